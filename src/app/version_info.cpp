@@ -1,0 +1,4 @@
+namespace zv {
+const char* GameVersion();
+const char* AppName() { return "zorvanta"; }
+}  // namespace zv

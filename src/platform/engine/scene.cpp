@@ -1,0 +1,287 @@
+#include "platform/engine/scene.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+
+namespace zv {
+
+// ---------------------------------------------------------------- Component
+
+void Component::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (!owner_ || !owner_->live_ || !owner_->activeInHierarchy_ || destroyPending_) return;
+  if (on && !enabledState_) {
+    enabledState_ = true;
+    OnEnable();
+  } else if (!on && enabledState_) {
+    enabledState_ = false;
+    OnDisable();
+  }
+}
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && owner_ && owner_->activeInHierarchy_ && !destroyPending_;
+}
+
+void Component::InvokeFn(std::string name, float delaySeconds, std::function<void()> fn) {
+  Engine::Current().AddInvoke(this, std::move(name), delaySeconds, std::move(fn));
+}
+void Component::CancelInvoke() { Engine::Current().CancelInvokes(this, {}, true); }
+void Component::CancelInvoke(std::string_view name) { Engine::Current().CancelInvokes(this, name, false); }
+bool Component::IsInvoking(std::string_view name) const { return Engine::Current().HasInvoke(this, name); }
+void Component::StartCoroutine(Routine r) { Engine::Current().AddRoutine(this, std::move(r)); }
+void Component::StopAllCoroutines() { Engine::Current().StopRoutines(this); }
+
+// ---------------------------------------------------------------- SceneObject
+
+SceneObject::SceneObject(std::string n) : name(std::move(n)) {}
+
+SceneObject::~SceneObject() {
+  // Children first, then own components: nothing outlives its parent.
+  children_.clear();
+  for (auto& c : components_) {
+    if (scene_ && live_) scene_->Unregister(c.get());
+  }
+  components_.clear();
+}
+
+Vec3 SceneObject::position() const {
+  if (!parent_) return localPosition;
+  return parent_->TransformPoint(localPosition);
+}
+
+Vec3 SceneObject::TransformPoint(Vec3 local) const {
+  return position() + rotation() * (localScale * local);
+}
+
+void SceneObject::SetPosition(Vec3 world) {
+  if (!parent_) {
+    localPosition = world;
+    return;
+  }
+  const Vec3 rel = glm::inverse(parent_->rotation()) * (world - parent_->position());
+  localPosition = rel / parent_->localScale;
+}
+
+Quat SceneObject::rotation() const {
+  if (!parent_) return localRotation;
+  return parent_->rotation() * localRotation;
+}
+
+void SceneObject::SetRotation(Quat world) {
+  if (!parent_) {
+    localRotation = world;
+    return;
+  }
+  localRotation = glm::normalize(glm::inverse(parent_->rotation()) * world);
+}
+
+void SceneObject::LookAt(Vec3 worldTarget, Vec3 upDir) { SetRotation(LookRotation(worldTarget - position(), upDir)); }
+
+SceneObject* SceneObject::FindChild(std::string_view childName) const {
+  for (auto& c : children_)
+    if (!c->destroyPending_ && c->name == childName) return c.get();
+  return nullptr;
+}
+
+SceneObject* SceneObject::FindPath(std::string_view path) const {
+  const SceneObject* cur = this;
+  while (!path.empty() && cur) {
+    const auto slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    cur = cur->FindChild(head);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return const_cast<SceneObject*>(cur);
+}
+
+std::string SceneObject::Path() const {
+  return parent_ ? parent_->Path() + "/" + name : name;
+}
+
+SceneObject* SceneObject::CreateChild(std::string childName) {
+  auto o = std::make_unique<SceneObject>(std::move(childName));
+  SceneObject* raw = o.get();
+  raw->parent_ = this;
+  raw->scene_ = scene_;
+  raw->activeInHierarchy_ = activeInHierarchy_;
+  children_.push_back(std::move(o));
+  if (live_) {
+    raw->live_ = true;
+  }
+  return raw;
+}
+
+void SceneObject::Walk(const std::function<bool(SceneObject&)>& fn) {
+  if (!fn(*this)) return;
+  // Index loop: a callback may add children.
+  for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->Walk(fn);
+}
+
+std::unique_ptr<SceneObject> SceneObject::DetachChild(SceneObject* child) {
+  auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
+  if (it == children_.end()) return nullptr;
+  auto out = std::move(*it);
+  children_.erase(it);
+  out->parent_ = nullptr;
+  return out;
+}
+
+void SceneObject::SetParent(SceneObject* p, bool worldPositionStays) {
+  if (p == parent_) return;
+  for (SceneObject* a = p; a; a = a->parent_)
+    if (a == this) return;  // would make a cycle
+  const Vec3 wp = position();
+  const Quat wr = rotation();
+  std::unique_ptr<SceneObject> self;
+  if (parent_) {
+    self = parent_->DetachChild(this);
+  } else if (scene_) {
+    self = scene_->ReleaseRoot(this);
+  }
+  if (!self) return;
+  const bool wasActive = activeInHierarchy_;
+  if (p) {
+    parent_ = p;
+    p->children_.push_back(std::move(self));
+    if (scene_ != p->scene_) {
+      // Registry moves with the object.
+      const bool lv = live_;
+      SetLiveRecursive(scene_, false);
+      scene_ = p->scene_;
+      if (lv || p->live_) SetLiveRecursive(p->scene_, p->live_);
+    }
+  } else {
+    scene_->AdoptRoot(std::move(self));
+  }
+  if (worldPositionStays) {
+    SetPosition(wp);
+    SetRotation(wr);
+  }
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+  if (live_ && Engine::HasCurrent()) {
+    if (!wasActive && activeInHierarchy_) Engine::Current().Activate(*this);
+    if (wasActive && !activeInHierarchy_) Engine::Current().Deactivate(*this);
+  }
+}
+
+void SceneObject::RefreshActive(bool parentActive) {
+  activeInHierarchy_ = parentActive && activeSelf_;
+  for (auto& c : children_) c->RefreshActive(activeInHierarchy_);
+}
+
+void SceneObject::SetActive(bool on) {
+  if (activeSelf_ == on) return;
+  const bool was = activeInHierarchy_;
+  activeSelf_ = on;
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+  if (!live_ || destroyPending_ || !Engine::HasCurrent()) return;
+  if (!was && activeInHierarchy_) Engine::Current().Activate(*this);
+  if (was && !activeInHierarchy_) Engine::Current().Deactivate(*this);
+}
+
+void SceneObject::SetLiveRecursive(Scene* s, bool live) {
+  if (live && !live_) {
+    scene_ = s;
+    live_ = true;
+    for (auto& c : components_) s->Register(c.get());
+  } else if (!live && live_) {
+    live_ = false;
+    for (auto& c : components_) scene_->Unregister(c.get());
+  }
+  scene_ = s;
+  for (auto& ch : children_) ch->SetLiveRecursive(s, live);
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->owner_ = this;
+  components_.push_back(std::move(c));
+  if (live_ && scene_) {
+    scene_->Register(raw);
+    if (activeInHierarchy_ && Engine::HasCurrent()) {
+      raw->awoken_ = true;
+      raw->Awake();
+      if (raw->enabled_ && raw->owner_ && !raw->destroyPending_) {
+        raw->enabledState_ = true;
+        raw->OnEnable();
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- Scene
+
+Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+
+Scene::~Scene() {
+  roots_.clear();
+  templates_.clear();
+}
+
+SceneObject* Scene::CreateObject(std::string name) {
+  auto o = std::make_unique<SceneObject>(std::move(name));
+  SceneObject* raw = o.get();
+  raw->scene_ = this;
+  roots_.push_back(std::move(o));
+  if (live_) raw->SetLiveRecursive(this, true);
+  return raw;
+}
+
+SceneObject* Scene::CreateTemplate(std::string name) {
+  auto o = std::make_unique<SceneObject>(std::move(name));
+  SceneObject* raw = o.get();
+  raw->scene_ = nullptr;  // templates belong to no live scene
+  templates_.push_back(std::move(o));
+  return raw;
+}
+
+SceneObject* Scene::FindRoot(std::string_view name) const {
+  for (auto& r : roots_)
+    if (!r->destroyPending_ && r->name == name) return r.get();
+  return nullptr;
+}
+
+void Scene::WalkAll(const std::function<bool(SceneObject&)>& fn) {
+  for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->Walk(fn);
+}
+
+void Scene::Register(Component* c) { registry_.push_back(c); }
+
+void Scene::Unregister(Component* c) {
+  for (auto& r : registry_)
+    if (r == c) {
+      r = nullptr;
+      registryDirty_ = true;
+      return;
+    }
+}
+
+void Scene::Compact() {
+  if (!registryDirty_) return;
+  registry_.erase(std::remove(registry_.begin(), registry_.end(), nullptr), registry_.end());
+  registryDirty_ = false;
+}
+
+SceneObject* Scene::AdoptRoot(std::unique_ptr<SceneObject> o) {
+  SceneObject* raw = o.get();
+  raw->parent_ = nullptr;
+  const bool wasLive = raw->live_;
+  Scene* old = raw->scene_;
+  if (old != this && wasLive && old) raw->SetLiveRecursive(old, false);
+  roots_.push_back(std::move(o));
+  raw->SetLiveRecursive(this, live_ || wasLive);
+  return raw;
+}
+
+std::unique_ptr<SceneObject> Scene::ReleaseRoot(SceneObject* o) {
+  auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == o; });
+  if (it == roots_.end()) return nullptr;
+  auto out = std::move(*it);
+  roots_.erase(it);
+  return out;
+}
+
+}  // namespace zv

@@ -1,0 +1,262 @@
+// Scene objects, components and scenes.
+//
+// Lifecycle of a component (see engine.h for where each hook runs within a frame):
+//   - Awake runs once, the first time its object is active in the hierarchy while live (in a loaded
+//     scene or a copy made into one); OnEnable follows at once if the component is enabled.
+//   - Start runs once, before the component's first Update.
+//   - Becoming inactive (own flag, a parent's flag, or the component's enabled flag) runs OnDisable;
+//     deactivating the object (not merely disabling the component) also stops its routines.
+//   - Destroy is deferred to the end of the frame: OnDisable (if it was enabled) and OnDestroy run then,
+//     children before parents, and every Ref to the object reads as empty afterwards.
+//   Parents go before children on the way in, children before parents on the way out.
+//
+// Templates are scene objects that are never live: no hook runs on them; Engine::Instantiate copies them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+
+namespace zv {
+
+class SceneObject;
+class Scene;
+class Engine;
+struct Routine;
+
+// Defines the copy operation every component needs for template copies. Put it in the class body.
+#define ZV_COMPONENT(T)                                                                    \
+ public:                                                                                   \
+  std::unique_ptr<::zv::Component> CloneComponent() const override {                       \
+    return std::make_unique<T>(*this);                                                     \
+  }                                                                                        \
+  const char* TypeName() const override { return #T; }                                     \
+                                                                                           \
+ private:
+
+class Component : public Object {
+ public:
+  Component() = default;
+  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  ~Component() override = default;
+
+  virtual std::unique_ptr<Component> CloneComponent() const = 0;
+  virtual const char* TypeName() const = 0;
+
+  SceneObject& gameObject() const { return *owner_; }
+  SceneObject* owner() const { return owner_; }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool isActiveAndEnabled() const;
+  bool started() const { return started_; }
+
+  // Hooks; override what the component needs.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  // Another collider entered a trigger volume of this object (or this object entered one of the other's).
+  virtual void OnTriggerEnter(SceneObject& /*other*/) {}
+
+  // Delayed calls by operation name, on scaled time; they die with the component.
+  template <class C>
+  void Invoke(void (C::*op)(), float delaySeconds, std::string name) {
+    C* self = static_cast<C*>(this);
+    InvokeFn(std::move(name), delaySeconds, [self, op] { (self->*op)(); });
+  }
+  void InvokeFn(std::string name, float delaySeconds, std::function<void()> fn);
+  void CancelInvoke();
+  void CancelInvoke(std::string_view name);
+  bool IsInvoking(std::string_view name) const;
+
+  // Resumable routines (see routine.h); they die with the component and stop when its object is
+  // deactivated.
+  void StartCoroutine(Routine r);
+  void StopAllCoroutines();
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  friend class Engine;
+  SceneObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enabledState_ = false;  // OnEnable has run and OnDisable not since
+  bool started_ = false;
+  bool destroyPending_ = false;
+};
+
+class SceneObject : public Object {
+ public:
+  explicit SceneObject(std::string name = "GameObject");
+  ~SceneObject() override;
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  std::string name;
+  std::string tag = "Untagged";
+
+  // --- transform (local to the parent; world accessors walk up the chain) ---
+  Vec3 localPosition{0.0f};
+  Quat localRotation = QuatIdentity();
+  Vec3 localScale{1.0f};
+
+  Vec3 position() const;
+  void SetPosition(Vec3 world);
+  Quat rotation() const;
+  void SetRotation(Quat world);
+  void SetPositionAndRotation(Vec3 p, Quat r) {
+    SetPosition(p);
+    SetRotation(r);
+  }
+  Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+  Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+  Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+  Vec3 TransformPoint(Vec3 local) const;
+  void LookAt(Vec3 worldTarget, Vec3 up = Vec3(0, 1, 0));
+
+  // --- hierarchy ---
+  SceneObject* parent() const { return parent_; }
+  // Moves this object under `p` (nullptr: to the root of its scene). Keeps the world pose by default.
+  void SetParent(SceneObject* p, bool worldPositionStays = true);
+  std::size_t childCount() const { return children_.size(); }
+  SceneObject* GetChild(std::size_t i) const { return children_.at(i).get(); }
+  // Direct child by name, active or not; nullptr if none.
+  SceneObject* FindChild(std::string_view childName) const;
+  // Path of child names separated by '/', from this object.
+  SceneObject* FindPath(std::string_view path) const;
+  // Creates a new child; live if this object is.
+  SceneObject* CreateChild(std::string childName);
+  // Pre-order walk (this object first). Stops descending where `fn` returns false.
+  void Walk(const std::function<bool(SceneObject&)>& fn);
+  std::string Path() const;
+
+  // --- activity ---
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool on);
+  bool live() const { return live_; }
+  bool destroyPending() const { return destroyPending_; }
+  Scene* scene() const { return scene_; }
+
+  // --- components ---
+  template <class T, class... A>
+  T* AddComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+    return out;
+  }
+  // First T on this object or a descendant (pre-order); active descendants only unless includeInactive.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) {
+    T* found = nullptr;
+    Walk([&](SceneObject& o) {
+      if (found) return false;
+      if (!includeInactive && !o.activeInHierarchy() && &o != this) return false;
+      found = o.GetComponent<T>();
+      return !found;
+    });
+    return found;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Engine;
+  friend class Component;
+  void Attach(std::unique_ptr<Component> c);
+  void RefreshActive(bool parentActive);
+  void SetLiveRecursive(Scene* s, bool live);
+  std::unique_ptr<SceneObject> DetachChild(SceneObject* child);
+
+  SceneObject* parent_ = nullptr;
+  Scene* scene_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool live_ = false;
+  bool destroyPending_ = false;
+  bool persistent_ = false;
+};
+
+// A scene: its root objects, its templates and the registry of its live components.
+class Scene {
+ public:
+  Scene(std::string name, int buildIndex);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return buildIndex_; }
+
+  // A new root object; live once the scene is (a builder's objects come alive when the load activates).
+  SceneObject* CreateObject(std::string name);
+  // A template: never live, copied into the scene with Engine::Instantiate.
+  SceneObject* CreateTemplate(std::string name);
+  std::size_t rootCount() const { return roots_.size(); }
+  SceneObject* GetRoot(std::size_t i) const { return roots_.at(i).get(); }
+  SceneObject* FindRoot(std::string_view name) const;
+  bool live() const { return live_; }
+
+  // Walks every live root object of the scene (pre-order), inactive ones included.
+  void WalkAll(const std::function<bool(SceneObject&)>& fn);
+  // Live components, in creation order; entries may be null (removed during a walk).
+  const std::vector<Component*>& registry() const { return registry_; }
+
+  // Physics hook: stepped once per fixed step after every FixedUpdate.
+  struct Physics {
+    virtual ~Physics() = default;
+    virtual void Simulate(float dt) = 0;
+  };
+  void SetPhysics(Physics* p) { physics_ = p; }
+  Physics* physics() const { return physics_; }
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+  friend class Component;
+  void Register(Component* c);
+  void Unregister(Component* c);
+  void Compact();
+  SceneObject* AdoptRoot(std::unique_ptr<SceneObject> o);
+  std::unique_ptr<SceneObject> ReleaseRoot(SceneObject* o);
+
+  std::string name_;
+  int buildIndex_;
+  std::vector<std::unique_ptr<SceneObject>> roots_;
+  std::vector<std::unique_ptr<SceneObject>> templates_;
+  std::vector<Component*> registry_;
+  bool registryDirty_ = false;
+  bool live_ = false;
+  Physics* physics_ = nullptr;
+};
+
+}  // namespace zv
