@@ -1,0 +1,114 @@
+// The race controller: the one controller of the race scene. Its fields are the shared state of one
+// race (lifetime: per race, gone with the scene).
+#pragma once
+
+#include <vector>
+
+#include "core/race_type.h"
+#include "platform/camera/camera.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/widgets.h"
+#include "platform/vehicle/vehicle.h"
+
+namespace zv {
+
+class LevelManager;
+class ScoreScript;
+class CountDown_Timer;
+class CarSpawner;
+class CheckPointsContainer;
+class MiniMap;
+
+class GameManager : public Component {
+  ZV_COMPONENT(GameManager)
+ public:
+  static inline GameManager* instance = nullptr;
+
+  RaceType raceType = RaceType::Race;
+  Ref<SceneObject> cam;
+  Ref<MiniMap> miniMap;
+  Ref<LevelManager> levelManager;
+  Ref<ScoreScript> scoreScript;
+  Ref<CountDown_Timer> countDown;
+  Ref<CarSpawner> carSpawner;
+  Ref<CheckPointsContainer> checkPointsContainer;
+  std::vector<Ref<SceneObject>> playerCars;  // player car templates, by GameConstants::currentCar
+  Ref<SceneObject> playerCar_inScene;
+  std::vector<Ref<SceneObject>> car_AI;  // AI car templates
+  std::vector<Ref<SceneObject>> ai_CarsIn_Scene;
+  std::vector<Ref<SceneObject>> camPos;
+  std::vector<Ref<SceneObject>> allCarsInScene;
+  Ref<SceneObject> cineCam;  // finish camera object (carries a Camera)
+  Ref<SceneObject> _miniMap;  // minimap display, shown only while the race runs
+  int totalAiCars = 0;
+  float speed_count = 0;
+  int totalLapTime = 0;
+  float timeRemaining = 10;  // the race clock, seconds
+  int totalCheckPoints = 0;
+  int temp_Level = 0;
+  float _t = 0;  // elapsed race time, seconds
+  int score = 0;
+  int playerRank = 0;  // cars across the finish line so far
+  bool isGameStarted = false;
+  bool isGameOver = false;
+  bool checkPointsCollected = false;
+  bool levelFail = false;
+  float p1_distance = 0, p2_distance = 0, p3_distance = 0, p4_distance = 0, p5_distance = 0, p6_distance = 0;
+  float First = 0, Second = 0, Third = 0, Fourth = 0, Fifth = 0, Sixth = 0;
+  Ref<SceneObject> levelComplete_UI, levelFail_UI, gamePlay_UI, pause_UI, settings_UI;
+  Ref<Image> nosFillBar;
+  Ref<TextLabel> timerText;
+  Ref<TextLabel> pos_P1, pos_P2, pos_P3, pos_P4;
+  Ref<TextLabel> extraTimeText;
+  Ref<SceneObject> checkPoint;
+  Ref<TextLabel> _timeTaken, _score, _position;
+  Ref<Button> reward_2X_Btn, claim_Btn;
+  Ref<TextLabel> winPosText;
+  Ref<SceneObject> lockimage;
+  Ref<Camera> vektaCamera;  // the driving camera, enabled 5.8 s after scene start
+  Ref<SceneObject> _3dText;  // template of the start label
+  int x = 0;                 // number of racers
+  Ref<NosButton> nosButton;
+
+  // --- race spine ---
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void StartGame();
+  void StopGame();
+  void StopGame(SceneObject* _car);
+  void Pause(bool _paused);
+  void Settings(bool _open);
+  void Sound();
+  void Music();
+  void Controls(int x);
+  void ActivateNos();
+  void Nos();
+  void Home();
+  void RestartGame();
+  void NextLevel();
+  void ButtonClick();
+  void VektaCameraEnable();
+
+  // --- clock (race_clock.cpp) ---
+  void Timer();
+  void DisplayTime(float timeToDisplay, TextLabel* _text);
+
+  // --- outcome (level_outcome.cpp) ---
+  void LevelComplete();
+  void LevelFail();
+  void SetScore();
+  void UnLockNextLevel();
+  void Claim();
+  void Reward();
+  void Reward_2X();
+  void DoubleReward();
+
+  // --- analytics (analytics_events.cpp) ---
+  void SetAnalyticsLevelStart();
+  void SetAnalyticsLevelComplete();
+  void SetAnalyticsLevelFailed();
+};
+
+}  // namespace zv
