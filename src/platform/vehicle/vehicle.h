@@ -60,6 +60,38 @@ class VehicleController : public Component {
   void FixedUpdate() override;
 };
 
+// The AI drivers' line: the positions of its object's children, in order.
+class WaypointPath : public Component {
+  ZV_COMPONENT(WaypointPath)
+ public:
+  bool closedLoop = false;
+  std::vector<Vec3> Points() const;  // world positions of the active children, in child order
+};
+
+// Drives its car along a waypoint path by writing the car's controls each physics step.
+// On the player's car it is the autopilot (enabled only when the race asks for it).
+class AiDriver : public Component {
+  ZV_COMPONENT(AiDriver)
+ public:
+  Ref<WaypointPath> waypointPath;
+  float skill = 1.0f;       // 0.8 .. 1.0: how close to the limit this driver takes corners
+  float aggression = 0.5f;  // 0..1: how readily it boosts and overtakes
+  void FixedUpdate() override;
+};
+
+// The driving camera: follows the player's car from behind.
+class VehicleCamera : public Component {
+  ZV_COMPONENT(VehicleCamera)
+ public:
+  static inline VehicleCamera* instance = nullptr;
+  Ref<SceneObject> target;
+  float distance = 6.0f;
+  float height = 2.2f;
+  void Awake() override;
+  void OnDestroy() override;
+  void LateUpdate() override;
+};
+
 // Global choice of the on-screen driving controls (persists for the run, not saved).
 struct MobileControlScheme {
   enum Scheme { SteeringWheel = 0, TouchButtons = 1, Tilt = 2 };

@@ -1,0 +1,7 @@
+#include "content/gameplay_parts.h"
+
+namespace zv {
+
+void BuildCarTemplates(GamePlayBuild& /*b*/) {}
+
+}  // namespace zv

@@ -1,0 +1,7 @@
+#include "content/gameplay_parts.h"
+
+namespace zv {
+
+void BuildRaceIntro(GamePlayBuild& /*b*/) {}
+
+}  // namespace zv

@@ -1,0 +1,7 @@
+#include "content/gameplay_parts.h"
+
+namespace zv {
+
+void BuildRaceRules(GamePlayBuild& /*b*/) {}
+
+}  // namespace zv
