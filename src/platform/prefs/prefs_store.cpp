@@ -1,0 +1,422 @@
+#include "platform/prefs/prefs_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "platform/log/log.h"
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSchemaVersion = 1;
+// A second instance of the game may hold the write lock for a moment; wait this long before calling a
+// write failed (the game thread stalls meanwhile, so keep it short).
+constexpr int kBusyTimeoutMs = 200;
+constexpr double kWriteBehindSeconds = 1.0;
+constexpr double kMaxRetrySeconds = 30.0;
+
+constexpr const char* kCreateSchema =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+    "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+
+// One prepared statement, finalized on scope exit.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql) : rc_(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr)) {}
+  ~Stmt() { sqlite3_finalize(stmt_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  int PrepareResult() const { return rc_; }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_;
+};
+
+enum class Outcome { Ok, Damaged, Unusable };
+struct Verdict {
+  Outcome outcome;
+  std::string why;
+};
+
+// Corruption and "not a database" mean the file itself is bad; anything else (locks, permissions, I/O)
+// is a condition of the moment and must not cost the player their saves.
+Verdict FromCode(sqlite3* db, int rc, std::string_view doing) {
+  std::string why(doing);
+  why += ": ";
+  why += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  const int primary = rc & 0xff;
+  const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+  return {damaged ? Outcome::Damaged : Outcome::Unusable, std::move(why)};
+}
+
+bool IEquals(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+std::string_view ColumnText(sqlite3_stmt* s, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+  if (text == nullptr) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(s, col))};
+}
+
+// Runs `sql`, expecting one row with one integer.
+std::optional<long long> QueryInt(sqlite3* db, const char* sql, int* rc) {
+  Stmt st(db, sql);
+  if ((*rc = st.PrepareResult()) != SQLITE_OK) return std::nullopt;
+  if ((*rc = sqlite3_step(st.get())) != SQLITE_ROW) return std::nullopt;
+  *rc = SQLITE_OK;
+  return sqlite3_column_int64(st.get(), 0);
+}
+
+Verdict CheckIntegrity(sqlite3* db) {
+  Stmt st(db, "PRAGMA quick_check");
+  if (st.PrepareResult() != SQLITE_OK) return FromCode(db, st.PrepareResult(), "integrity check");
+  int rc = sqlite3_step(st.get());
+  if (rc != SQLITE_ROW) return FromCode(db, rc, "integrity check");
+  const std::string first(ColumnText(st.get(), 0));
+  if (first != "ok") return {Outcome::Damaged, "integrity check: " + first};
+  return {Outcome::Ok, {}};
+}
+
+Verdict CheckSchema(sqlite3* db) {
+  Stmt st(db, "PRAGMA table_info(prefs)");
+  if (st.PrepareResult() != SQLITE_OK) return FromCode(db, st.PrepareResult(), "reading the schema");
+  bool key = false;
+  bool value = false;
+  int columns = 0;
+  int rc;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    ++columns;
+    const std::string_view name = ColumnText(st.get(), 1);
+    const std::string_view type = ColumnText(st.get(), 2);
+    const int notNull = sqlite3_column_int(st.get(), 3);
+    const int pk = sqlite3_column_int(st.get(), 5);
+    if (name == "key" && IEquals(type, "TEXT") && pk == 1) key = true;
+    if (name == "value" && IEquals(type, "INTEGER") && notNull == 1 && pk == 0) value = true;
+  }
+  if (rc != SQLITE_DONE) return FromCode(db, rc, "reading the schema");
+  if (columns == 0) return {Outcome::Damaged, "no prefs table"};
+  if (columns != 2 || !key || !value) return {Outcome::Damaged, "unexpected columns in the prefs table"};
+  return {Outcome::Ok, {}};
+}
+
+void Exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// "20240501T123456Z"
+std::string UtcFileStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+constexpr const char* kCompanions[] = {"-wal", "-journal", "-shm"};
+
+fs::path WithSuffix(const fs::path& p, std::string_view suffix) {
+  fs::path out = p;
+  out += std::string(suffix);
+  return out;
+}
+
+bool AnyExists(const fs::path& base) {
+  std::error_code ec;
+  if (fs::exists(base, ec)) return true;
+  for (const char* c : kCompanions) {
+    if (fs::exists(WithSuffix(base, c), ec)) return true;
+  }
+  return false;
+}
+
+// Moves `file` and its journal files to "<file>.damaged-<stamp>[-n]". Returns the new path, or the reason
+// it could not be done. The damaged copy keeps its journal next to it, so SQLite can still open it.
+std::pair<std::optional<fs::path>, std::string> MoveAside(const fs::path& file) {
+  const fs::path base = WithSuffix(file, ".damaged-" + UtcFileStamp());
+  fs::path target = base;
+  for (int n = 2; AnyExists(target); ++n) target = WithSuffix(base, "-" + std::to_string(n));
+  std::error_code ec;
+  fs::rename(file, target, ec);
+  if (ec) return {std::nullopt, "moving " + file.string() + " failed: " + ec.message()};
+  for (const char* c : kCompanions) {
+    const fs::path from = WithSuffix(file, c);
+    if (!fs::exists(from, ec)) continue;
+    fs::rename(from, WithSuffix(target, c), ec);
+    // A journal left behind would be replayed into the fresh store, so that counts as failure.
+    if (ec) return {std::nullopt, "moving " + from.string() + " failed: " + ec.message()};
+  }
+  return {target, {}};
+}
+
+}  // namespace
+
+// ---- opening ----
+
+std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file) {
+  std::unique_ptr<PrefsStore> store(new PrefsStore());
+  store->OpenFile(file);
+  return store;
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::InMemory() {
+  std::unique_ptr<PrefsStore> store(new PrefsStore());
+  store->OpenMemory();
+  return store;
+}
+
+PrefsStore::~PrefsStore() {
+  Flush();
+  CloseDb();
+}
+
+void PrefsStore::CloseDb() {
+  sqlite3_finalize(upsert_);
+  upsert_ = nullptr;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+namespace {
+
+// True for a missing or empty file (a new store) and for one that starts with SQLite's header string.
+bool LooksLikeSqlite(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(file, ec) || fs::is_directory(file, ec) || fs::file_size(file, ec) == 0) return true;
+  static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                      'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  char head[16] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(head, sizeof head)) return false;  // shorter than a header
+  return std::equal(std::begin(head), std::end(head), std::begin(kMagic));
+}
+
+// Opens `file`, checks it and reads its values. On anything but Ok, *db is closed again.
+Verdict TryOpen(const fs::path& file, sqlite3** db, std::map<std::string, int, std::less<>>* values) {
+  auto fail = [db](Verdict v) {
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+    return v;
+  };
+  // Bytes that are no database at all are refused before SQLite sees them: SQLite would otherwise take a
+  // -wal file lying beside them as its own and delete it on close.
+  if (!LooksLikeSqlite(file)) return {Outcome::Damaged, "not an SQLite database"};
+  int rc = sqlite3_open_v2(file.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) return fail(FromCode(*db, rc, "opening"));
+  sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+  // Until the file has passed its checks, closing must leave its WAL exactly as found.
+  sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  if (Verdict v = CheckIntegrity(*db); v.outcome != Outcome::Ok) return fail(v);
+  const auto objects = QueryInt(*db, "SELECT count(*) FROM sqlite_master", &rc);
+  if (!objects) return fail(FromCode(*db, rc, "reading the schema"));
+  const auto version = QueryInt(*db, "PRAGMA user_version", &rc);
+  if (!version) return fail(FromCode(*db, rc, "reading the schema version"));
+  // A file with nothing in it yet (new, or the creating run died early) simply gets the schema.
+  const bool fresh = *objects == 0 && *version == 0;
+  if (!fresh) {
+    if (*version != kSchemaVersion) {
+      return fail({Outcome::Damaged, "schema version " + std::to_string(*version) + ", expected " +
+                                         std::to_string(kSchemaVersion)});
+    }
+    if (Verdict v = CheckSchema(*db); v.outcome != Outcome::Ok) return fail(v);
+  }
+
+  {
+    Stmt wal(*db, "PRAGMA journal_mode = WAL");
+    const bool ok = wal.PrepareResult() == SQLITE_OK && sqlite3_step(wal.get()) == SQLITE_ROW &&
+                    IEquals(ColumnText(wal.get(), 0), "wal");
+    if (!ok) log::Warn("prefs: ", file.string(), " could not switch to WAL mode; using its rollback journal");
+  }
+  Exec(*db, "PRAGMA synchronous = FULL");
+  sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+
+  if (fresh) {
+    rc = sqlite3_exec(*db, kCreateSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      Verdict v = FromCode(*db, rc, "creating the schema");
+      if (sqlite3_get_autocommit(*db) == 0) Exec(*db, "ROLLBACK");
+      return fail(v);
+    }
+    return {Outcome::Ok, {}};
+  }
+
+  Stmt select(*db, "SELECT key, value FROM prefs");
+  if (select.PrepareResult() != SQLITE_OK) return fail(FromCode(*db, select.PrepareResult(), "reading"));
+  while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+    const std::string_view key = ColumnText(select.get(), 0);
+    const long long value = sqlite3_column_int64(select.get(), 1);
+    if (sqlite3_column_type(select.get(), 1) != SQLITE_INTEGER || value < INT_MIN || value > INT_MAX) {
+      log::Warn("prefs: ", file.string(), ": key \"", key, "\" holds no 32-bit integer; ignoring it");
+      continue;
+    }
+    values->insert_or_assign(std::string(key), static_cast<int>(value));
+  }
+  if (rc != SQLITE_DONE) return fail(FromCode(*db, rc, "reading"));
+  return {Outcome::Ok, {}};
+}
+
+}  // namespace
+
+void PrefsStore::OpenFile(const std::filesystem::path& file) {
+  file_ = file;
+  std::error_code ec;
+  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    values_.clear();
+    const Verdict v = TryOpen(file, &db_, &values_);
+    if (v.outcome == Outcome::Ok) {
+      upsert_ = nullptr;
+      if (sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK) {
+        return;
+      }
+      log::Error("prefs: cannot prepare writes to ", file.string(), ": ", sqlite3_errmsg(db_),
+                 "; keeping progress in memory only this run");
+      CloseDb();
+      break;
+    }
+    if (v.outcome == Outcome::Damaged && attempt == 0) {
+      auto [moved, whyNot] = MoveAside(file);
+      if (moved) {
+        log::Warn("prefs: ", file.string(), " is damaged (", v.why, "); moved it to ", moved->string(),
+                  " and started a fresh store");
+        continue;
+      }
+      log::Error("prefs: ", file.string(), " is damaged (", v.why, ") and could not be moved aside (",
+                 whyNot, "); keeping progress in memory only this run");
+      break;
+    }
+    log::Error("prefs: cannot use ", file.string(), " (", v.why, "); keeping progress in memory only this run");
+    break;
+  }
+  values_.clear();
+  OpenMemory();
+}
+
+void PrefsStore::OpenMemory() {
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+      sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK) {
+    return;
+  }
+  log::Error("prefs: cannot create an in-memory database: ", db_ ? sqlite3_errmsg(db_) : "out of memory");
+  CloseDb();
+}
+
+// ---- values ----
+
+int PrefsStore::GetInt(std::string_view key, int defaultValue) const {
+  const auto it = values_.find(key);
+  return it == values_.end() ? defaultValue : it->second;
+}
+
+bool PrefsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+std::map<std::string, int> PrefsStore::All() const { return {values_.begin(), values_.end()}; }
+
+void PrefsStore::SetInt(std::string_view key, int value) {
+  const auto it = values_.find(key);
+  if (it != values_.end()) {
+    if (it->second == value) return;
+    it->second = value;
+  } else {
+    values_.emplace(std::string(key), value);
+  }
+  if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
+  if (!dirtySince_) dirtySince_ = lastTick_;
+}
+
+// ---- writing ----
+
+void PrefsStore::Tick(double nowSeconds) {
+  lastTick_ = nowSeconds;
+  if (dirty_.empty()) return;
+  if (!dirtySince_) dirtySince_ = nowSeconds;
+  if (nowSeconds - *dirtySince_ < wait_) return;
+  if (!WritePending()) dirtySince_ = nowSeconds;
+}
+
+void PrefsStore::Flush() {
+  if (dirty_.empty()) return;
+  if (!WritePending()) dirtySince_ = lastTick_;
+}
+
+bool PrefsStore::WritePending() {
+  if (dirty_.empty()) return true;
+  if (db_ == nullptr) return false;
+  const char* doing = "starting the write";
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    doing = "writing";
+    for (const std::string& key : dirty_) {
+      sqlite3_reset(upsert_);
+      sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      sqlite3_bind_int(upsert_, 2, values_.find(key)->second);
+      rc = sqlite3_step(upsert_);
+      if (rc != SQLITE_DONE) break;
+      rc = SQLITE_OK;
+    }
+    sqlite3_reset(upsert_);
+    sqlite3_clear_bindings(upsert_);
+    if (rc == SQLITE_OK) {
+      doing = "committing";
+      rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+  }
+  if (rc != SQLITE_OK) {
+    const std::string why = sqlite3_errmsg(db_);
+    if (sqlite3_get_autocommit(db_) == 0) Exec(db_, "ROLLBACK");
+    log::Error("prefs: ", doing, " ", dirty_.size(), " changes to ", file_.empty() ? ":memory:" : file_.string(),
+               " failed (", why, "); keeping them for the next try");
+    failing_ = true;
+    wait_ = std::min(wait_ * 2, kMaxRetrySeconds);
+    return false;
+  }
+  if (failing_) log::Info("prefs: saving to ", file_.string(), " works again");
+  failing_ = false;
+  wait_ = kWriteBehindSeconds;
+  dirty_.clear();
+  dirtySince_.reset();
+  ++writeTransactions_;
+  return true;
+}
+
+// ---- process-wide access ----
+
+namespace {
+PrefsStore* g_store = nullptr;
+
+PrefsStore& Fallback() {
+  // Never destroyed: game code may still reach it while statics are torn down at exit.
+  static PrefsStore* const fallback = PrefsStore::InMemory().release();
+  return *fallback;
+}
+}  // namespace
+
+void Prefs::Use(PrefsStore* store) { g_store = store; }
+PrefsStore& Prefs::Store() { return g_store != nullptr ? *g_store : Fallback(); }
+int Prefs::GetInt(std::string_view key, int def) { return Store().GetInt(key, def); }
+void Prefs::SetInt(std::string_view key, int v) { Store().SetInt(key, v); }
+bool Prefs::HasKey(std::string_view key) { return Store().HasKey(key); }
+
+}  // namespace zv

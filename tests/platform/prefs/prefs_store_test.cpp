@@ -1,0 +1,461 @@
+#include "platform/prefs/prefs_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/log/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Direct SQLite access, to look at the file behind the store's back.
+class RawDb {
+ public:
+  explicit RawDb(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    sqlite3_busy_timeout(db_, 2000);
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+  void Exec(const char* sql) {
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << " in " << sql;
+    sqlite3_free(err);
+  }
+  std::map<std::string, int> Prefs() {
+    std::map<std::string, int> out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_int(st, 1);
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class PrefsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "zv-prefs-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    file = dir / "prefs.db";
+    zv::log::SetSink([this](zv::log::Level l, std::string_view line) {
+      if (l != zv::log::Level::Info) problems.emplace_back(line);
+    });
+  }
+  void TearDown() override {
+    zv::log::SetSink(nullptr);
+    fs::remove_all(dir);
+  }
+  std::vector<fs::path> DamagedCopies() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("prefs.db.damaged-", 0) == 0 && name.find("-wal") == std::string::npos &&
+          name.find("-journal") == std::string::npos && name.find("-shm") == std::string::npos) {
+        out.push_back(e.path());
+      }
+    }
+    return out;
+  }
+
+  fs::path dir, file;
+  std::vector<std::string> problems;  // warnings and errors logged
+};
+
+TEST_F(PrefsStoreTest, MissingKeysReadAsTheDefault) {
+  auto store = zv::PrefsStore::InMemory();
+  EXPECT_EQ(store->GetInt("Cash"), 0);
+  EXPECT_EQ(store->GetInt("Cash", 7), 7);
+  EXPECT_FALSE(store->HasKey("privace_once"));
+
+  store->SetInt("privace_once", 0);  // a stored 0 is a key that exists
+  EXPECT_TRUE(store->HasKey("privace_once"));
+  EXPECT_EQ(store->GetInt("privace_once", 7), 0);
+
+  store->SetInt("Car0", 1);
+  store->SetInt("0Level0", 1);
+  const std::map<std::string, int> want = {{"0Level0", 1}, {"Car0", 1}, {"privace_once", 0}};
+  EXPECT_EQ(store->All(), want);
+}
+
+TEST_F(PrefsStoreTest, UnchangedValueWritesNothing) {
+  auto store = zv::PrefsStore::Open(file);
+  store->SetInt("Sound", 1);
+  store->Flush();
+  ASSERT_EQ(store->WriteTransactions(), 1u);
+
+  for (int i = 0; i < 100; ++i) store->SetInt("Sound", 1);
+  EXPECT_FALSE(store->HasPendingChanges());
+  store->Tick(0);
+  store->Tick(100);
+  store->Flush();
+  EXPECT_EQ(store->WriteTransactions(), 1u);
+
+  // Changing a key and changing it back is still a change: only the last value counts, written once.
+  store->SetInt("Sound", 0);
+  store->SetInt("Sound", 1);
+  store->Flush();
+  EXPECT_EQ(store->WriteTransactions(), 2u);
+  EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PrefsStoreTest, ChangesAreWrittenBehindInOneTransaction) {
+  auto store = zv::PrefsStore::Open(file);
+  RawDb disk(file);
+  store->Tick(10.0);
+  store->SetInt("FirstPlay", 1);
+  store->SetInt("0Level0", 1);
+  store->SetInt("Car0", 1);
+  store->SetInt("Cash", 300);
+
+  store->Tick(10.5);
+  store->Tick(10.99);
+  EXPECT_EQ(store->WriteTransactions(), 0u);
+  EXPECT_TRUE(disk.Prefs().empty());
+
+  store->Tick(11.0);
+  EXPECT_EQ(store->WriteTransactions(), 1u);
+  const std::map<std::string, int> seeded = {{"0Level0", 1}, {"Car0", 1}, {"Cash", 300}, {"FirstPlay", 1}};
+  EXPECT_EQ(disk.Prefs(), seeded);
+
+  store->Tick(12.0);
+  store->Tick(30.0);
+  EXPECT_EQ(store->WriteTransactions(), 1u);
+
+  // A change right after a write waits its own second; Flush does not wait at all.
+  store->SetInt("Cash", 600);
+  store->Tick(30.5);
+  EXPECT_EQ(disk.Prefs().at("Cash"), 300);
+  store->Flush();
+  EXPECT_EQ(store->WriteTransactions(), 2u);
+  EXPECT_EQ(disk.Prefs().at("Cash"), 600);
+  store->Tick(31.0);
+  EXPECT_EQ(store->WriteTransactions(), 2u);
+}
+
+TEST_F(PrefsStoreTest, ValuesSurviveReopen) {
+  const std::map<std::string, int> values = {
+      {"Cash", INT_MAX}, {"Debt", INT_MIN}, {"Zero", 0}, {"2LevelCompleted5", 1}, {"a key with spaces", -5},
+      {"ключ", 42}};
+  {
+    auto store = zv::PrefsStore::Open(file);
+    for (const auto& [k, v] : values) store->SetInt(k, v);
+  }  // the destructor flushes
+  auto store = zv::PrefsStore::Open(file);
+  EXPECT_EQ(store->All(), values);
+  EXPECT_EQ(store->WriteTransactions(), 0u);
+  EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PrefsStoreTest, RowsThatAreNotIntegersAreSkippedOnLoad) {
+  { zv::PrefsStore::Open(file)->SetInt("Cash", 300); }
+  {
+    RawDb raw(file);
+    raw.Exec("INSERT INTO prefs VALUES('Huge', 1099511627776), ('Text', 'abc'), ('Real', 1.5)");
+  }
+  auto store = zv::PrefsStore::Open(file);
+  const std::map<std::string, int> want = {{"Cash", 300}};
+  EXPECT_EQ(store->All(), want);
+  EXPECT_EQ(problems.size(), 3u);
+  EXPECT_TRUE(DamagedCopies().empty());
+}
+
+// A file worth of bytes that SQLite must reject, and how to make it.
+struct DamageCase {
+  const char* name;
+  std::string (*make)(const fs::path& file);  // writes the damaged file, returns what the test expects kept
+};
+
+std::string RandomBytes(const fs::path& file) {
+  std::mt19937 rng(12345);
+  std::string bytes(8192, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  WriteBytes(file, bytes);
+  return bytes;
+}
+
+std::string HeaderThenGarbage(const fs::path& file) {
+  RandomBytes(file);
+  std::string bytes = ReadBytes(file);
+  bytes.replace(0, 16, std::string("SQLite format 3\0", 16));
+  WriteBytes(file, bytes);
+  return bytes;
+}
+
+std::string TruncatedDb(const fs::path& file) {
+  {
+    auto store = zv::PrefsStore::Open(file);
+    for (int i = 0; i < 2000; ++i) store->SetInt("key number " + std::to_string(i), i);
+  }
+  std::string bytes = ReadBytes(file);
+  bytes.resize(bytes.size() / 2);
+  WriteBytes(file, bytes);
+  return bytes;
+}
+
+std::string TextFile(const fs::path& file) {
+  const std::string text = "Cash=300\nCar0=1\n";
+  WriteBytes(file, text);
+  return text;
+}
+
+std::string WithSchema(const fs::path& file, const char* sql) {
+  {
+    RawDb raw(file);
+    raw.Exec(sql);
+  }
+  return ReadBytes(file);
+}
+
+const DamageCase kDamageCases[] = {
+    {"random bytes", RandomBytes},
+    {"header then garbage", HeaderThenGarbage},
+    {"truncated database", TruncatedDb},
+    {"text file", TextFile},
+    {"other table", [](const fs::path& f) { return WithSchema(f, "CREATE TABLE scores(x INTEGER)"); }},
+    {"text values",
+     [](const fs::path& f) {
+       return WithSchema(f, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value TEXT); PRAGMA user_version = 1");
+     }},
+    {"newer version",
+     [](const fs::path& f) {
+       return WithSchema(f,
+                         "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                         "PRAGMA user_version = 2");
+     }},
+};
+
+TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
+  for (const DamageCase& c : kDamageCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string damaged = c.make(file);
+    problems.clear();
+
+    {
+      auto store = zv::PrefsStore::Open(file);
+      EXPECT_TRUE(store->All().empty());
+      store->SetInt("Cash", 300);
+      store->Flush();
+      EXPECT_EQ(store->WriteTransactions(), 1u);
+    }
+
+    const auto copies = DamagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadBytes(copies[0]), damaged);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(file.string()), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(copies[0].string()), std::string::npos) << problems[0];
+
+    auto reopened = zv::PrefsStore::Open(file);
+    EXPECT_EQ(reopened->GetInt("Cash"), 300);
+    EXPECT_EQ(DamagedCopies().size(), 1u);
+    EXPECT_EQ(problems.size(), 1u);
+  }
+}
+
+TEST_F(PrefsStoreTest, DamagedFileKeepsItsWalBesideIt) {
+  const fs::path wal = file.string() + "-wal";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"garbage with a stray wal",
+       [&] {
+         RandomBytes(file);
+         WriteBytes(wal, "wal bytes");
+       }},
+      // A database of a newer schema whose last transaction still sits in its WAL: the copy must keep it.
+      {"newer version, change in the wal",
+       [&] {
+         const fs::path made = dir / "made.db";
+         RawDb raw(made);
+         raw.Exec("PRAGMA journal_mode = WAL");
+         raw.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL); PRAGMA user_version = 2");
+         raw.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+         raw.Exec("INSERT INTO prefs VALUES('Cash', 777)");
+         fs::copy_file(made, file);
+         fs::copy_file(made.string() + "-wal", wal);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.make();
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().filename().string().rfind("made.db", 0) == 0) fs::remove(e.path());
+    }
+    const std::string mainBytes = ReadBytes(file);
+    const std::string walBytes = ReadBytes(wal);
+    ASSERT_FALSE(walBytes.empty());
+
+    { zv::PrefsStore::Open(file)->SetInt("A", 1); }
+
+    const auto copies = DamagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadBytes(copies[0]), mainBytes);
+    EXPECT_EQ(ReadBytes(copies[0].string() + "-wal"), walBytes);
+    EXPECT_EQ(zv::PrefsStore::Open(file)->All(), (std::map<std::string, int>{{"A", 1}}));
+  }
+  // The second case's copy still opens, with the change from its WAL.
+  EXPECT_EQ(RawDb(DamagedCopies().at(0)).Prefs(), (std::map<std::string, int>{{"Cash", 777}}));
+}
+
+TEST_F(PrefsStoreTest, TwoDamagesInOneSecondKeepBothCopies) {
+  RandomBytes(file);
+  { zv::PrefsStore::Open(file)->SetInt("A", 1); }
+  TextFile(file);
+  { zv::PrefsStore::Open(file)->SetInt("B", 1); }
+  const auto copies = DamagedCopies();
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(ReadBytes(copies[0]), ReadBytes(copies[1]));
+  EXPECT_EQ(zv::PrefsStore::Open(file)->All(), (std::map<std::string, int>{{"B", 1}}));
+}
+
+TEST_F(PrefsStoreTest, EmptyFileIsAFreshStoreNotADamagedOne) {
+  WriteBytes(file, "");
+  { zv::PrefsStore::Open(file)->SetInt("Cash", 5); }
+  EXPECT_EQ(zv::PrefsStore::Open(file)->GetInt("Cash"), 5);
+  EXPECT_TRUE(DamagedCopies().empty());
+  EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(PrefsStoreTest, FailedWriteIsLoggedAndRetriedLater) {
+  auto store = zv::PrefsStore::Open(file);
+  store->SetInt("Cash", 300);
+  {
+    RawDb other(file);
+    other.Exec("BEGIN IMMEDIATE");  // another writer holds the lock
+    store->Flush();
+    EXPECT_EQ(store->WriteTransactions(), 0u);
+    EXPECT_TRUE(store->HasPendingChanges());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(file.string()), std::string::npos) << problems[0];
+    store->SetInt("Car1", 1);
+    other.Exec("ROLLBACK");
+  }
+  store->Flush();
+  EXPECT_EQ(store->WriteTransactions(), 1u);
+  EXPECT_FALSE(store->HasPendingChanges());
+  EXPECT_EQ(RawDb(file).Prefs(), (std::map<std::string, int>{{"Car1", 1}, {"Cash", 300}}));
+  EXPECT_TRUE(DamagedCopies().empty());
+}
+
+TEST_F(PrefsStoreTest, UnusableLocationKeepsValuesInMemory) {
+  fs::create_directories(file);  // a directory where the file should be
+  auto store = zv::PrefsStore::Open(file);
+  EXPECT_EQ(problems.size(), 1u);
+  store->SetInt("Cash", 10);
+  store->Flush();
+  EXPECT_EQ(store->GetInt("Cash"), 10);
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_TRUE(DamagedCopies().empty());
+}
+
+TEST_F(PrefsStoreTest, FacadeFallsBackToAnInMemoryStore) {
+  zv::Prefs::Use(nullptr);
+  zv::Prefs::SetInt("PrefsStoreTest.fallback", 3);
+  EXPECT_EQ(zv::Prefs::GetInt("PrefsStoreTest.fallback"), 3);
+
+  auto store = zv::PrefsStore::InMemory();
+  zv::Prefs::Use(store.get());
+  EXPECT_FALSE(zv::Prefs::HasKey("PrefsStoreTest.fallback"));
+  zv::Prefs::SetInt("Cash", 9);
+  EXPECT_EQ(store->GetInt("Cash"), 9);
+  EXPECT_EQ(&zv::Prefs::Store(), store.get());
+  zv::Prefs::Use(nullptr);
+  EXPECT_EQ(zv::Prefs::GetInt("Cash", -1), -1);
+}
+
+// A child process writes rounds of ~20 keys, all set to the round number, flushing after each round and
+// reporting it through a pipe; it is killed at a random moment. Reopened, the store must hold every key at
+// one round, no older than the last reported one (a committed write is durable) and at most one newer
+// (the round in flight when the kill came, if its commit got through).
+TEST_F(PrefsStoreTest, KilledWriterNeverLeavesATornRound) {
+  constexpr int kKeys = 20;
+  constexpr int kRepeats = 30;
+  auto key = [](int i) { return "key" + std::to_string(i); };
+  std::mt19937 rng(20240501);
+  std::uniform_int_distribution<int> delayUs(500, 15000);
+  int lastSeen = 0;
+  int inFlightLanded = 0;
+
+  for (int rep = 0; rep < kRepeats; ++rep) {
+    SCOPED_TRACE("repeat " + std::to_string(rep));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      zv::log::SetSink([](zv::log::Level, std::string_view) {});
+      auto store = zv::PrefsStore::Open(file);
+      for (int r = store->GetInt("key0") + 1; r < 1000000; ++r) {
+        for (int i = 0; i < kKeys; ++i) store->SetInt(key(i), r);
+        store->Flush();
+        if (write(fds[1], &r, sizeof r) != sizeof r) break;
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    usleep(static_cast<useconds_t>(delayUs(rng)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    int confirmed = lastSeen;
+    for (int r; read(fds[0], &r, sizeof r) == sizeof r;) confirmed = r;
+    close(fds[0]);
+
+    auto store = zv::PrefsStore::Open(file);
+    const auto all = store->All();
+    if (confirmed == 0 && all.empty()) continue;  // killed before its first commit
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kKeys));
+    const int round = all.begin()->second;
+    for (const auto& [k, v] : all) EXPECT_EQ(v, round) << k;
+    EXPECT_GE(round, confirmed);
+    EXPECT_LE(round, confirmed + 1);
+    if (round == confirmed + 1) ++inFlightLanded;
+    lastSeen = round;
+  }
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_TRUE(DamagedCopies().empty());
+  RecordProperty("rounds", lastSeen);
+  RecordProperty("in_flight_landed", inFlightLanded);
+}
+
+}  // namespace
