@@ -73,10 +73,10 @@ void Engine::Frame(float realDt) {
 
   if (inputStep) inputStep();
   StartPass();
-  Pass(&Component::Update);
+  Pass(&Component::Update, Component::kSkipUpdate);
   RunInvokes();
   RunRoutines();
-  Pass(&Component::LateUpdate);
+  Pass(&Component::LateUpdate, Component::kSkipLate);
   if (paintStep) paintStep();
   EndOfFrame();
 }
@@ -93,35 +93,39 @@ void Engine::RunSeconds(float seconds, float dt) {
 void Engine::FixedStep() {
   inFixedStep_ = true;
   ++fixedSteps_;
-  Pass(&Component::FixedUpdate);
+  Pass(&Component::FixedUpdate, Component::kSkipFixed);
   if (active_ && active_->physics()) active_->physics()->Simulate(fixedDeltaTime_);
   if (persistent_->physics()) persistent_->physics()->Simulate(fixedDeltaTime_);
   inFixedStep_ = false;
   DispatchTriggers();
 }
 
-void Engine::Pass(void (Component::*hook)()) {
-  for (Scene* s : LoadedScenes()) {
+void Engine::Pass(void (Component::*hook)(), unsigned char skipBit) {
+  Scene* scenes[2] = {persistent_.get(), active_.get()};
+  for (Scene* s : scenes) {
+    if (!s) continue;
     const auto& reg = s->registry();
     const std::size_t n = reg.size();  // additions during the walk wait for the next pass
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = reg[i];
-      if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+      if (!c || (c->skipHooks_ & skipBit) || !c->started_ || !c->isActiveAndEnabled()) continue;
       (c->*hook)();
     }
   }
 }
 
 void Engine::StartPass() {
-  for (Scene* s : LoadedScenes()) {
-    const auto& reg = s->registry();
-    const std::size_t n = reg.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = reg[i];
-      if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
-      c->started_ = true;
-      c->Start();
-    }
+  if (unstarted_.empty()) return;
+  // Components that are not active yet stay on the list until they are.
+  std::vector<Ref<Component>> waiting;
+  waiting.swap(unstarted_);
+  for (auto& r : waiting) {
+    Component* c = r.get();
+    if (!c || c->started_) continue;
+    // Not active now: noted again when it becomes active or enabled.
+    if (!c->owner_->live_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->Start();
   }
 }
 
@@ -270,6 +274,7 @@ void Engine::Activate(SceneObject& root) {
       }
       if (cr && c->enabled_ && !c->enabledState_ && o->activeInHierarchy() && !c->destroyPending_) {
         c->enabledState_ = true;
+        if (!c->started_) NoteUnstarted(c);
         c->OnEnable();
       }
     }

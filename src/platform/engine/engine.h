@@ -147,6 +147,7 @@ class Engine {
   void AddRoutine(Component* owner, Routine r);
   void StopRoutines(const Component* owner);
   void StopRoutinesOf(const SceneObject* o);  // this object's components only
+  void NoteUnstarted(Component* c) { unstarted_.emplace_back(c); }
   // Internal: activation transitions.
   void Activate(SceneObject& o);    // runs Awake/OnEnable where due, parents first
   void Deactivate(SceneObject& o);  // runs OnDisable where due, children first
@@ -172,7 +173,7 @@ class Engine {
   };
 
   void FixedStep();
-  void Pass(void (Component::*hook)());
+  void Pass(void (Component::*hook)(), unsigned char skipBit);
   void StartPass();
   void RunInvokes();
   void RunRoutines();
@@ -196,6 +197,7 @@ class Engine {
   long frameCount_ = 0, fixedSteps_ = 0;
   bool inFixedStep_ = false;
 
+  std::vector<Ref<Component>> unstarted_;  // components waiting for their Start
   std::vector<Invocation> invokes_;
   long invokeSeq_ = 0;
   std::vector<RoutineEntry> routines_;

@@ -14,6 +14,7 @@ void Component::SetEnabled(bool on) {
   if (!owner_ || !owner_->live_ || !owner_->activeInHierarchy_ || destroyPending_) return;
   if (on && !enabledState_) {
     enabledState_ = true;
+    if (!started_) Engine::Current().NoteUnstarted(this);
     OnEnable();
   } else if (!on && enabledState_) {
     enabledState_ = false;
@@ -201,6 +202,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
   components_.push_back(std::move(c));
   if (live_ && scene_) {
     scene_->Register(raw);
+    if (Engine::HasCurrent()) Engine::Current().NoteUnstarted(raw);
     if (activeInHierarchy_ && Engine::HasCurrent()) {
       raw->awoken_ = true;
       raw->Awake();

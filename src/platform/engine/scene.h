@@ -58,13 +58,15 @@ class Component : public Object {
   bool isActiveAndEnabled() const;
   bool started() const { return started_; }
 
-  // Hooks; override what the component needs.
+  // Hooks; override what the component needs. The engine stops calling a per-frame hook that a
+  // component does not override (the base versions mark themselves), so do not call the base
+  // Update/FixedUpdate/LateUpdate from an override.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  virtual void Update() { skipHooks_ |= kSkipUpdate; }
+  virtual void FixedUpdate() { skipHooks_ |= kSkipFixed; }
+  virtual void LateUpdate() { skipHooks_ |= kSkipLate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   // Another collider entered a trigger volume of this object (or this object entered one of the other's).
@@ -96,6 +98,8 @@ class Component : public Object {
   bool enabledState_ = false;  // OnEnable has run and OnDisable not since
   bool started_ = false;
   bool destroyPending_ = false;
+  static constexpr unsigned char kSkipUpdate = 1, kSkipFixed = 2, kSkipLate = 4;
+  unsigned char skipHooks_ = 0;
 };
 
 class SceneObject : public Object {
