@@ -1,0 +1,209 @@
+#include "app/cli.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/commands.h"
+#include "platform/log/log.h"
+#include "platform/paths.h"
+#include "platform/prefs/prefs_store.h"
+
+namespace zv {
+
+const char* GameVersion();
+
+const char* UsageText() {
+  return R"(zorvanta - an arcade car-racing game
+
+usage:
+  zorvanta [--data-dir DIR]                  play in a window
+  zorvanta race --type TYPE --level N --car K [--seed S] [--json] [--data-dir DIR]
+                                             one headless race, the player's car on autopilot;
+                                             TYPE is race, time, checkpoint or championship,
+                                             N the level 0..5, K the car index
+  zorvanta prefs dump [--data-dir DIR]       print the saved keys as one JSON object
+  zorvanta prefs get KEY [--data-dir DIR]    print one saved value (0 when missing)
+  zorvanta prefs set KEY VALUE [--data-dir DIR]
+                                             write one saved value (a 32-bit integer)
+  zorvanta --help | --version
+
+Saves live in --data-dir DIR, else $XDG_DATA_HOME/zorvanta, else ~/.local/share/zorvanta.
+)";
+}
+
+namespace {
+
+struct Args {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;  // --name value
+  std::vector<std::string> flags;              // --json, --help, --version
+};
+
+std::optional<long long> ParseInt(const std::string& s) {
+  long long v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+bool IsFlag(const std::string& a) { return a == "--json" || a == "--help" || a == "-h" || a == "--version"; }
+bool TakesValue(const std::string& a) {
+  return a == "--data-dir" || a == "--type" || a == "--level" || a == "--car" || a == "--seed" || a == "--script";
+}
+
+// Returns an error message, or empty when the arguments parse.
+std::string Parse(int argc, const char* const* argv, Args& out) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (IsFlag(a)) {
+      out.flags.push_back(a == "-h" ? "--help" : a);
+    } else if (TakesValue(a)) {
+      if (i + 1 >= argc) return "option " + a + " needs a value";
+      out.options[a] = argv[++i];
+    } else if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+      const auto eq = a.find('=');
+      const std::string name = a.substr(0, eq);
+      if (!TakesValue(name)) return "unknown option '" + name + "'";
+      out.options[name] = a.substr(eq + 1);
+    } else if (a.rfind("-", 0) == 0 && a.size() > 1 && !ParseInt(a)) {  // "-5" is a value
+      return "unknown option '" + a + "'";
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return {};
+}
+
+bool Has(const Args& a, const std::string& flag) {
+  for (auto& f : a.flags)
+    if (f == flag) return true;
+  return false;
+}
+
+int Usage(std::ostream& err, const std::string& what) {
+  err << "zorvanta: " << what << "\n(see zorvanta --help)\n";
+  return 2;
+}
+
+// Options allowed per command; anything else is named as wrong.
+std::string CheckOptions(const Args& a, const std::vector<std::string>& allowed, const std::vector<std::string>& flags) {
+  for (auto& [k, v] : a.options) {
+    bool ok = false;
+    for (auto& x : allowed) ok = ok || x == k;
+    if (!ok) return "option " + k + " does not apply here";
+  }
+  for (auto& f : a.flags) {
+    bool ok = f == "--help" || f == "--version";
+    for (auto& x : flags) ok = ok || x == f;
+    if (!ok) return "option " + f + " does not apply here";
+  }
+  return {};
+}
+
+int PrefsCommand(const Args& a, const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
+  if (auto e = CheckOptions(a, {"--data-dir"}, {}); !e.empty()) return Usage(err, e);
+  const auto& p = a.positional;
+  if (p.size() < 2) return Usage(err, "prefs needs dump, get KEY or set KEY VALUE");
+  const std::string& sub = p[1];
+  auto store = PrefsStore::Open(dataDir / "prefs.db");
+  if (sub == "dump") {
+    if (p.size() != 2) return Usage(err, "unexpected argument '" + p[2] + "'");
+    nlohmann::json j = nlohmann::json::object();
+    for (auto& [k, v] : store->All()) j[k] = v;
+    out << j.dump() << "\n";
+    return 0;
+  }
+  if (sub == "get") {
+    if (p.size() != 3) return Usage(err, "prefs get needs exactly one KEY");
+    out << store->GetInt(p[2], 0) << "\n";
+    return 0;
+  }
+  if (sub == "set") {
+    if (p.size() != 4) return Usage(err, "prefs set needs KEY and VALUE");
+    const auto v = ParseInt(p[3]);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return Usage(err, "VALUE '" + p[3] + "' is not a 32-bit integer");
+    store->SetInt(p[2], static_cast<int>(*v));
+    store->Flush();
+    return 0;
+  }
+  return Usage(err, "unknown prefs command '" + sub + "'");
+}
+
+int RaceCommand(const Args& a, const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
+  if (auto e = CheckOptions(a, {"--data-dir", "--type", "--level", "--car", "--seed"}, {"--json"}); !e.empty())
+    return Usage(err, e);
+  if (a.positional.size() > 1) return Usage(err, "unexpected argument '" + a.positional[1] + "'");
+  RaceRequest r;
+  auto get = [&](const char* k) -> const std::string* {
+    auto it = a.options.find(k);
+    return it == a.options.end() ? nullptr : &it->second;
+  };
+  const std::string* type = get("--type");
+  if (!type) return Usage(err, "race needs --type race|time|checkpoint|championship");
+  if (*type == "race") r.type = 0;
+  else if (*type == "time") r.type = 1;
+  else if (*type == "checkpoint") r.type = 2;
+  else if (*type == "championship") r.type = 3;
+  else return Usage(err, "--type '" + *type + "' is not one of race, time, checkpoint, championship");
+  const std::string* level = get("--level");
+  if (!level) return Usage(err, "race needs --level N (0..5)");
+  auto lv = ParseInt(*level);
+  if (!lv || *lv < 0 || *lv > 5) return Usage(err, "--level '" + *level + "' is not a level 0..5");
+  r.level = static_cast<int>(*lv);
+  const std::string* car = get("--car");
+  if (!car) return Usage(err, "race needs --car K");
+  auto cv = ParseInt(*car);
+  if (!cv || *cv < 0 || *cv > 1000) return Usage(err, "--car '" + *car + "' is not a car index");
+  r.car = static_cast<int>(*cv);
+  if (const std::string* seed = get("--seed")) {
+    auto sv = ParseInt(*seed);
+    if (!sv || *sv < 0 || *sv > UINT32_MAX) return Usage(err, "--seed '" + *seed + "' is not a number 0..4294967295");
+    r.seed = static_cast<std::uint32_t>(*sv);
+  }
+  r.json = Has(a, "--json");
+  r.dataDir = dataDir;
+  return RunRaceCommand(r, out, err);
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  Args a;
+  if (auto e = Parse(argc, argv, a); !e.empty()) return Usage(err, e);
+  if (Has(a, "--help")) {
+    out << UsageText();
+    return 0;
+  }
+  if (Has(a, "--version")) {
+    out << "zorvanta " << GameVersion() << "\n";
+    return 0;
+  }
+  std::filesystem::path dataDir;
+  try {
+    std::optional<std::string> dd;
+    if (auto it = a.options.find("--data-dir"); it != a.options.end()) dd = it->second;
+    dataDir = ResolveDataDir(dd);
+  } catch (const std::exception& e) {
+    err << "zorvanta: " << e.what() << "\n";
+    return 1;
+  }
+  log::Open(dataDir);
+  const std::string cmd = a.positional.empty() ? "" : a.positional[0];
+  if (cmd.empty()) {
+    if (auto e = CheckOptions(a, {"--data-dir"}, {}); !e.empty()) return Usage(err, e);
+    return RunPlayCommand(dataDir, out, err);
+  }
+  if (cmd == "prefs") return PrefsCommand(a, dataDir, out, err);
+  if (cmd == "race") return RaceCommand(a, dataDir, out, err);
+  return Usage(err, "unknown command '" + cmd + "'");
+}
+
+}  // namespace zv
