@@ -1,0 +1,68 @@
+#include "race/checkpoints.h"
+
+#include "platform/log/log.h"
+#include "race/game_manager.h"
+
+namespace zv {
+
+void CheckPointsContainer::Start() {
+  // Every child is one gate, in child order; only the next gate is present at any time.
+  const std::size_t n = gameObject().childCount();
+  for (std::size_t i = 0; i < n; ++i) {
+    SceneObject* child = gameObject().GetChild(i);
+    CheckPoint* gate = child->GetComponent<CheckPoint>();
+    if (gate == nullptr) {
+      log::Error("checkpoints ", gameObject().Path(), ": child ", child->name, " has no CheckPoint; set-up stops");
+      return;
+    }
+    c_Points.emplace_back(gate);
+    gate->indx = static_cast<int>(i);
+    child->SetActive(false);
+  }
+  if (c_Points.empty()) {
+    log::Error("checkpoints ", gameObject().Path(), ": no gates");
+    return;
+  }
+  c_Points[0]->gameObject().SetActive(true);
+  GameManager::instance->totalCheckPoints = static_cast<int>(n);
+}
+
+void CheckPointsContainer::NextCheckPoint(int currentCheckPointIndx) {
+  const int count = static_cast<int>(c_Points.size());
+  auto setActive = [&](int i, bool on) {
+    if (CheckPoint* gate = c_Points[static_cast<std::size_t>(i)].get()) gate->gameObject().SetActive(on);
+  };
+  if (currentCheckPointIndx < 0) return;
+  if (currentCheckPointIndx < count - 1) {
+    setActive(currentCheckPointIndx, false);
+    setActive(currentCheckPointIndx + 1, true);
+  } else if (currentCheckPointIndx == count - 1) {
+    setActive(currentCheckPointIndx, false);
+  }
+}
+
+void CheckPoint::OnTriggerEnter(SceneObject& other) {
+  if (other.tag != "Player") return;  // only the player's car takes checkpoints
+  GameManager* g = GameManager::instance;
+
+  // The championship's time bonus comes first, for every gate, the last one included.
+  if (g->raceType == RaceType::ChampionLeague) {
+    if (TextLabel* label = g->extraTimeText.get()) {
+      label->text = "+5 SEC";
+      label->gameObject().SetActive(true);
+    }
+    g->timeRemaining += 5.0f;
+  }
+
+  if (indx + 1 == g->totalCheckPoints) {
+    g->checkPointsCollected = true;
+    gameObject().SetActive(false);
+    return;
+  }
+  if (CheckPointsContainer* container = g->checkPointsContainer.get())
+    container->NextCheckPoint(indx);
+  else
+    log::Error("checkpoint ", gameObject().Path(), ": the race has no checkpoint container");
+}
+
+}  // namespace zv
