@@ -1,0 +1,138 @@
+#include "platform/input/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zv;
+
+namespace {
+
+struct InputTest : ::testing::Test {
+  void SetUp() override { Input::Reset(); }
+  void TearDown() override { Input::Reset(); }
+};
+
+struct AxisCase {
+  std::vector<std::string> keys;
+  float horizontal, vertical;
+};
+
+TEST_F(InputTest, AxesComeFromArrowsAndLetterKeys) {
+  const std::vector<AxisCase> cases = {
+      {{}, 0, 0},
+      {{"Right"}, 1, 0},
+      {{"D"}, 1, 0},
+      {{"Left"}, -1, 0},
+      {{"A"}, -1, 0},
+      {{"Up"}, 0, 1},
+      {{"W"}, 0, 1},
+      {{"Down"}, 0, -1},
+      {{"S"}, 0, -1},
+      {{"Left", "Right"}, 0, 0},  // both ways cancel
+      {{"A", "Right"}, 0, 0},
+      {{"Right", "D"}, 1, 0},  // two keys for one way do not add up
+      {{"Up", "Left"}, -1, 1},
+      {{"d", "w"}, 0, 0},  // names are exact
+  };
+  for (const auto& c : cases) {
+    Input::Reset();
+    std::string label;
+    for (auto& k : c.keys) {
+      Input::SetKey(k, true);
+      label += k + " ";
+    }
+    EXPECT_EQ(Input::GetAxis("Horizontal"), c.horizontal) << label;
+    EXPECT_EQ(Input::GetAxis("Vertical"), c.vertical) << label;
+  }
+  Input::SetKey("Right", true);
+  Input::SetKey("Right", false);
+  EXPECT_EQ(Input::GetAxis("Horizontal"), 0);
+  EXPECT_EQ(Input::GetAxis("Unknown"), 0);
+}
+
+TEST_F(InputTest, ADirectlySetAxisWinsOverKeysUntilCleared) {
+  Input::SetKey("Right", true);
+  Input::SetAxis("Horizontal", -0.25f);
+  EXPECT_EQ(Input::GetAxis("Horizontal"), -0.25f);
+  Input::SetAxis("Horizontal", 0.0f);  // a set zero is still set: a centred stick beats a held key
+  EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  Input::ClearAxis("Horizontal");
+  EXPECT_EQ(Input::GetAxis("Horizontal"), 1.0f);
+  Input::State().axes["Vertical"] = 0.5f;  // writing the map directly counts as set
+  EXPECT_EQ(Input::GetAxis("Vertical"), 0.5f);
+}
+
+TEST_F(InputTest, KeyDownHoldsForOneFrame) {
+  Input::SetKey("Escape", true);
+  EXPECT_TRUE(Input::GetKeyDown("Escape"));
+  Input::EndFrame();
+  EXPECT_TRUE(Input::GetKey("Escape"));
+  EXPECT_FALSE(Input::GetKeyDown("Escape"));
+  Input::SetKey("Escape", false);
+  Input::EndFrame();
+  Input::SetKey("Escape", true);
+  EXPECT_TRUE(Input::GetKeyDown("Escape"));
+}
+
+TEST_F(InputTest, TouchPhasesMoveOnOncePerFrame) {
+  Input::BeginTouch(3, {100, 200});
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 3);
+  Input::MoveTouch(3, {110, 200});  // still its first frame: Began, no delta
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  EXPECT_EQ(Input::GetTouch(0).position, Vec2(110, 200));
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vec2(0, 0));
+
+  Input::EndFrame();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+  Input::MoveTouch(3, {120, 190});
+  Input::MoveTouch(3, {125, 190});
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vec2(15, -10));  // both moves of the frame
+
+  Input::EndFrame();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vec2(0, 0));
+
+  Input::EndTouch(3, {130, 190});
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(Input::GetTouch(0).position, Vec2(130, 190));
+  Input::EndFrame();
+  EXPECT_EQ(Input::touchCount(), 0);
+  EXPECT_EQ(Input::FindTouch(3), nullptr);
+}
+
+TEST_F(InputTest, ATapWithinOneFrameIsSeenAsBeganThenEnded) {
+  Input::BeginTouch(0, {10, 10});
+  Input::EndTouch(0);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  Input::EndFrame();
+  ASSERT_NE(Input::FindTouch(0), nullptr);
+  EXPECT_EQ(Input::FindTouch(0)->phase, TouchPhase::Ended);
+  Input::EndFrame();
+  EXPECT_EQ(Input::touchCount(), 0);
+}
+
+TEST_F(InputTest, CanceledTouchesGoAndFingersAreIndependent) {
+  Input::BeginTouch(0, {1, 1});
+  Input::BeginTouch(1, {2, 2});
+  Input::EndFrame();
+  Input::CancelTouch(0);
+  Input::MoveTouch(1, {4, 2});
+  Input::MoveTouch(7, {0, 0});  // unknown finger: ignored
+  Input::EndTouch(7);
+  EXPECT_EQ(Input::FindTouch(0)->phase, TouchPhase::Canceled);
+  EXPECT_EQ(Input::FindTouch(1)->phase, TouchPhase::Moved);
+  Input::EndFrame();
+  EXPECT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::FindTouch(1)->phase, TouchPhase::Stationary);
+  // The same finger going down again replaces its old touch.
+  Input::BeginTouch(1, {9, 9});
+  EXPECT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::FindTouch(1)->phase, TouchPhase::Began);
+}
+
+}  // namespace
