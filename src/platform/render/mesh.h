@@ -1,0 +1,33 @@
+// What the painter draws for a scene object: a simple shape in the object's local frame, coloured.
+// The desktop renderer draws every active MeshRenderer as seen from the render camera; nothing else in
+// the game draws, so headless runs simply ignore these.
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/scene.h"
+#include "platform/ui/widgets.h"
+
+namespace zv {
+
+class MeshRenderer : public Component {
+  ZV_COMPONENT(MeshRenderer)
+ public:
+  enum class Shape {
+    Box,       // a box of `size` centred on the object (local axes)
+    Cylinder,  // upright, diameter size.x, height size.y
+    Sphere,    // diameter size.x
+    Ribbon,    // a flat strip of `width` along `path` (local points), e.g. a road; `closed` joins the ends
+    Plane,     // a flat rectangle size.x by size.z at the object's height (ground)
+  };
+  Shape shape = Shape::Box;
+  Vec3 size{1.0f};
+  Color color = Color::White();
+  std::vector<Vec3> path;
+  float width = 1.0f;
+  bool closed = false;
+  // Painted above overlapping flat shapes (road markings over the road over the ground).
+  int layer = 0;
+};
+
+}  // namespace zv
