@@ -1,37 +1,48 @@
 #include "platform/audio/audio.h"
 
+#include "platform/audio/mixer.h"
 #include "platform/engine/engine.h"
 
 namespace zv {
 
-void AudioSource::Awake() {
+AudioSource::~AudioSource() {
+  if (rt_.mixer) rt_.mixer->Unregister(this);
+}
+
+void AudioSource::OnEnable() {
+  if (Mixer* m = Mixer::Current()) m->Register(this);
   if (playOnAwake) Play();
 }
 
+void AudioSource::OnDisable() {
+  Stop();
+  if (rt_.mixer) rt_.mixer->Unregister(this);
+}
+
 void AudioSource::Play() {
-  ++plays_;
-  position_ = 0;
-  playing_ = clip != nullptr && clip->length() > 0;
+  ++rt_.plays;
+  rt_.position = 0;
+  rt_.playing = false;
+  if (!clip || clip->length() <= 0 || !isActiveAndEnabled()) return;
+  rt_.playing = true;
+  if (Mixer* m = rt_.mixer ? rt_.mixer : Mixer::Current()) m->OnPlay(*this);
 }
 
 void AudioSource::Stop() {
-  playing_ = false;
-  position_ = 0;
+  rt_.playing = false;
+  rt_.position = 0;
 }
 
-bool AudioSource::isPlaying() const { return playing_; }
-
 void AudioSource::Update() {
-  if (!playing_ || !clip) return;
-  // Audio runs on real time: a paused game still plays its menu clicks and music.
-  position_ += Time::unscaledDeltaTime();
+  if (!rt_.playing || !clip) return;
+  rt_.position += Time::unscaledDeltaTime();
   const float len = clip->length();
-  if (position_ >= len) {
+  if (rt_.position >= len) {
     if (loop && len > 0) {
-      while (position_ >= len) position_ -= len;
+      while (rt_.position >= len) rt_.position -= len;
     } else {
-      playing_ = false;
-      position_ = 0;
+      rt_.playing = false;
+      rt_.position = 0;
     }
   }
 }

@@ -1,7 +1,8 @@
-// Audio model: clips, sources and the mixer that plays them. The headless mixer only keeps time; the
-// desktop layer's mixer turns the same sources into sound.
+// Audio model: clips, sources and the mixer that plays them (mixer.h). The headless mixer only keeps
+// time; the software mixer turns the same sources into samples for the desktop's audio device.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "platform/engine/scene.h"
 
 namespace zv {
+
+class Mixer;
 
 // A clip of mono samples at 44.1 kHz (synthesised by the game's content).
 struct AudioClip {
@@ -19,31 +22,51 @@ struct AudioClip {
 };
 using ClipRef = std::shared_ptr<const AudioClip>;
 
+// One channel of sound. Play starts its clip from the beginning; the play position runs on real
+// (unscaled) time, so a paused game still plays its music and clicks. A source sounds only while it is
+// enabled on an active object: Play on a source that is not does nothing, and disabling it stops it.
+// Enabled sources register with the installed mixer (Mixer::Install) and leave it when disabled.
 class AudioSource : public Component {
   ZV_COMPONENT(AudioSource)
  public:
   ClipRef clip;
-  bool mute = false;
+  bool mute = false;  // a muted source keeps playing (and keeping time) without being heard
   bool loop = false;
   float volume = 1.0f;
-  bool playOnAwake = false;
+  bool playOnAwake = false;  // plays each time the source becomes enabled
 
-  // Starts the clip from its beginning (a clip that is sounding stops first).
+  ~AudioSource() override;
+
+  // Starts the clip from its beginning (a clip that is sounding stops first). Without a clip, or with
+  // an empty one, nothing plays.
   void Play();
   void Stop();
-  bool isPlaying() const;
+  bool isPlaying() const { return rt_.playing; }
   // Seconds into the clip.
-  float time() const { return position_; }
+  float time() const { return rt_.position; }
   // How many times Play was called (tests and diagnostics).
-  long plays() const { return plays_; }
+  long plays() const { return rt_.plays; }
+  // The mixer this source is registered with, if any.
+  Mixer* mixer() const { return rt_.mixer; }
 
-  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void Update() override;  // advances the play position on unscaled time
 
  private:
-  bool playing_ = false;
-  float position_ = 0;
-  long plays_ = 0;
+  friend class Mixer;
+  // Playback and registration: a copy of the component (a template instance) starts without them.
+  struct Runtime {
+    bool playing = false;
+    float position = 0;
+    long plays = 0;
+    Mixer* mixer = nullptr;
+    std::uint64_t mixId = 0;  // this registration's id, unique per mixer
+    Runtime() = default;
+    Runtime(const Runtime&) {}
+    Runtime& operator=(const Runtime&) { return *this; }
+  };
+  Runtime rt_;
 };
 
 }  // namespace zv
