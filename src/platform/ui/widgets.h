@@ -20,9 +20,10 @@ struct Color {
   static Color Red() { return {1, 0, 0, 1}; }
 };
 
-// Anchored layout, as fractions of the parent rectangle (the screen for a root canvas): the widget's
-// rectangle runs from anchorMin + offsetMin to anchorMax + offsetMax, offsets in reference pixels of a
-// 1280 x 720 canvas, scaled with the window's height. y grows downwards (0 = top).
+// Anchored layout, as fractions of the parent rectangle (the nearest ancestor with a widget, else the
+// screen): the widget's rectangle runs from anchorMin + offsetMin to anchorMax + offsetMax, offsets in
+// reference pixels of a 1280 x 720 canvas, scaled with the window's height. y grows downwards (0 = top).
+// UiLayout (layout.h) computes the rectangles; UiEventSystem (event_system.h) delivers pointer events.
 struct UiRect {
   Vec2 anchorMin{0, 0}, anchorMax{1, 1};
   Vec2 offsetMin{0, 0}, offsetMax{0, 0};
@@ -52,7 +53,8 @@ class PointerTarget {
   virtual void OnPointerClick(const PointerEvent&) {}
 };
 
-// Base of every widget: its rectangle and draw order (later siblings paint over earlier ones).
+// Base of every widget: its rectangle and draw order (later siblings and children paint over earlier
+// ones and their parents).
 class Widget : public Component {
  public:
   UiRect rect;
