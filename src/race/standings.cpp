@@ -1,0 +1,186 @@
+#include "race/standings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/log/log.h"
+#include "race/game_manager.h"
+#include "race/player_script.h"
+
+namespace zv {
+
+// ---------------------------------------------------------------- WaypointsManager
+
+void WaypointsManager::ResetWaypoints() {
+  waypoints.clear();
+  SceneObject& self = gameObject();
+  self.Walk([&](SceneObject& o) {
+    if (&o != &self) {
+      if (!o.activeSelf()) return false;  // an inactive node drops out with its subtree
+      waypoints.emplace_back(&o);
+    }
+    return true;
+  });
+}
+
+void WaypointsManager::OnEnable() {
+  instance = this;
+  ResetWaypoints();
+}
+
+void WaypointsManager::OnDisable() {
+  if (instance == this) instance = nullptr;
+}
+
+void WaypointsManager::Update() { ResetWaypoints(); }
+
+// ---------------------------------------------------------------- Players
+
+std::string Players::ToString() const { return std::to_string(activeWaypointIndex) + "__" + name; }
+
+// ---------------------------------------------------------------- TrackPoint
+
+void TrackPoint::Start() {
+  Scene* scene = gameObject().scene();
+  if (!scene) scene = Engine::Current().activeScene();
+  if (scene) trackPoint = scene->CreateObject("TrackPoint_" + gameObject().name);
+}
+
+void TrackPoint::OnDestroy() {
+  if (SceneObject* marker = trackPoint.get()) Engine::Current().Destroy(marker);
+}
+
+void TrackPoint::Update() {
+  SetPosition();
+  SetActiveWaypoint();
+}
+
+void TrackPoint::SetPosition() {
+  WaypointsManager* line = WaypointsManager::instance;
+  if (!line || line->waypoints.empty()) {
+    if (!reportedMissingLine_) {
+      log::Error("TrackPoint on ", gameObject().name, ": no active \"Rank Waypoints\" line to follow");
+      reportedMissingLine_ = true;
+    }
+    return;
+  }
+  const auto& w = line->waypoints;
+  const auto count = static_cast<std::int32_t>(w.size());
+  // A waypoint that dropped out can leave the index past the end of a shorter line.
+  activeWaypointIndex = std::clamp(activeWaypointIndex, std::int32_t{0}, count - 1);
+  const std::int32_t i = activeWaypointIndex;
+
+  // 1. The segment.
+  auto pos = [&](std::int32_t k) { return w[static_cast<std::size_t>(k)] ? w[static_cast<std::size_t>(k)]->position() : Vec3(0.0f); };
+  lineStart = pos(i);
+  lineEnd = lineStart;
+  if (i < count - 1) lineEnd = pos(i + 1);
+
+  // 2. The car projected onto the segment's line.
+  const Vec3 seg = lineStart - lineEnd;
+  const float len = glm::length(seg);
+  Vec3 p(0.0f);
+  if (len > 0.0f) {
+    const Vec3 d = seg / len;
+    p = glm::dot(gameObject().position() - lineStart, d) * d;
+  }
+
+  // 3. The marker: clamped to the segment horizontally, the height follows the slope.
+  const Vec3 marker(std::clamp(lineStart.x + p.x, std::min(lineStart.x, lineEnd.x), std::max(lineStart.x, lineEnd.x)),
+                    lineStart.y + p.y,
+                    std::clamp(lineStart.z + p.z, std::min(lineStart.z, lineEnd.z), std::max(lineStart.z, lineEnd.z)));
+  if (SceneObject* m = trackPoint.get()) m->SetPosition(marker);
+  markerPosition_ = marker;
+  havePosition_ = true;
+}
+
+void TrackPoint::SetActiveWaypoint() {
+  if (!havePosition_) return;
+  havePosition_ = false;
+  WaypointsManager* line = WaypointsManager::instance;
+  const auto count = static_cast<std::int32_t>(line ? line->waypoints.size() : 0);
+
+  // 4. Measure.
+  distanceToEndPoint = glm::distance(lineEnd, markerPosition_);
+  distanceToStartPoint = glm::distance(lineStart, markerPosition_);
+
+  // 5. Step, at most one segment a frame.
+  const std::int32_t i = activeWaypointIndex;
+  if (distanceToEndPoint <= end) {
+    if (i < count - 1) ++activeWaypointIndex;
+  } else if (distanceToStartPoint <= start && i >= 1) {
+    --activeWaypointIndex;
+  }
+
+  // 6. Report: the new index with the distance measured on the old segment.
+  if (RankManager* ranks = RankManager::instance) {
+    Players report;
+    report.name = gameObject().name;
+    report.activeWaypointIndex = activeWaypointIndex;
+    report.distanceToWaypoint = distanceToEndPoint;
+    ranks->SetRank(report);
+  }
+
+  // 7. Development aid.
+  if (ShowLine) {
+    debugLine.from = gameObject().position();
+    debugLine.to = markerPosition_;
+    debugLine.frame = Time::frameCount();
+  }
+}
+
+// ---------------------------------------------------------------- RankManager
+
+void RankManager::Awake() { instance = this; }
+
+void RankManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void RankManager::Start() {
+  players_.clear();
+  index_.clear();
+  int racers = 1;
+  if (GameManager* gm = GameManager::instance) racers = gm->totalAiCars + 1;
+  if (static_cast<int>(txtRanks.size()) < racers)
+    log::Error("RankManager: ", txtRanks.size(), " standings lines for ", racers, " cars");
+  for (int n = 0; n < racers && n < static_cast<int>(txtRanks.size()); ++n)
+    if (TextLabel* l = txtRanks[static_cast<std::size_t>(n)].get()) l->gameObject().SetActive(true);
+}
+
+std::vector<Players> RankManager::Ordered() const {
+  std::vector<Players> order = players_;  // first-report order
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Players& a, const Players& b) { return a.distanceToWaypoint < b.distanceToWaypoint; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Players& a, const Players& b) { return a.activeWaypointIndex > b.activeWaypointIndex; });
+  return order;
+}
+
+void RankManager::SetRank(const Players& player) {
+  if (auto it = index_.find(player.name); it != index_.end()) {
+    players_[it->second] = player;
+  } else {
+    index_.emplace(player.name, players_.size());
+    players_.push_back(player);
+  }
+
+  SceneObject* playerCar = nullptr;
+  if (GameManager* gm = GameManager::instance) playerCar = gm->playerCar_inScene.get();
+
+  const std::vector<Players> order = Ordered();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const int place = static_cast<int>(k) + 1;
+    if (k < txtRanks.size()) {
+      if (TextLabel* l = txtRanks[k].get()) l->text = std::to_string(place) + " . " + order[k].name;
+    } else if (!reportedShortPanel_) {
+      log::Error("RankManager: no standings line for place ", place, " (", order[k].name, ")");
+      reportedShortPanel_ = true;
+    }
+    if (playerCar && order[k].name == playerCar->name)
+      if (auto* ps = playerCar->GetComponent<PlayerScript>()) ps->position = place;
+  }
+}
+
+}  // namespace zv
