@@ -24,6 +24,9 @@ class PlayerScript : public Component {
   void Start() override;
   void Update() override;
   void OnTriggerEnter(SceneObject& other) override;
+  // This car touched another car (a solid contact, not a trigger): the collision cue when the player's
+  // car touches an AI car.
+  void OnCarContact(SceneObject& other);
   void SetValues();
 };
 
