@@ -1,0 +1,76 @@
+// The race intro: the camera sequence around the player's car, the countdown cues and the hand-over to
+// the driving camera, plus two small presentation components of the intro.
+//
+// The intro timeline (a TimelinePlayer authored in the race scene) calls CountDown3, CountDown2,
+// CountDown1, CountDownGo and Go at its authored times. Nothing but Go starts the race.
+//
+// Lifetime: per race (gone with the scene).
+#pragma once
+
+#include "platform/camera/camera.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/widgets.h"
+
+namespace zv {
+
+class TimeLineScript : public Component {
+  ZV_COMPONENT(TimeLineScript)
+ public:
+  Ref<VirtualCamera> cam1, cam2, cam3;  // the intro's camera poses
+  Ref<SceneObject> obj;                 // hidden when the race starts
+  Ref<SceneObject> cam;                 // the intro camera, hidden when the race starts
+
+  // Schedules SetTarget 1.0 s (game time) after the start, once the spawner has placed the cars.
+  void Start() override;
+  // Aims cam1, cam2 and cam3 at the player's car.
+  void SetTarget();
+  void CountDown3();
+  void CountDown2();
+  void CountDown1();
+  void CountDownGo();
+  // Hands over to the driving camera, sets the race running and gives every car control.
+  void Go();
+};
+
+// A timed three-step label: waits, shows text1, then text2, then text3 for 5.6 s. Runs once, from start.
+class _3DText : public Component {
+  ZV_COMPONENT(_3DText)
+ public:
+  float waitTime1 = 0, waitTime2 = 0, waitTime3 = 0;  // seconds of game time
+  Ref<SceneObject> text1, text2, text3;
+
+  static constexpr float kLastStepSeconds = 5.6f;
+
+  void Start() override;
+
+ private:
+  Routine Sequence();
+};
+
+// Hides its own object once the object's Animation has stopped playing, looking every 0.1 s of game
+// time. The checks are delayed calls rather than a routine, since the last one deactivates the very object
+// that would run the routine; they stop when the object goes inactive.
+class DisableScript : public Component {
+  ZV_COMPONENT(DisableScript)
+ public:
+  Ref<Animation> anim;  // found on the object each time it becomes active
+
+  static constexpr float kCheckEverySeconds = 0.1f;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  // One check: look again in 0.1 s while the animation plays, else hide the object.
+  void Check();
+};
+
+// Puts the intro's camera rig (its own object, with the virtual cameras as children) on the player's
+// grid slot as soon as the player's car exists, so the authored shots frame the car on any track.
+class IntroRig : public Component {
+  ZV_COMPONENT(IntroRig)
+ public:
+  bool placed = false;
+  void LateUpdate() override;
+};
+
+}  // namespace zv
