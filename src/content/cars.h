@@ -1,0 +1,64 @@
+// The car line-up: the AI and player car templates of the race scene, built from data/cars.json.
+//
+// data/cars.json is one object: {"type": "cars", "ai": [...5 cars...], "player": [...]}. Every car has
+//   carname, playername          the names the results table shows (Ranking)
+//   speed                        top speed, km/h
+//   maxEngineTorque              N·m
+//   maxEngineTorqueAtRpm         rpm of the peak torque
+//   brake                        brake torque, N·m
+//   skill, aggression            the AI driver (on player cars: the autopilot), skill 0.5..1, aggression 0..1
+//   colour                       "#rrggbb", the body colour painters use
+// AI cars also have `name`, the car's identity (the first child of its template): the finish line looks
+// the five up as "Lamborghini", "Maclaren", "Mustang", "Nissan", "Nissan turbo", in that order. Player
+// cars also have `price` (cash, whole number >= 0; the first car is free) and the garage's rating bars
+// carspeed, power, handling, nitro (each 0..1). Unknown fields are refused, so a typo cannot pass unseen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace zv {
+
+struct GamePlayBuild;
+
+// The identities of the five AI templates, in car_AI order.
+inline constexpr std::array<const char*, 5> kAiCarIdentities = {"Lamborghini", "Maclaren", "Mustang", "Nissan",
+                                                                "Nissan turbo"};
+
+struct CarDef {
+  std::string name;  // AI: identity (first child); player cars: "Player"
+  std::string carname, playername;
+  float speed = 220, maxEngineTorque = 600, maxEngineTorqueAtRpm = 4500, brake = 3000;
+  float skill = 1.0f, aggression = 0.5f;
+  std::uint32_t colour = 0xcccccc;
+  // Player cars only.
+  int price = 0;
+  float carspeed = 0, power = 0, handling = 0, nitro = 0;
+};
+
+struct CarCatalog {
+  std::vector<CarDef> ai;      // exactly five, in kAiCarIdentities order
+  std::vector<CarDef> player;  // at least one; index = GameConstants::currentCar
+};
+
+// Bad car data: the message names the file and the field ("data/cars.json: player[2].price: ...").
+struct CarDataError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Reads and checks a catalogue; throws CarDataError. `file` only names the source in messages.
+CarCatalog ParseCarCatalog(const nlohmann::json& doc, const std::string& file);
+CarCatalog LoadCarCatalog(const std::filesystem::path& file);
+// The shipped catalogue: <data dir>/cars.json.
+std::filesystem::path CarCatalogPath();
+
+// Builds the templates from a catalogue and sets b.gm.car_AI and b.gm.playerCars.
+void BuildCarTemplates(GamePlayBuild& b, const CarCatalog& cars);
+
+}  // namespace zv

@@ -1,0 +1,181 @@
+#include "content/cars.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "content/gameplay_parts.h"
+#include "platform/engine/engine.h"
+#include "platform/vehicle/vehicle.h"
+#include "race/finish_line.h"
+#include "race/game_manager.h"
+#include "race/player_script.h"
+#include "race/race_clock.h"
+#include "race/standings.h"
+
+using namespace zv;
+using nlohmann::json;
+
+namespace {
+
+// The shipped line-up built into a scene, with a boost button like the race screen's.
+struct CarsTest : ::testing::Test {
+  Engine engine;
+  GameManager* gm = nullptr;
+  NosButton* nos = nullptr;
+
+  void SetUp() override {
+    engine.LoadSceneNow(engine.RegisterScene("Cars", [&](Scene& s) {
+      gm = s.CreateTemplate("Race Controller")->AddComponent<GameManager>();
+      nos = s.CreateObject("Boost Button")->AddComponent<NosButton>();
+      gm->nosButton = nos;
+      GamePlayBuild b{s, *gm, nullptr, {}};
+      BuildCarTemplates(b);
+    }));
+  }
+  static json Shipped() {
+    std::ifstream in(CarCatalogPath());
+    return json::parse(in);
+  }
+};
+
+}  // namespace
+
+TEST_F(CarsTest, FiveAiTemplatesNamedAsTheFinishLineExpects) {
+  const std::vector<std::string> want = {"Lamborghini", "Maclaren", "Mustang", "Nissan", "Nissan turbo"};
+  ASSERT_EQ(gm->car_AI.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SceneObject* t = gm->car_AI[i].get();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetChild(0)->name, want[i]);
+    EXPECT_EQ(t->tag, "AICar");
+    EXPECT_TRUE(t->GetComponent<PlayerScript>()->AI);
+    EXPECT_TRUE(t->GetComponent<AiDriver>()->enabled());
+    EXPECT_FALSE(t->GetComponent<Ranking>()->playername.empty());
+    EXPECT_FALSE(t->GetComponent<VehicleController>()->nosButton) << "AI cars do not press the HUD's button";
+  }
+}
+
+TEST_F(CarsTest, PlayerCarsDifferInTuningAndRiseInPrice) {
+  ASSERT_GE(gm->playerCars.size(), 6u);
+  std::set<std::tuple<float, float, float, float>> tunings;
+  int lastPrice = -1;
+  for (std::size_t i = 0; i < gm->playerCars.size(); ++i) {
+    SCOPED_TRACE(i);
+    SceneObject* t = gm->playerCars[i].get();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetChild(0)->name, "Player");
+    EXPECT_EQ(t->tag, "Player");
+    auto* ps = t->GetComponent<PlayerScript>();
+    ASSERT_TRUE(ps);
+    EXPECT_FALSE(ps->AI);
+    tunings.insert({ps->speed, ps->maxEngineTorque, ps->maxEngineTorqueAtRpm, ps->brake});
+    if (i == 0) {
+      EXPECT_EQ(ps->price, 0) << "the first car is free";
+    }
+    EXPECT_GT(ps->price, lastPrice);
+    lastPrice = ps->price;
+    for (float r : {ps->carspeed, ps->power, ps->handling, ps->nitro}) {
+      EXPECT_GT(r, 0.0f);
+      EXPECT_LE(r, 1.0f);
+    }
+    auto* ranking = t->GetComponent<Ranking>();
+    ASSERT_TRUE(ranking);
+    EXPECT_FALSE(ranking->playername.empty());
+    EXPECT_FALSE(ranking->carname.empty());
+    EXPECT_EQ(t->GetComponent<VehicleController>()->nosButton.get(), nos);
+  }
+  EXPECT_EQ(tunings.size(), gm->playerCars.size());
+}
+
+TEST_F(CarsTest, EveryTemplateCarriesTheRaceParts) {
+  std::vector<SceneObject*> all;
+  for (auto& t : gm->car_AI) all.push_back(t.get());
+  for (auto& t : gm->playerCars) all.push_back(t.get());
+  for (SceneObject* t : all) {
+    SCOPED_TRACE(t->name);
+    EXPECT_TRUE(t->GetComponent<CarBody>());
+    EXPECT_TRUE(t->GetComponent<VehicleController>());
+    EXPECT_TRUE(t->GetComponent<Timer>());
+    EXPECT_TRUE(t->GetComponent<TrackPoint>());
+    EXPECT_TRUE(t->GetComponent<PlayerScript>());
+    EXPECT_TRUE(t->GetComponent<Ranking>());
+    ASSERT_TRUE(t->GetComponent<AiDriver>());
+    const bool ai = t->tag == "AICar";
+    EXPECT_EQ(t->GetComponent<AiDriver>()->enabled(), ai) << "the player's autopilot starts switched off";
+  }
+}
+
+TEST_F(CarsTest, ACopiedPlayerCarShowsItsOwnSpeedEffect) {
+  SceneObject* t = gm->playerCars[2].get();
+  SceneObject* fx = t->GetComponent<PlayerScript>()->speedParticle.get();
+  ASSERT_TRUE(fx);
+  EXPECT_EQ(fx->parent(), t);
+  EXPECT_FALSE(fx->activeSelf());
+  SceneObject* car = engine.Instantiate(*t, Vec3(0), QuatIdentity());
+  SceneObject* copyFx = car->GetComponent<PlayerScript>()->speedParticle.get();
+  ASSERT_TRUE(copyFx);
+  EXPECT_EQ(copyFx->parent(), car);
+  EXPECT_EQ(car->GetComponent<VehicleController>()->nosButton.get(), nos) << "the scene's button stays shared";
+}
+
+TEST_F(CarsTest, BadDataIsRefusedNamingFileAndField) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> spoil;
+    const char* mentions;
+  };
+  const std::vector<Case> cases = {
+      {"wrong type", [](json& d) { d["type"] = "tracks"; }, "type"},
+      {"missing list", [](json& d) { d.erase("player"); }, "player: missing"},
+      {"four AI cars", [](json& d) { d["ai"].erase(4); }, "ai: must list exactly 5"},
+      {"AI identity out of order", [](json& d) { std::swap(d["ai"][0], d["ai"][1]); }, "ai[0].name"},
+      {"missing tuning", [](json& d) { d["player"][2].erase("brake"); }, "player[2].brake: missing"},
+      {"text for a number", [](json& d) { d["player"][1]["speed"] = "fast"; }, "player[1].speed: must be a number"},
+      {"rating above 1", [](json& d) { d["player"][3]["nitro"] = 1.5; }, "player[3].nitro"},
+      {"negative price", [](json& d) { d["player"][4]["price"] = -10; }, "player[4].price"},
+      {"fractional price", [](json& d) { d["player"][4]["price"] = 99.5; }, "player[4].price"},
+      {"first car not free", [](json& d) { d["player"][0]["price"] = 100; }, "player[0].price"},
+      {"empty name", [](json& d) { d["ai"][2]["playername"] = ""; }, "ai[2].playername"},
+      {"bad colour", [](json& d) { d["ai"][3]["colour"] = "blue"; }, "ai[3].colour"},
+      {"typo in a field", [](json& d) { d["player"][5]["spead"] = 200; }, "player[5].spead: unknown field"},
+      {"skill out of range", [](json& d) { d["ai"][1]["skill"] = 1.4; }, "ai[1].skill"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json doc = Shipped();
+    c.spoil(doc);
+    try {
+      ParseCarCatalog(doc, "data/cars.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const CarDataError& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.rfind("data/cars.json: ", 0), 0u) << msg;
+      EXPECT_NE(msg.find(c.mentions), std::string::npos) << msg;
+    }
+  }
+}
+
+TEST_F(CarsTest, UnreadableFilesNameThemselves) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zv_cars_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  const auto broken = dir / "cars.json";
+  std::ofstream(broken) << "{\"type\": \"cars\", \"ai\": [";
+  for (const auto& f : {broken, dir / "absent.json"}) {
+    try {
+      LoadCarCatalog(f);
+      ADD_FAILURE() << "accepted " << f;
+    } catch (const CarDataError& e) {
+      EXPECT_NE(std::string(e.what()).find(f.string()), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
