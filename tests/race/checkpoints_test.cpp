@@ -1,0 +1,142 @@
+#include "race/checkpoints.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "race_rules_fixture.h"
+
+using namespace zv;
+using zv::testing::RaceRulesTest;
+
+namespace {
+
+// A gate sequence of `count` children under "CheckPoints", as the track builds it.
+struct CheckpointsTest : RaceRulesTest {
+  CheckPointsContainer* container = nullptr;
+  std::vector<SceneObject*> gates;
+
+  void BuildGates(int count, RaceType type) {
+    Build([this, count](Scene& s) {
+      gates.clear();
+      SceneObject* root = s.CreateObject("CheckPoints");
+      container = root->AddComponent<CheckPointsContainer>();
+      for (int i = 0; i < count; ++i) {
+        SceneObject* g = root->CreateChild("Gate " + std::to_string(i));
+        g->AddComponent<CheckPoint>();
+        gates.push_back(g);
+      }
+    });
+    gm->raceType = type;
+    gm->checkPointsContainer = container;
+    engine.Frame(0.02f);  // the container starts
+  }
+
+  std::vector<bool> Present() const {
+    std::vector<bool> out;
+    for (SceneObject* g : gates) out.push_back(g->activeSelf());
+    return out;
+  }
+
+  // A car drives through a gate: the engine delivers the trigger after the physics step, to active
+  // gates only.
+  void Drive(SceneObject* car, int gate) {
+    engine.QueueTriggerEnter(gates[static_cast<std::size_t>(gate)], car);
+    engine.Frame(0.02f);
+  }
+};
+
+}  // namespace
+
+TEST_F(CheckpointsTest, SetUpNumbersTheGatesAndPresentsOnlyTheFirst) {
+  BuildGates(3, RaceType::CheckPoint);
+  EXPECT_EQ(gm->totalCheckPoints, 3);
+  ASSERT_EQ(container->c_Points.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(container->c_Points[static_cast<std::size_t>(i)]->indx, i);
+  EXPECT_EQ(Present(), (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(CheckpointsTest, GatesCanOnlyBeTakenInOrder) {
+  BuildGates(3, RaceType::CheckPoint);
+  Drive(player, 2);  // not present yet: nothing happens
+  Drive(player, 1);
+  EXPECT_EQ(Present(), (std::vector<bool>{true, false, false}));
+  EXPECT_FALSE(gm->checkPointsCollected);
+
+  Drive(player, 0);
+  EXPECT_EQ(Present(), (std::vector<bool>{false, true, false}));
+  Drive(player, 1);
+  EXPECT_EQ(Present(), (std::vector<bool>{false, false, true}));
+  EXPECT_FALSE(gm->checkPointsCollected);
+  Drive(player, 2);
+  EXPECT_EQ(Present(), (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(gm->checkPointsCollected);
+}
+
+TEST_F(CheckpointsTest, OneGateCompletesTheSequenceAtOnce) {
+  BuildGates(1, RaceType::CheckPoint);
+  EXPECT_EQ(gm->totalCheckPoints, 1);
+  EXPECT_EQ(Present(), (std::vector<bool>{true}));
+  Drive(player, 0);
+  EXPECT_TRUE(gm->checkPointsCollected);
+  EXPECT_EQ(Present(), (std::vector<bool>{false})) << "no gate is left present";
+}
+
+TEST_F(CheckpointsTest, AiCarsChangeNothing) {
+  BuildGates(2, RaceType::ChampionLeague);
+  gm->timeRemaining = 20;
+  for (SceneObject* ai : aiCars) Drive(ai, 0);
+  EXPECT_EQ(Present(), (std::vector<bool>{true, false}));
+  EXPECT_FALSE(gm->checkPointsCollected);
+  EXPECT_EQ(gm->timeRemaining, 20.0f);
+  EXPECT_FALSE(extraTime->gameObject().activeSelf());
+}
+
+TEST_F(CheckpointsTest, TimeBonusIsFiveSecondsPerGateInTheChampionshipOnly) {
+  struct Case {
+    RaceType type;
+    int gates;
+    float added;
+  };
+  const Case cases[] = {
+      {RaceType::ChampionLeague, 1, 5.0f},
+      {RaceType::ChampionLeague, 4, 20.0f},  // the last gate gives its bonus too
+      {RaceType::CheckPoint, 4, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << ModeNumber(c.type) << ", " << c.gates << " gates");
+    BuildGates(c.gates, c.type);
+    gm->timeRemaining = 20.0f;  // the clock is not ticking here
+    for (int i = 0; i < c.gates; ++i) Drive(player, i);
+    EXPECT_TRUE(gm->checkPointsCollected);
+    EXPECT_FLOAT_EQ(gm->timeRemaining, 20.0f + c.added);
+    EXPECT_EQ(extraTime->gameObject().activeSelf(), c.added > 0);
+    if (c.added > 0) {
+      EXPECT_EQ(extraTime->text, "+5 SEC");
+    }
+  }
+}
+
+TEST_F(CheckpointsTest, MovingOnFromOutsideTheSequenceDoesNothing) {
+  BuildGates(3, RaceType::CheckPoint);
+  for (int bad : {3, 7, -1}) {
+    container->NextCheckPoint(bad);
+    EXPECT_EQ(Present(), (std::vector<bool>{true, false, false})) << bad;
+  }
+  container->NextCheckPoint(2);  // the last gate: taken away, nothing follows
+  container->NextCheckPoint(0);
+  EXPECT_EQ(Present(), (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(CheckpointsTest, AChildWithoutACheckPointStopsTheSetUpWithoutACrash) {
+  Build([this](Scene& s) {
+    SceneObject* root = s.CreateObject("CheckPoints");
+    container = root->AddComponent<CheckPointsContainer>();
+    root->CreateChild("Gate 0")->AddComponent<CheckPoint>();
+    root->CreateChild("Signpost");
+  });
+  engine.Frame(0.02f);
+  EXPECT_EQ(gm->totalCheckPoints, 0);
+  EXPECT_EQ(LogCount("has no CheckPoint"), 1);
+}
