@@ -1,0 +1,188 @@
+// The race controller's spine: preparing the race, the heads-up display each frame, and the handlers
+// of the race screen's controls. The clock, the outcome and the analytics events live in their own
+// files (race_clock.cpp, level_outcome.cpp, services/analytics_events.cpp).
+#include "race/game_manager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "audio/sound_manager.h"
+#include "core/game_constants.h"
+#include "platform/engine/engine.h"
+#include "platform/log/log.h"
+#include "race/car_spawner.h"
+#include "race/checkpoints.h"
+#include "race/level_manager.h"
+#include "race/player_script.h"
+#include "services/ads_manager.h"
+
+namespace zv {
+
+namespace {
+constexpr float kDrivingCameraDelay = 5.8f;  // seconds of game time after the scene starts
+constexpr float kStoppedDrag = 5.0f;         // linear drag that brings a stopped car to rest
+
+VehicleController* ControllerOf(const Ref<SceneObject>& car) { return car->GetComponent<VehicleController>(); }
+}  // namespace
+
+void GameManager::Awake() {
+  instance = this;
+  totalAiCars = GameConstants::TotalAi_Cars;
+}
+
+void GameManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void GameManager::Start() {
+  // A race entered from a paused screen runs normally.
+  Time::SetTimeScale(1.0f);
+  SetAnalyticsLevelStart();
+  Invoke(&GameManager::VektaCameraEnable, kDrivingCameraDelay, "VektaCameraEnable");
+  raceType = GameConstants::raceType;
+  log::Info("race: type ", ModeNumber(raceType), ", mode ", GameConstants::currentMode, ", level ",
+            GameConstants::currentLevel, ", car ", GameConstants::currentCar);
+
+  // The level object. The championship alternates between two tracks: odd levels race on level 0,
+  // even ones on level 19.
+  if (raceType == RaceType::ChampionLeague) {
+    temp_Level = (GameConstants::currentLevel % 2 != 0) ? 0 : 19;
+  } else {
+    temp_Level = GameConstants::currentLevel;
+  }
+  levelManager->level[static_cast<std::size_t>(temp_Level)]->SetActive(true);
+
+  // Looked up only now, so that it is the container of the level just activated.
+  checkPointsContainer = Engine::Current().FindObjectOfType<CheckPointsContainer>();
+
+  carSpawner->GetWay_Point();
+  carSpawner->Spawn_Vehicles();
+
+  // Displays of the race type: the clock for Time and ChampionLeague, the checkpoints for CheckPoint
+  // and ChampionLeague. A plain race leaves the checkpoint object as the scene has it.
+  switch (raceType) {
+    case RaceType::Race:
+      timerText->gameObject().SetActive(false);
+      break;
+    case RaceType::Time:
+      timerText->gameObject().SetActive(true);
+      break;
+    case RaceType::CheckPoint:
+      timerText->gameObject().SetActive(false);
+      checkPointsContainer->gameObject().SetActive(true);
+      break;
+    case RaceType::ChampionLeague:
+      timerText->gameObject().SetActive(true);
+      checkPointsContainer->gameObject().SetActive(true);
+      timeRemaining = 20.0f;
+      break;
+  }
+
+  x = totalAiCars + 1;
+  SoundManager::instance->PlayAudioClip(Effects::GamePlay);
+}
+
+void GameManager::Update() {
+  if (isGameStarted && (raceType == RaceType::Time || raceType == RaceType::ChampionLeague)) Timer();
+
+  if (isGameStarted && !isGameOver) {
+    // Runs on after a loss too: a lost race sets levelFail, not isGameOver.
+    _t += Time::deltaTime();
+    const int place = playerCar_inScene->GetComponent<PlayerScript>()->position;
+    _position->text = "POSITION: " + std::to_string(place) + " / " + std::to_string(x);
+    _miniMap->SetActive(true);
+  } else {
+    _miniMap->SetActive(false);
+  }
+
+  Nos();
+}
+
+void GameManager::Nos() {
+  const float reserve = ControllerOf(playerCar_inScene)->nitroReserve;
+  nosFillBar->fillAmount = std::clamp(reserve / 100.0f, 0.0f, 1.0f);
+}
+
+void GameManager::StartGame() {
+  for (auto& car : ai_CarsIn_Scene) ControllerOf(car)->canControl = true;
+  ControllerOf(playerCar_inScene)->canControl = true;
+}
+
+void GameManager::StopGame() {
+  for (auto& car : ai_CarsIn_Scene) {
+    VehicleController* vc = ControllerOf(car);
+    vc->speed = 0.0f;
+    vc->SetEnabled(false);
+    vc->linearDrag = kStoppedDrag;
+  }
+  // The player's reported speed is left as it is.
+  VehicleController* vc = ControllerOf(playerCar_inScene);
+  vc->SetEnabled(false);
+  vc->linearDrag = kStoppedDrag;
+}
+
+void GameManager::StopGame(SceneObject* _car) {
+  VehicleController* vc = _car->GetComponent<VehicleController>();
+  vc->speed = 0.0f;
+  vc->linearDrag = kStoppedDrag;
+  vc->SetEnabled(false);
+}
+
+void GameManager::Pause(bool _paused) {
+  ButtonClick();
+  if (_paused) {
+    Time::SetTimeScale(0.0f);
+    AdsManager::Instance->ShowInterstialAds();
+    gamePlay_UI->SetActive(false);
+    pause_UI->SetActive(true);
+  } else {
+    Time::SetTimeScale(1.0f);
+    gamePlay_UI->SetActive(true);
+    pause_UI->SetActive(false);
+  }
+}
+
+void GameManager::Settings(bool _open) {
+  ButtonClick();
+  settings_UI->SetActive(_open);
+}
+
+void GameManager::Sound() {
+  ButtonClick();
+  SoundManager::instance->Sound();
+}
+
+void GameManager::Music() {
+  ButtonClick();
+  SoundManager::instance->Music();
+}
+
+void GameManager::Controls(int scheme) { MobileControlScheme::Set(scheme); }
+
+void GameManager::ActivateNos() {
+  // The controller's boost step does the rest: it holds the boost control while the reserve lasts.
+  playerCar_inScene->GetComponent<PlayerScript>()->vekta->nosActivate = true;
+}
+
+void GameManager::Home() {
+  ButtonClick();
+  SceneManager::LoadScene("Menu");
+  SoundManager::instance->stopmusic(Effects::LevelFail);
+}
+
+void GameManager::RestartGame() {
+  ButtonClick();
+  SceneManager::LoadScene(SceneManager::ActiveBuildIndex());
+  SoundManager::instance->stopmusic(Effects::LevelFail);
+}
+
+void GameManager::NextLevel() {
+  SoundManager::instance->PlayAudioClip(Effects::NextLevel);
+  SceneManager::LoadScene(SceneManager::ActiveBuildIndex());
+}
+
+void GameManager::ButtonClick() { SoundManager::instance->PlayAudioClip(Effects::Click); }
+
+void GameManager::VektaCameraEnable() { vektaCamera->SetEnabled(true); }
+
+}  // namespace zv
