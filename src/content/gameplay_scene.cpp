@@ -1,0 +1,70 @@
+#include "content/gameplay_scene.h"
+
+#include <string>
+#include <vector>
+
+#include "content/gameplay_parts.h"
+#include "content/race_hud.h"
+#include "content/scenes.h"
+#include "content/sound_content.h"
+#include "platform/camera/camera.h"
+#include "platform/vehicle/vehicle.h"
+#include "race/car_spawner.h"
+#include "race/game_manager.h"
+#include "race/level_manager.h"
+#include "race/minimap.h"
+#include "services/ads_manager.h"
+
+namespace zv {
+
+void BuildGamePlayScene(Scene& s) {
+  // A race started on its own (headless runs, tests) still has its sound and ads; when the game came
+  // through the boot scene these already live and the copies here stand down.
+  BuildSoundManager(s);
+  if (!AdsManager::Instance) BuildAdsManager(s);
+
+  SceneObject* controller = s.CreateObject("GameManager");
+  auto* gm = controller->AddComponent<GameManager>();
+  auto* levels = controller->AddComponent<LevelManager>();
+  gm->levelManager = levels;
+  gm->scoreScript = controller->AddComponent<ScoreScript>();
+  gm->countDown = controller->AddComponent<CountDown_Timer>();
+  gm->carSpawner = controller->AddComponent<CarSpawner>();
+  gm->miniMap = controller->AddComponent<MiniMap>();
+
+  SceneObject* levelRoot = s.CreateObject("Levels");
+  std::vector<SceneObject*> levelObjects;
+  for (int i = 0; i < kLevelObjects; ++i) {
+    SceneObject* level = levelRoot->CreateChild("Level " + std::to_string(i));
+    level->SetActive(false);
+    levels->level.emplace_back(level);
+    levelObjects.push_back(level);
+  }
+
+  GamePlayBuild b{s, *gm, nullptr, levelObjects};
+  BuildRaceHud(b);
+
+  SceneObject* driving = s.CreateObject("Driving Camera");
+  auto* cam = driving->AddComponent<Camera>();
+  cam->priority = 10;
+  cam->audioListener = true;
+  cam->SetEnabled(false);
+  driving->AddComponent<VehicleCamera>();
+  gm->vektaCamera = cam;
+  gm->cam = driving;
+
+  SceneObject* cine = s.CreateObject("Cine Camera");
+  cine->AddComponent<Camera>()->priority = 20;
+  cine->SetActive(false);
+  gm->cineCam = cine;
+
+  // The start label the spawner puts at the player's grid slot; the intro may replace it.
+  gm->_3dText = s.CreateTemplate("3D Text");
+
+  BuildTrackLevels(b);
+  BuildCarTemplates(b);
+  BuildRaceRules(b);
+  BuildRaceIntro(b);
+}
+
+}  // namespace zv

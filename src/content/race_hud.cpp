@@ -1,0 +1,152 @@
+#include "content/race_hud.h"
+
+#include "audio/sound_manager.h"
+#include "platform/vehicle/vehicle.h"
+#include "race/game_manager.h"
+
+namespace zv {
+
+namespace {
+
+constexpr Color kDim{0.0f, 0.0f, 0.0f, 0.65f};
+constexpr Color kYellow{1.0f, 0.85f, 0.1f, 1.0f};
+constexpr Color kNosOrange{1.0f, 0.45f, 0.05f, 1.0f};
+constexpr float kButtonText = 32;
+
+// A box anchored to one corner of its parent: (ax, ay) is the corner (0 or 1 each), (dx, dy) the
+// offset of the box's near corner from it, inwards, in reference pixels.
+UiRect Corner(float ax, float ay, float dx, float dy, float w, float h) {
+  const float x0 = ax == 0 ? dx : -dx - w;
+  const float y0 = ay == 0 ? dy : -dy - h;
+  return UiRect{{ax, ay}, {ax, ay}, {x0, y0}, {x0 + w, y0 + h}};
+}
+
+SceneObject* AddPanel(SceneObject* canvas, std::string name, bool active) {
+  SceneObject* p = canvas->CreateChild(std::move(name));
+  auto* bg = p->AddComponent<Image>();
+  bg->rect = UiRect::Fill();
+  bg->color = kDim;  // also keeps presses from reaching the driving controls below
+  p->SetActive(active);
+  return p;
+}
+
+void AddTitle(SceneObject* panel, std::string text) {
+  AddLabel(panel, "Title", UiRect::At(0.5f, 0.16f, 900, 90), std::move(text), 64);
+}
+
+}  // namespace
+
+TextLabel* AddLabel(SceneObject* parent, std::string name, const UiRect& rect, std::string text, float fontSize) {
+  auto* l = parent->CreateChild(std::move(name))->AddComponent<TextLabel>();
+  l->rect = rect;
+  l->text = std::move(text);
+  l->fontSize = fontSize;
+  return l;
+}
+
+Button* AddButton(SceneObject* parent, std::string name, const UiRect& rect, std::string caption) {
+  SceneObject* o = parent->CreateChild(std::move(name));
+  auto* b = o->AddComponent<Button>();
+  b->rect = rect;
+  if (!caption.empty()) AddLabel(o, "Text", UiRect::Fill(), std::move(caption), kButtonText);
+  return b;
+}
+
+void BuildRaceHud(GamePlayBuild& b) {
+  GameManager* gm = &b.gm;
+  SceneObject* canvas = b.scene.CreateObject("Canvas");
+  b.canvas = canvas;
+
+  // --- driving screen ---
+  SceneObject* hud = canvas->CreateChild("GamePlay UI");
+  gm->gamePlay_UI = hud;
+  gm->_position = AddLabel(hud, "Position", Corner(0, 0, 24, 18, 420, 56), "POSITION: 0 / 0", 36);
+  gm->_position->align = TextLabel::Align::Left;
+  gm->timerText = AddLabel(hud, "Timer", UiRect::At(0.5f, 0.07f, 320, 64), "00:00", 46);
+  TextLabel* extra = AddLabel(hud, "Extra Time", UiRect::At(0.5f, 0.15f, 260, 52), "+5 SEC", 36);
+  extra->color = kYellow;
+  extra->gameObject().SetActive(false);
+  gm->extraTimeText = extra;
+  TextLabel* winPos = AddLabel(hud, "Win Position", UiRect::At(0.5f, 0.38f, 700, 120), "", 76);
+  winPos->gameObject().SetActive(false);
+  gm->winPosText = winPos;
+
+  SceneObject* bar = hud->CreateChild("Nos Bar");
+  auto* barBg = bar->AddComponent<Image>();
+  barBg->rect = Corner(1, 1, 30, 206, 220, 26);
+  barBg->color = Color{0.1f, 0.1f, 0.1f, 0.8f};
+  auto* fill = bar->CreateChild("Fill")->AddComponent<Image>();
+  fill->rect = UiRect::Fill();
+  fill->color = kNosOrange;
+  fill->fillAmount = 0.0f;
+  gm->nosFillBar = fill;
+
+  Button* boost = AddButton(hud, "Boost Button", Corner(1, 1, 40, 30, 160, 160), "NOS");
+  boost->AddListener([gm] { gm->ActivateNos(); });
+  gm->nosButton = boost->gameObject().AddComponent<NosButton>();
+  AddButton(hud, "Settings Button", Corner(1, 0, 120, 20, 90, 90), "SET")->AddListener([gm] { gm->Settings(true); });
+  AddButton(hud, "Pause Button", Corner(1, 0, 20, 20, 90, 90), "II")->AddListener([gm] { gm->Pause(true); });
+
+  // --- corner map, shown while the race runs ---
+  SceneObject* map = canvas->CreateChild("MiniMap");
+  auto* mapImage = map->AddComponent<Image>();
+  mapImage->rect = Corner(0, 0, 24, 86, 240, 240);
+  mapImage->sprite = "minimap";
+  map->SetActive(false);
+  gm->_miniMap = map;
+
+  // --- win panel ---
+  SceneObject* win = AddPanel(canvas, "Level Complete UI", false);
+  gm->levelComplete_UI = win;
+  AddTitle(win, "LEVEL COMPLETE");
+  gm->_timeTaken = AddLabel(win, "Time Taken", UiRect::At(0.5f, 0.27f, 640, 52), "", 36);
+  gm->_score = AddLabel(win, "Score", UiRect::At(0.5f, 0.35f, 640, 52), "", 36);
+  SceneObject* results = win->CreateChild("Results");
+  auto* resultsBg = results->AddComponent<Image>();
+  resultsBg->rect = UiRect{{0.22f, 0.41f}, {0.78f, 0.74f}, {0, 0}, {0, 0}};
+  resultsBg->color = Color{1.0f, 1.0f, 1.0f, 0.12f};
+  gm->claim_Btn = AddButton(win, "Claim Button", UiRect::At(0.37f, 0.86f, 320, 86), "CLAIM");
+  gm->claim_Btn->AddListener([gm] { gm->Claim(); });
+  gm->reward_2X_Btn = AddButton(win, "Reward 2X Button", UiRect::At(0.63f, 0.86f, 320, 86), "2X REWARD");
+
+  // --- loss panel ---
+  SceneObject* fail = AddPanel(canvas, "Level Fail UI", false);
+  gm->levelFail_UI = fail;
+  AddTitle(fail, "LEVEL FAILED");
+  AddButton(fail, "Restart Button", UiRect::At(0.5f, 0.5f, 360, 86), "RESTART")->AddListener([gm] { gm->RestartGame(); });
+  AddButton(fail, "Home Button", UiRect::At(0.5f, 0.65f, 360, 86), "HOME")->AddListener([gm] { gm->Home(); });
+
+  // --- settings panel (does not pause) ---
+  SceneObject* settings = AddPanel(canvas, "Settings UI", false);
+  gm->settings_UI = settings;
+  AddTitle(settings, "SETTINGS");
+  auto* switches = settings->AddComponent<SoundButton>();
+  Button* sound = AddButton(settings, "Sound Button", UiRect::At(0.36f, 0.34f, 320, 86), "");
+  sound->AddListener([gm] { gm->Sound(); });
+  switches->sound_on = AddLabel(&sound->gameObject(), "On", UiRect::Fill(), "SOUND: ON", kButtonText)->owner();
+  switches->sound_off = AddLabel(&sound->gameObject(), "Off", UiRect::Fill(), "SOUND: OFF", kButtonText)->owner();
+  Button* music = AddButton(settings, "Music Button", UiRect::At(0.64f, 0.34f, 320, 86), "");
+  music->AddListener([gm] { gm->Music(); });
+  switches->music_on = AddLabel(&music->gameObject(), "On", UiRect::Fill(), "MUSIC: ON", kButtonText)->owner();
+  switches->music_off = AddLabel(&music->gameObject(), "Off", UiRect::Fill(), "MUSIC: OFF", kButtonText)->owner();
+  AddLabel(settings, "Controls Title", UiRect::At(0.5f, 0.5f, 600, 52), "CONTROLS", 36);
+  AddButton(settings, "Wheel Controls Button", UiRect::At(0.3f, 0.62f, 250, 80), "WHEEL")
+      ->AddListener([gm] { gm->Controls(0); });
+  AddButton(settings, "Buttons Controls Button", UiRect::At(0.5f, 0.62f, 250, 80), "BUTTONS")
+      ->AddListener([gm] { gm->Controls(1); });
+  AddButton(settings, "Tilt Controls Button", UiRect::At(0.7f, 0.62f, 250, 80), "TILT")
+      ->AddListener([gm] { gm->Controls(2); });
+  AddButton(settings, "Close Button", UiRect::At(0.5f, 0.83f, 320, 86), "CLOSE")
+      ->AddListener([gm] { gm->Settings(false); });
+
+  // --- pause panel, on top of everything ---
+  SceneObject* pause = AddPanel(canvas, "Pause UI", false);
+  gm->pause_UI = pause;
+  AddTitle(pause, "PAUSED");
+  AddButton(pause, "Resume Button", UiRect::At(0.5f, 0.42f, 360, 86), "RESUME")->AddListener([gm] { gm->Pause(false); });
+  AddButton(pause, "Restart Button", UiRect::At(0.5f, 0.56f, 360, 86), "RESTART")
+      ->AddListener([gm] { gm->RestartGame(); });
+  AddButton(pause, "Home Button", UiRect::At(0.5f, 0.70f, 360, 86), "HOME")->AddListener([gm] { gm->Home(); });
+}
+
+}  // namespace zv
