@@ -1,0 +1,62 @@
+#include "app/game_app.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "content/scenes.h"
+#include "core/game_constants.h"
+#include "platform/analytics/analytics.h"
+#include "platform/assets/assets.h"
+#include "platform/log/log.h"
+
+namespace zv {
+
+namespace {
+std::filesystem::path DataRoot() {
+  if (const char* d = std::getenv("ZV_DATA"); d && *d) return d;
+  return ZV_DATA_DIR;
+}
+double WallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+GameApp::GameApp(Options o) {
+  if (o.dataDir.empty()) {
+    store_ = PrefsStore::InMemory();
+    Analytics::UseMemorySink();
+  } else {
+    store_ = PrefsStore::Open(o.dataDir / "prefs.db");
+    if (o.analyticsToFile) {
+      Analytics::Open(o.dataDir);
+    } else {
+      Analytics::UseMemorySink();
+    }
+  }
+  Prefs::Use(store_.get());
+  Assets::SetRoot(DataRoot() / "assets");
+  GameConstants::Reset();
+  engine_ = std::make_unique<Engine>();
+  if (o.seed) engine_->SeedRandom(*o.seed);
+  // The store writes behind on wall time (at most about a second late) and at every scene load.
+  PrefsStore* store = store_.get();
+  engine_->frameBegin.push_back([store](float) { store->Tick(WallSeconds()); });
+  engine_->beforeSceneLoad.push_back([store] { store->Flush(); });
+  RegisterGameScenes(*engine_);
+}
+
+GameApp::~GameApp() {
+  Flush();
+  engine_.reset();  // scenes go first: their components may still save
+  store_->Flush();
+  Prefs::Use(nullptr);
+  Analytics::Close();
+}
+
+void GameApp::Flush() {
+  store_->Flush();
+  Analytics::Flush();
+}
+
+}  // namespace zv

@@ -1,0 +1,38 @@
+// The running game without its window: the engine with the game's scenes, the saved-progress store
+// installed, the log and analytics opened in the data directory. The desktop layer, the headless
+// commands and the end-to-end tests all start the game through this.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/engine/engine.h"
+#include "platform/prefs/prefs_store.h"
+
+namespace zv {
+
+class GameApp {
+ public:
+  struct Options {
+    std::filesystem::path dataDir;           // empty: an in-memory store, analytics in memory
+    std::optional<std::uint32_t> seed;       // seeds the engine's shared random generator
+    bool analyticsToFile = true;
+  };
+  explicit GameApp(Options o);
+  ~GameApp();
+  GameApp(const GameApp&) = delete;
+  GameApp& operator=(const GameApp&) = delete;
+
+  Engine& engine() { return *engine_; }
+  PrefsStore& store() { return *store_; }
+  // Flushes the saved progress (focus loss, exit).
+  void Flush();
+
+ private:
+  std::unique_ptr<PrefsStore> store_;
+  std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace zv
