@@ -44,6 +44,9 @@ void CheckPointsContainer::NextCheckPoint(int currentCheckPointIndx) {
 void CheckPoint::OnTriggerEnter(SceneObject& other) {
   if (other.tag != "Player") return;  // only the player's car takes checkpoints
   GameManager* g = GameManager::instance;
+  // A lost race is over: a car still rolling under the loss panel takes no gate, so no bonus brings the
+  // stopped clock back to life.
+  if (g->levelFail) return;
 
   // The championship's time bonus comes first, for every gate, the last one included.
   if (g->raceType == RaceType::ChampionLeague) {

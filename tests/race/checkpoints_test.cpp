@@ -140,3 +140,22 @@ TEST_F(CheckpointsTest, AChildWithoutACheckPointStopsTheSetUpWithoutACrash) {
   EXPECT_EQ(gm->totalCheckPoints, 0);
   EXPECT_EQ(LogCount("has no CheckPoint"), 1);
 }
+
+// The player's car brakes to a stop after a loss but may still roll through the next gate: the gate must
+// not add time to the stopped clock (it would start counting again under the loss panel).
+TEST_F(CheckpointsTest, AfterALossGatesTakeNothing) {
+  BuildGates(2, RaceType::ChampionLeague);
+  engine.activeScene()->CreateObject("Clock")->AddComponent<zv::testing::ClockDriver>();
+  gm->timeRemaining = 0.01f;
+  engine.Frame(0.02f);  // the clock crosses zero
+  engine.Frame(0.02f);  // and the loss is declared
+  ASSERT_TRUE(gm->levelFail);
+  ASSERT_EQ(gm->timeRemaining, 0.0f);
+
+  Drive(player, 0);
+  for (int f = 0; f < 60; ++f) engine.Frame(1.0f / 60);
+  EXPECT_EQ(gm->timeRemaining, 0.0f) << "the clock stays at zero";
+  EXPECT_FALSE(extraTime->gameObject().activeSelf());
+  EXPECT_EQ(Present(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(EventKeys(), (std::vector<std::string>{"M0_LevelFailed"})) << "one loss";
+}
