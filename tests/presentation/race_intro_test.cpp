@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -86,16 +88,18 @@ TEST_F(IntroTest, AimsTheCamerasOneSecondAfterStartAndPauseHoldsIt) {
 }
 
 TEST_F(IntroTest, CountdownOperationsPlayTheirCues) {
-  struct Case {
-    void (TimeLineScript::*op)();
-    const char* cue;
+  TimeLineScript* script = tl;
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[script] { script->CountDown3(); }, "Three"},
+      {[script] { script->CountDown2(); }, "Two"},
+      {[script] { script->CountDown1(); }, "One"},
+      {[script] { script->CountDownGo(); }, "Go"},
   };
-  for (const Case c : {Case{&TimeLineScript::CountDown3, "Three"}, Case{&TimeLineScript::CountDown2, "Two"},
-                       Case{&TimeLineScript::CountDown1, "One"}, Case{&TimeLineScript::CountDownGo, "Go"}}) {
+  for (const auto& [op, cue] : cases) {
     const long before = sound->effectPlays();
-    (tl->*c.op)();
+    op();
     EXPECT_EQ(sound->effectPlays(), before + 1);
-    EXPECT_EQ(sound->lastEffect(), c.cue);
+    EXPECT_EQ(sound->lastEffect(), cue);
   }
   EXPECT_FALSE(race->gm->isGameStarted) << "the countdown cues start nothing";
 }
