@@ -1,0 +1,196 @@
+#include "content/race_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "core/game_constants.h"
+#include "core/prefs_keys.h"
+#include "platform/engine/engine.h"
+#include "platform/log/log.h"
+#include "platform/vehicle/vehicle.h"
+#include "race/car_spawner.h"
+#include "race/finish_line.h"
+#include "race/game_manager.h"
+#include "race/level_manager.h"
+#include "race/standings.h"
+
+namespace zv {
+
+namespace {
+
+// Watches the finish line of the raced level and notes each car's first crossing. It sits after the
+// FinishScript on the same object, so the finish line has counted the car when this sees it.
+class FinishWatch : public Component {
+  ZV_COMPONENT(FinishWatch)
+ public:
+  std::vector<FinishCrossing>* out = nullptr;
+  const double* startedAt = nullptr;
+
+  void OnTriggerEnter(SceneObject& other) override {
+    if (!out || (other.tag != "Player" && other.tag != "AICar")) return;
+    if (!seen_.insert(other.name).second) return;
+    GameManager* gm = GameManager::instance;
+    FinishCrossing c;
+    c.place = static_cast<int>(out->size()) + 1;
+    c.name = other.name;
+    c.player = gm && gm->playerCar_inScene.get() == &other;
+    c.raceSeconds = Engine::Current().time() - (startedAt ? *startedAt : 0.0);
+    c.raceClock = gm ? gm->_t : 0.0f;
+    c.finishLineCount = gm ? gm->playerRank : 0;
+    c.afterLoss = gm && gm->levelFail;
+    out->push_back(c);
+  }
+
+ private:
+  std::set<std::string> seen_;
+};
+
+SceneObject* FindFinishLine(SceneObject& level) {
+  SceneObject* found = nullptr;
+  level.Walk([&](SceneObject& o) {
+    if (found) return false;
+    if (o.name == "Finish Line") found = &o;
+    return !found;
+  });
+  return found;
+}
+
+std::vector<std::string> StandingsLines(int racers) {
+  std::vector<std::string> lines;
+  RankManager* rm = RankManager::instance;
+  if (!rm) return lines;
+  for (int i = 0; i < racers && i < static_cast<int>(rm->txtRanks.size()); ++i)
+    if (TextLabel* l = rm->txtRanks[static_cast<std::size_t>(i)].get()) lines.push_back(l->text);
+  return lines;
+}
+
+std::vector<ResultRow> ResultsTable(SceneObject* finishLine) {
+  std::vector<ResultRow> rows;
+  FinishScript* fs = finishLine ? finishLine->GetComponent<FinishScript>() : nullptr;
+  if (!fs) return rows;
+  const Ref<TextLabel>* cells[5][3] = {{&fs->p1name, &fs->car1name, &fs->time1},
+                                       {&fs->p2name, &fs->car2name, &fs->time2},
+                                       {&fs->p3name, &fs->car3name, &fs->time3},
+                                       {&fs->p4name, &fs->car4name, &fs->time4},
+                                       {&fs->p5name, &fs->car5name, &fs->time5}};
+  auto text = [](const Ref<TextLabel>* l) { return l->get() ? l->get()->text : std::string(); };
+  for (int r = 0; r < 5; ++r) {
+    ResultRow row{r + 1, text(cells[r][0]), text(cells[r][1]), text(cells[r][2])};
+    if (!row.driver.empty() || !row.time.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
+  RaceSessionResult r;
+  const auto wallStart = std::chrono::steady_clock::now();
+  const int sceneIndex = engine.BuildIndexOf("GamePlay");
+  if (sceneIndex < 0) {
+    r.error = "no scene \"GamePlay\" is registered";
+    return r;
+  }
+
+  GameConstants::raceType = o.type;
+  GameConstants::currentMode = ModeNumber(o.type);
+  GameConstants::currentLevel = o.level;
+  GameConstants::currentCar = o.car;
+  GameConstants::TotalAi_Cars = o.aiCars;
+  engine.SeedRandom(o.seed);
+  engine.SetTimeScale(1.0f);
+  r.cashBefore = keys::Read(keys::kCash);
+
+  engine.LoadSceneNow(sceneIndex);
+  const double sceneStart = engine.time();
+  if (o.afterLoad) o.afterLoad(engine);
+  GameManager* gm = GameManager::instance;
+  if (!gm) {
+    r.error = "the race scene has no race controller";
+    return r;
+  }
+
+  // The first frame prepares the race: level object, cars, displays.
+  engine.Frame(o.frameSeconds);
+  ++r.frames;
+  gm = GameManager::instance;
+  if (!gm || !gm->playerCar_inScene) {
+    r.error = "the race scene prepared no player car (see the log)";
+    return r;
+  }
+  r.loaded = true;
+  r.levelObject = gm->temp_Level;
+
+  double startedAt = 0;
+  SceneObject* finishLine = nullptr;
+  if (LevelManager* lm = gm->levelManager.get())
+    if (gm->temp_Level >= 0 && gm->temp_Level < static_cast<int>(lm->level.size()))
+      if (SceneObject* level = lm->level[static_cast<std::size_t>(gm->temp_Level)].get())
+        finishLine = FindFinishLine(*level);
+  Ref<FinishWatch> watch;
+  if (finishLine) {
+    watch = finishLine->AddComponent<FinishWatch>();
+    watch->out = &r.finishOrder;
+    watch->startedAt = &startedAt;
+  } else {
+    log::Error("race session: the raced level has no \"Finish Line\"; finishes are not recorded");
+  }
+
+  const int racers = static_cast<int>(gm->allCarsInScene.size());
+  std::vector<std::string> lastLines;
+  bool autopilotOn = false;
+  while (engine.time() - sceneStart < o.timeLimitSeconds) {
+    engine.Frame(o.frameSeconds);
+    ++r.frames;
+    gm = GameManager::instance;
+    if (!gm || engine.activeScene() == nullptr || engine.activeScene()->name() != "GamePlay") break;
+
+    if (!r.started && gm->isGameStarted) {
+      r.started = true;
+      startedAt = engine.time();
+    }
+    if (r.started && !autopilotOn && o.driver == RaceSessionOptions::Driver::Autopilot) {
+      autopilotOn = true;
+      if (SceneObject* car = gm->playerCar_inScene.get())
+        if (auto* ai = car->GetComponent<AiDriver>()) {
+          if (!ai->waypointPath && gm->carSpawner) ai->waypointPath = gm->carSpawner->waypointsContainer;
+          ai->SetEnabled(true);
+        }
+    }
+
+    std::vector<std::string> lines = StandingsLines(racers);
+    if (lines != lastLines) {
+      r.standingsChanges.push_back({engine.time() - sceneStart, lines});
+      lastLines = std::move(lines);
+    }
+
+    if (o.afterFrame) o.afterFrame(engine);
+
+    if (r.outcome == "unfinished") {
+      if (gm->levelWon) r.outcome = "won";
+      else if (gm->levelFail) r.outcome = "lost";
+    }
+    // Done when every car has crossed; after a loss the player's car no longer drives, so the AI cars
+    // alone decide.
+    const bool playerDone = std::any_of(r.finishOrder.begin(), r.finishOrder.end(),
+                                        [](const FinishCrossing& c) { return c.player; });
+    const int crossedAi = static_cast<int>(r.finishOrder.size()) - (playerDone ? 1 : 0);
+    if (crossedAi >= racers - 1 && (playerDone || gm->levelFail)) break;
+  }
+
+  if (FinishWatch* w = watch.get()) w->out = nullptr;  // the scene outlives this call
+  r.startedAtSeconds = r.started ? startedAt - sceneStart : 0;
+  gm = GameManager::instance;
+  for (const FinishCrossing& c : r.finishOrder)
+    if (c.player && !c.afterLoss) r.place = c.finishLineCount;
+  if (gm) r.score = gm->levelWon ? gm->score : 0;
+  r.finalStandings = StandingsLines(racers);
+  r.results = ResultsTable(finishLine);
+  r.cashAfter = keys::Read(keys::kCash);
+  r.gameSeconds = engine.time() - sceneStart;
+  r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  return r;
+}
+
+}  // namespace zv

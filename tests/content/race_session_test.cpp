@@ -1,0 +1,105 @@
+#include "content/race_session.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "content/scenes.h"
+#include "core/game_constants.h"
+#include "platform/engine/engine.h"
+#include "platform/log/log.h"
+#include "platform/prefs/prefs_store.h"
+
+using namespace zv;
+
+namespace {
+
+struct RaceSessionTest : ::testing::Test {
+  std::unique_ptr<PrefsStore> store = PrefsStore::InMemory();
+  void SetUp() override {
+    Prefs::Use(store.get());
+    log::SetEchoToStderr(false);
+  }
+  void TearDown() override {
+    Prefs::Use(nullptr);
+    log::SetEchoToStderr(true);
+    GameConstants::Reset();
+  }
+  static RaceSessionResult Run(RaceSessionOptions o) {
+    Engine engine;
+    RegisterGameScenes(engine);
+    return RunRaceSession(engine, o);
+  }
+};
+
+}  // namespace
+
+TEST_F(RaceSessionTest, TheAutopilotRacesALevelToTheEnd) {
+  const RaceSessionResult r = Run({.type = RaceType::Race, .level = 0, .car = 5, .seed = 3});
+  ASSERT_TRUE(r.loaded) << r.error;
+  EXPECT_EQ(r.levelObject, 0);
+  EXPECT_TRUE(r.started);
+  EXPECT_NEAR(r.startedAtSeconds, 5.0, 0.05) << "the intro's Go releases the cars";
+  EXPECT_EQ(r.outcome, "won");
+
+  ASSERT_EQ(r.finishOrder.size(), 5u) << "every car crosses";
+  std::set<std::string> names;
+  int players = 0;
+  for (std::size_t i = 0; i < r.finishOrder.size(); ++i) {
+    const FinishCrossing& c = r.finishOrder[i];
+    names.insert(c.name);
+    EXPECT_EQ(c.place, static_cast<int>(i) + 1);
+    EXPECT_EQ(c.finishLineCount, c.place) << "the finish line counts each car once";
+    if (i > 0) {
+      EXPECT_GE(c.raceSeconds, r.finishOrder[i - 1].raceSeconds);
+    }
+    if (c.player) {
+      ++players;
+      EXPECT_EQ(c.name, "Player 5");
+      EXPECT_EQ(r.place, c.place);
+    }
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Player 1", "Player 2", "Player 3", "Player 4", "Player 5"}));
+  EXPECT_EQ(players, 1);
+
+  ASSERT_EQ(r.results.size(), 5u);
+  EXPECT_EQ(r.results[static_cast<std::size_t>(r.place - 1)].driver, "You");
+  EXPECT_EQ(r.cashAfter, r.cashBefore + r.score);
+  EXPECT_GT(r.score, 0);
+  EXPECT_EQ(r.finalStandings.size(), 5u);
+  EXPECT_GT(r.standingsChanges.size(), 1u);
+  EXPECT_LT(r.gameSeconds, 300.0);
+}
+
+TEST_F(RaceSessionTest, TheSameSeedRacesTheSameRace) {
+  const RaceSessionOptions o{.type = RaceType::CheckPoint, .level = 1, .car = 2, .seed = 11};
+  const RaceSessionResult a = Run(o);
+  const RaceSessionResult b = Run(o);
+  ASSERT_EQ(a.finishOrder.size(), b.finishOrder.size());
+  for (std::size_t i = 0; i < a.finishOrder.size(); ++i) {
+    EXPECT_EQ(a.finishOrder[i].name, b.finishOrder[i].name);
+    EXPECT_EQ(a.finishOrder[i].raceSeconds, b.finishOrder[i].raceSeconds);
+  }
+  EXPECT_EQ(a.frames, b.frames);
+  EXPECT_EQ(a.outcome, b.outcome);
+}
+
+TEST_F(RaceSessionTest, APlayerWhoDoesNotDriveNeverFinishes) {
+  const RaceSessionResult r =
+      Run({.type = RaceType::Race, .level = 0, .car = 0, .seed = 2, .driver = RaceSessionOptions::Driver::None,
+           .timeLimitSeconds = 150});
+  ASSERT_TRUE(r.loaded) << r.error;
+  EXPECT_EQ(r.outcome, "unfinished");
+  EXPECT_EQ(r.place, 0);
+  EXPECT_EQ(r.finishOrder.size(), 4u) << "the AI cars finish without the player";
+  for (const FinishCrossing& c : r.finishOrder) EXPECT_FALSE(c.player);
+  EXPECT_NEAR(r.gameSeconds, 150.0, 0.05);
+}
+
+TEST_F(RaceSessionTest, MissingSceneIsReported) {
+  Engine engine;
+  const RaceSessionResult r = RunRaceSession(engine, {});
+  EXPECT_FALSE(r.loaded);
+  EXPECT_NE(r.error.find("GamePlay"), std::string::npos);
+}
