@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -39,7 +40,7 @@ struct State {
 
   // file sink
   std::filesystem::path path;
-  std::vector<AnalyticsEvent> queue;
+  std::deque<AnalyticsEvent> queue;  // a deque: pushing never moves what is already queued
   std::thread writer;
   bool stopping = false;
   bool flushWanted = false;
@@ -152,7 +153,7 @@ void WriterLoop(FileWriter w) {
       if (s.stopping) break;
       continue;
     }
-    std::vector<AnalyticsEvent> batch;
+    std::deque<AnalyticsEvent> batch;
     batch.swap(s.queue);
     ++s.stats.batches;
     lock.unlock();
@@ -183,11 +184,13 @@ void WriterLoop(FileWriter w) {
       }
     }
 
+    const std::size_t taken = batch.size();
+    batch.clear();  // freed before the lock is taken again: the game thread never waits for it
     lock.lock();
     s.stats.written += written;
     s.stats.writeCalls += w.writeCalls - callsBefore;
     s.stats.dropped += dropped;
-    s.doneSeq += batch.size();
+    s.doneSeq += taken;
     s.written.notify_all();
   }
   lock.unlock();
