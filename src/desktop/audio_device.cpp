@@ -1,0 +1,56 @@
+#ifdef ZV_HAVE_DESKTOP
+#include "desktop/audio_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/log/log.h"
+
+namespace zv::desktop {
+
+AudioDevice::AudioDevice() {
+  Mixer::Install(&mixer_);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log::Info("audio: no audio subsystem (", SDL_GetError(), "), playing silently");
+    return;
+  }
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  want.callback = &AudioDevice::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // SDL converts to whatever the card takes: the callback always sees 44.1 kHz mono float.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    log::Info("audio: no audio device (", SDL_GetError(), "), playing silently");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  rate_ = have.freq;
+  log::Info("audio: ", SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", " device at ", rate_,
+            " Hz");
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+AudioDevice::~AudioDevice() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (Mixer::Current() == &mixer_) Mixer::Install(nullptr);
+}
+
+void AudioDevice::Callback(void* userdata, std::uint8_t* stream, int bytes) {
+  auto* self = static_cast<AudioDevice*>(userdata);
+  auto* out = reinterpret_cast<float*>(stream);
+  const int frames = bytes / static_cast<int>(sizeof(float));
+  self->mixer_.Mix(out, frames, self->rate_);
+  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace zv::desktop
+#endif  // ZV_HAVE_DESKTOP

@@ -1,0 +1,19 @@
+// The desktop layer's entry: plays the game in a window. The binary registers it as the play command
+// (see run_desktop.cpp), so `zorvanta` without a command lands here when a display is available.
+//
+// Environment variables for scripts (tools/screenshot.sh):
+//   ZV_SCREENSHOT=/path/file.png   write one picture of the window, then quit with 0
+//   ZV_SCREENSHOT_AFTER=seconds    when to take it, in seconds of unscaled game time (default 3); while
+//                                  a screenshot is pending every frame advances exactly 1/60 s, so the
+//                                  picture does not depend on how fast the machine renders
+//   ZV_AUTOCLICK="a;b@t;..."       press buttons by object path at given times (model/autoclick.h)
+//   ZV_RENDER_CHECK=1              start in a scene of test shapes and widgets instead of the game
+#pragma once
+
+#include <filesystem>
+
+namespace zv {
+
+int RunDesktop(const std::filesystem::path& dataDir);
+
+}  // namespace zv

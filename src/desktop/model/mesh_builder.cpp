@@ -1,0 +1,203 @@
+#include "desktop/model/mesh_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zv::desktop {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+void AddQuad(MeshData& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  for (Vec3 p : {a, b, c, d}) m.vertices.push_back({p, n});
+  for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + i);
+}
+
+MeshData Box(Vec3 size) {
+  MeshData m;
+  const Vec3 h = size * 0.5f;
+  // +x, -x, +y, -y, +z, -z faces.
+  AddQuad(m, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {h.x, -h.y, h.z}, {1, 0, 0});
+  AddQuad(m, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z}, {-h.x, -h.y, -h.z}, {-1, 0, 0});
+  AddQuad(m, {-h.x, h.y, -h.z}, {-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {0, 1, 0});
+  AddQuad(m, {-h.x, -h.y, h.z}, {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {0, -1, 0});
+  AddQuad(m, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, -h.y, h.z}, {0, 0, 1});
+  AddQuad(m, {-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, -h.y, -h.z}, {0, 0, -1});
+  return m;
+}
+
+// Upright, centred on the origin.
+MeshData Cylinder(float diameter, float height) {
+  MeshData m;
+  const float r = diameter * 0.5f, hy = height * 0.5f;
+  const int n = kCylinderSegments;
+  // Side: smooth normals, one ring at each end.
+  for (int i = 0; i <= n; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+    const Vec3 dir{std::sin(a), 0.0f, std::cos(a)};
+    m.vertices.push_back({{dir.x * r, -hy, dir.z * r}, dir});
+    m.vertices.push_back({{dir.x * r, hy, dir.z * r}, dir});
+  }
+  for (int i = 0; i < n; ++i) {
+    const auto b = static_cast<std::uint32_t>(2 * i);
+    for (std::uint32_t k : {0u, 1u, 3u, 0u, 3u, 2u}) m.indices.push_back(b + k);
+  }
+  // Caps: a fan around a centre vertex each.
+  for (float side : {1.0f, -1.0f}) {
+    const auto centre = static_cast<std::uint32_t>(m.vertices.size());
+    const Vec3 normal{0.0f, side, 0.0f};
+    m.vertices.push_back({{0.0f, side * hy, 0.0f}, normal});
+    for (int i = 0; i <= n; ++i) {
+      const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+      m.vertices.push_back({{std::sin(a) * r, side * hy, std::cos(a) * r}, normal});
+    }
+    for (int i = 0; i < n; ++i) {
+      m.indices.push_back(centre);
+      m.indices.push_back(centre + 1 + static_cast<std::uint32_t>(i));
+      m.indices.push_back(centre + 2 + static_cast<std::uint32_t>(i));
+    }
+  }
+  return m;
+}
+
+MeshData Sphere(float diameter) {
+  MeshData m;
+  const float r = diameter * 0.5f;
+  const int slices = kSphereSlices, stacks = kSphereStacks;
+  for (int j = 0; j <= stacks; ++j) {
+    const float polar = kPi * static_cast<float>(j) / static_cast<float>(stacks);  // 0 at the top
+    for (int i = 0; i <= slices; ++i) {
+      const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
+      const Vec3 dir{std::sin(polar) * std::sin(a), std::cos(polar), std::sin(polar) * std::cos(a)};
+      m.vertices.push_back({dir * r, dir});
+    }
+  }
+  const auto row = static_cast<std::uint32_t>(slices + 1);
+  for (int j = 0; j < stacks; ++j)
+    for (int i = 0; i < slices; ++i) {
+      const auto a = static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
+      const std::uint32_t b = a + row;
+      for (std::uint32_t k : {a, b, b + 1, a, b + 1, a + 1}) m.indices.push_back(k);
+    }
+  return m;
+}
+
+MeshData Plane(float sx, float sz) {
+  MeshData m;
+  const float hx = sx * 0.5f, hz = sz * 0.5f;
+  AddQuad(m, {-hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {hx, 0, -hz}, {0, 1, 0});
+  return m;
+}
+
+Vec3 Horizontal(Vec3 v) { return {v.x, 0.0f, v.z}; }
+
+// A flat strip along the path: each point gets a left and a right vertex, level across the road, offset
+// along the mitred side direction so that the strip keeps its width through bends.
+MeshData Ribbon(std::vector<Vec3> pts, float width, bool closed) {
+  MeshData m;
+  // Consecutive duplicates (and a closing point repeating the first) add nothing.
+  std::vector<Vec3> p;
+  for (Vec3 q : pts)
+    if (p.empty() || glm::length(q - p.back()) > 1e-4f) p.push_back(q);
+  if (closed && p.size() > 2 && glm::length(p.front() - p.back()) <= 1e-4f) p.pop_back();
+  if (p.size() < 2 || !(width > 0.0f)) return m;
+  if (p.size() < 3) closed = false;
+  const std::size_t n = p.size();
+  const std::size_t segments = closed ? n : n - 1;
+
+  // Side (right) direction of each segment, horizontal; a vertical segment keeps the previous one.
+  const Vec3 up{0, 1, 0};
+  std::vector<Vec3> segRight(segments);
+  Vec3 lastRight{1, 0, 0};
+  for (std::size_t s = 0; s < segments; ++s) {
+    const Vec3 d = Horizontal(p[(s + 1) % n] - p[s]);
+    if (glm::length(d) > 1e-6f) lastRight = glm::normalize(glm::cross(up, d));
+    segRight[s] = lastRight;
+  }
+  const float half = width * 0.5f;
+  for (std::size_t i = 0; i < n; ++i) {
+    Vec3 before, after;
+    if (closed) {
+      before = segRight[(i + segments - 1) % segments];
+      after = segRight[i % segments];
+    } else {
+      before = segRight[i == 0 ? 0 : i - 1];
+      after = segRight[i < segments ? i : segments - 1];
+    }
+    Vec3 miter = before + after;
+    miter = glm::length(miter) > 1e-6f ? glm::normalize(miter) : after;
+    // Mitre length, limited so a hairpin does not throw a vertex far away.
+    const float scale = half / std::max(glm::dot(miter, after), 0.35f);
+    // Surface normal: tilted with the slope along the road.
+    Vec3 along = closed ? p[(i + 1) % n] - p[(i + n - 1) % n]
+                        : p[std::min(i + 1, n - 1)] - p[i == 0 ? 0 : i - 1];
+    Vec3 normal = glm::cross(along, miter);
+    normal = glm::length(normal) > 1e-6f ? glm::normalize(normal) : up;
+    if (normal.y < 0) normal = -normal;
+    m.vertices.push_back({p[i] - miter * scale, normal});
+    m.vertices.push_back({p[i] + miter * scale, normal});
+  }
+  for (std::size_t s = 0; s < segments; ++s) {
+    const auto a = static_cast<std::uint32_t>(2 * s);
+    const auto b = static_cast<std::uint32_t>(2 * ((s + 1) % n));
+    for (std::uint32_t k : {a, a + 1, b + 1, a, b + 1, b}) m.indices.push_back(k);
+  }
+  return m;
+}
+
+struct Fnv {
+  std::uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* data, std::size_t len) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < len; ++i) {
+      h ^= b[i];
+      h *= 1099511628211ull;
+    }
+  }
+  void Float(float f) { Bytes(&f, sizeof f); }
+};
+
+}  // namespace
+
+MeshData BuildMesh(const MeshRenderer& m) {
+  using S = MeshRenderer::Shape;
+  switch (m.shape) {
+    case S::Box:
+      if (m.size.x <= 0 || m.size.y <= 0 || m.size.z <= 0) return {};
+      return Box(m.size);
+    case S::Cylinder:
+      if (m.size.x <= 0 || m.size.y <= 0) return {};
+      return Cylinder(m.size.x, m.size.y);
+    case S::Sphere:
+      if (m.size.x <= 0) return {};
+      return Sphere(m.size.x);
+    case S::Ribbon:
+      return Ribbon(m.path, m.width, m.closed);
+    case S::Plane:
+      if (m.size.x <= 0 || m.size.z <= 0) return {};
+      return Plane(m.size.x, m.size.z);
+  }
+  return {};
+}
+
+std::uint64_t GeometryHash(const MeshRenderer& m) {
+  Fnv f;
+  const int shape = static_cast<int>(m.shape);
+  f.Bytes(&shape, sizeof shape);
+  f.Float(m.size.x);
+  f.Float(m.size.y);
+  f.Float(m.size.z);
+  if (m.shape == MeshRenderer::Shape::Ribbon) {
+    f.Float(m.width);
+    f.Bytes(&m.closed, sizeof m.closed);
+    const std::size_t n = m.path.size();
+    f.Bytes(&n, sizeof n);
+    if (n) f.Bytes(m.path.data(), n * sizeof(Vec3));
+  }
+  return f.h;
+}
+
+}  // namespace zv::desktop

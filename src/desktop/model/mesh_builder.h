@@ -1,0 +1,35 @@
+// Triangle meshes for the shapes a MeshRenderer names, built on the CPU in the object's local frame
+// (metres, y up, +z forward). The renderer uploads them once and draws them with the object's world
+// matrix, so a moving object never rebuilds; only a change of shape, size, path, width or `closed` does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/render/mesh.h"
+
+namespace zv::desktop {
+
+struct MeshVertex {
+  Vec3 position;
+  Vec3 normal;  // unit length
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;  // triangles
+};
+
+// The mesh of a MeshRenderer's shape (colour and layer are not part of it). A ribbon with fewer than
+// two distinct points, or a shape with a zero extent, gives an empty mesh.
+MeshData BuildMesh(const MeshRenderer& m);
+
+// A cheap hash of everything BuildMesh reads: equal hashes mean the cached mesh still fits.
+std::uint64_t GeometryHash(const MeshRenderer& m);
+
+// Segment counts of the round shapes (low-poly on purpose).
+inline constexpr int kCylinderSegments = 18;
+inline constexpr int kSphereSlices = 16, kSphereStacks = 10;
+
+}  // namespace zv::desktop

@@ -1,0 +1,393 @@
+#ifdef ZV_HAVE_DESKTOP
+#include "desktop/desktop.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/game_app.h"
+#include "desktop/audio_device.h"
+#include "desktop/gl.h"
+#include "desktop/model/autoclick.h"
+#include "desktop/model/font_atlas.h"
+#include "desktop/model/png_file.h"
+#include "desktop/render_check.h"
+#include "desktop/scene_renderer.h"
+#include "desktop/ui_painter.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/ui/event_system.h"
+#include "race/minimap.h"
+
+namespace zv {
+
+namespace {
+
+using desktop::AutoClickStep;
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr float kMaxFrameSeconds = 0.1f;
+
+// The window and its GL context, released in the right order.
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  ~Window() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+};
+
+struct ScreenshotPlan {
+  std::string file;
+  double after = 3.0;
+  std::vector<AutoClickStep> clicks;
+  std::size_t nextClick = 0;
+};
+
+const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : nullptr;
+}
+
+// Key names the input model knows ("Horizontal"/"Vertical" come from the arrows and WASD).
+const char* KeyName(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_LEFT: return "Left";
+    case SDL_SCANCODE_RIGHT: return "Right";
+    case SDL_SCANCODE_UP: return "Up";
+    case SDL_SCANCODE_DOWN: return "Down";
+    case SDL_SCANCODE_W: return "W";
+    case SDL_SCANCODE_A: return "A";
+    case SDL_SCANCODE_S: return "S";
+    case SDL_SCANCODE_D: return "D";
+    case SDL_SCANCODE_SPACE: return "Space";
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK: return "Escape";  // the phone's back button
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return "Return";
+    default: return nullptr;
+  }
+}
+
+bool ParseSeconds(const char* text, double& out) {
+  const std::string_view s(text);
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out) && out >= 0;
+}
+
+// Creates the window with a GL 3.3 core context; multisampling when the driver has it.
+bool OpenWindow(Window& w, std::string& error) {
+  for (int samples : {4, 0}) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    w.window = SDL_CreateWindow("Zorvanta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (w.window) w.context = SDL_GL_CreateContext(w.window);
+    if (w.context) return true;
+    error = SDL_GetError();
+    if (w.window) SDL_DestroyWindow(w.window);
+    w.window = nullptr;
+  }
+  return false;
+}
+
+class DesktopRun {
+ public:
+  DesktopRun(Window& w, GameApp& app) : w_(w), app_(app), engine_(app.engine()), events_(engine_) {}
+  ~DesktopRun() { engine_.paintStep = nullptr; }
+  DesktopRun(const DesktopRun&) = delete;
+  DesktopRun& operator=(const DesktopRun&) = delete;
+
+  int Run(std::optional<ScreenshotPlan> shot) {
+    shot_ = std::move(shot);
+    events_.Install();
+    engine_.paintStep = [this] { Paint(); };
+    UpdateSizes();
+    running_ = true;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (running_) {
+      PollEvents();
+      if (!running_) break;
+      const Uint64 now = SDL_GetPerformanceCounter();
+      float dt = static_cast<float>(static_cast<double>(now - last) / freq);
+      last = now;
+      dt = std::clamp(dt, 0.0f, kMaxFrameSeconds);
+      if (shot_) dt = 1.0f / 60.0f;
+      RunAutoClicks();
+      Input::State().screenSize = fb_;
+      engine_.Frame(dt);
+      audio_.Sync();
+      Input::EndFrame();
+      if (shot_ && engine_.unscaledTime() >= shot_->after) return TakeScreenshot();
+      SDL_GL_SwapWindow(w_.window);
+      if (!vsync_ && !shot_) LimitRate(now, freq);
+    }
+    return 0;
+  }
+
+  void SetVsync(bool on) { vsync_ = on; }
+
+  bool Init(std::string& error) {
+    std::string fontError;
+    auto atlas = desktop::FontAtlas::Bake({desktop::kBoldFontFile, desktop::kRegularFontFile},
+                                          desktop::FontAtlas::DefaultCharset(), &fontError);
+    if (!atlas) {
+      error = fontError;
+      return false;
+    }
+    if (!renderer_.Init(error)) return false;
+    if (!ui_.Init(std::move(atlas), error)) return false;
+    return true;
+  }
+
+ private:
+  void UpdateSizes() {
+    int ww = kWidth, wh = kHeight, dw = kWidth, dh = kHeight;
+    SDL_GetWindowSize(w_.window, &ww, &wh);
+    SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
+    fb_ = Vec2(static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1)));
+    pointScale_ = Vec2(fb_.x / static_cast<float>(std::max(ww, 1)), fb_.y / static_cast<float>(std::max(wh, 1)));
+  }
+
+  Vec2 MousePixels(int x, int y) const {
+    return {static_cast<float>(x) * pointScale_.x, static_cast<float>(y) * pointScale_.y};
+  }
+
+  // Small, reused ids for SDL's finger ids: the lowest one no finger down holds.
+  int FingerId(SDL_FingerID f) {
+    if (auto it = fingers_.find(f); it != fingers_.end()) return it->second;
+    auto taken = [&](int id) {
+      for (const auto& [k, v] : fingers_)
+        if (v == id) return true;
+      return false;
+    };
+    int id = 0;
+    while (taken(id)) ++id;
+    fingers_[f] = id;
+    return id;
+  }
+
+  void ReleaseEverything() {
+    for (auto& [name, down] : Input::State().keys) down = false;
+    Input::State().mouseDown = false;
+    for (auto& [f, id] : fingers_) Input::CancelTouch(id);
+    fingers_.clear();
+  }
+
+  void PollEvents() {
+    SDL_Event e;
+    InputState& in = Input::State();
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: running_ = false; break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            app_.Flush();
+            ReleaseEverything();
+          } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+            UpdateSizes();
+          } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            running_ = false;
+          }
+          break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_TERMINATING: app_.Flush(); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          const bool down = e.type == SDL_KEYDOWN;
+          if (down && e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) running_ = false;
+          if (const char* name = KeyName(e.key.keysym.scancode)) Input::SetKey(name, down);
+          break;
+        }
+        case SDL_MOUSEMOTION:
+          if (e.motion.which != SDL_TOUCH_MOUSEID) in.mousePosition = MousePixels(e.motion.x, e.motion.y);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            in.mousePosition = MousePixels(e.button.x, e.button.y);
+            in.mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
+          }
+          break;
+        case SDL_FINGERDOWN: {
+          const Vec2 p{e.tfinger.x * fb_.x, e.tfinger.y * fb_.y};
+          Input::BeginTouch(FingerId(e.tfinger.fingerId), p);
+          break;
+        }
+        case SDL_FINGERMOTION:
+          if (auto it = fingers_.find(e.tfinger.fingerId); it != fingers_.end())
+            Input::MoveTouch(it->second, Vec2{e.tfinger.x * fb_.x, e.tfinger.y * fb_.y});
+          break;
+        case SDL_FINGERUP:
+          if (auto it = fingers_.find(e.tfinger.fingerId); it != fingers_.end()) {
+            Input::EndTouch(it->second, Vec2{e.tfinger.x * fb_.x, e.tfinger.y * fb_.y});
+            fingers_.erase(it);
+          }
+          break;
+        default: break;
+      }
+    }
+  }
+
+  void RunAutoClicks() {
+    if (!shot_) return;
+    auto& steps = shot_->clicks;
+    while (shot_->nextClick < steps.size() && engine_.unscaledTime() + 1e-9 >= steps[shot_->nextClick].at) {
+      const AutoClickStep& s = steps[shot_->nextClick++];
+      const bool isScene = engine_.BuildIndexOf(s.target) >= 0;
+      if (s.kind == AutoClickStep::Kind::LoadScene || (isScene && !engine_.FindPath(s.target))) {
+        if (!isScene) {
+          log::Warn("autoclick: no scene named '", s.target, "'");
+          continue;
+        }
+        log::Info("autoclick at ", engine_.unscaledTime(), " s: loading scene ", s.target);
+        engine_.LoadScene(s.target);
+        continue;
+      }
+      const auto result = UiEventSystem::ClickPath(engine_, s.target);
+      if (result) log::Info("autoclick at ", engine_.unscaledTime(), " s: clicked ", s.target);
+      else log::Warn("autoclick at ", engine_.unscaledTime(), " s: ", result.reason);
+    }
+  }
+
+  void Paint() {
+    const glm::ivec2 fb(static_cast<int>(fb_.x), static_cast<int>(fb_.y));
+    renderer_.DrawWorld(engine_, fb);
+    ui_.Paint(engine_, fb_, &events_, [&](const ScreenRect& rect) {
+      Vec3 centre{0.0f};
+      float radius = 120.0f;
+      if (auto* map = engine_.FindObjectOfType<MiniMap>()) {
+        radius = map->radius;
+        if (SceneObject* t = map->target.get()) centre = t->position();
+        else if (Camera* c = desktop::FindViewCamera(engine_)) centre = c->gameObject().position();
+      }
+      renderer_.DrawTopDown(engine_, centre, radius, rect, fb);
+    });
+    renderer_.EndFrame();
+    desktop::CheckGlErrors("frame");
+  }
+
+  int TakeScreenshot() {
+    const int w = static_cast<int>(fb_.x), h = static_cast<int>(fb_.y);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+    std::string error;
+    if (!desktop::WritePng(shot_->file, w, h, rgba, true, error)) {
+      std::cerr << "zorvanta: " << error << "\n";
+      return 1;
+    }
+    log::Info("screenshot: ", shot_->file, " (", w, " x ", h, ") at ", engine_.unscaledTime(), " s, scene ",
+              engine_.activeScene() ? engine_.activeScene()->name() : "none");
+    return 0;
+  }
+
+  // Without vsync, a frame takes at least ~1/144 s so that the game does not spin a core for nothing.
+  static void LimitRate(Uint64 frameStart, double freq) {
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
+    const double wait = 1.0 / 144.0 - spent;
+    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+  }
+
+  Window& w_;
+  GameApp& app_;
+  Engine& engine_;
+  UiEventSystem events_;
+  desktop::AudioDevice audio_;
+  desktop::SceneRenderer renderer_;
+  desktop::UiPainter ui_;
+  std::optional<ScreenshotPlan> shot_;
+  std::map<SDL_FingerID, int> fingers_;
+  Vec2 fb_{kWidth, kHeight}, pointScale_{1, 1};
+  bool running_ = false, vsync_ = false;
+};
+
+}  // namespace
+
+int RunDesktop(const std::filesystem::path& dataDir) {
+  // Screenshot requests are checked before anything opens, so a typo fails fast.
+  std::optional<ScreenshotPlan> shot;
+  if (const char* file = Env("ZV_SCREENSHOT")) {
+    shot.emplace();
+    shot->file = file;
+    if (const char* after = Env("ZV_SCREENSHOT_AFTER"); after && !ParseSeconds(after, shot->after)) {
+      std::cerr << "zorvanta: ZV_SCREENSHOT_AFTER='" << after << "' is not a number of seconds\n";
+      return 2;
+    }
+    if (const char* clicks = Env("ZV_AUTOCLICK")) {
+      std::string error;
+      if (!desktop::ParseAutoClick(clicks, shot->clicks, error)) {
+        std::cerr << "zorvanta: ZV_AUTOCLICK: " << error << "\n";
+        return 2;
+      }
+    }
+  } else if (Env("ZV_AUTOCLICK")) {
+    log::Warn("ZV_AUTOCLICK works together with ZV_SCREENSHOT; ignored");
+  }
+
+  SDL_SetMainReady();
+  // Touches arrive as fingers and the mouse as the mouse: no synthetic copies of either.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::cerr << "zorvanta: cannot open a window: " << SDL_GetError() << "\n";
+    return 2;
+  }
+  Window window;
+  std::string error;
+  if (!OpenWindow(window, error)) {
+    std::cerr << "zorvanta: cannot create an OpenGL 3.3 window: " << error << "\n";
+    return 2;
+  }
+  const bool vsync = !shot && SDL_GL_SetSwapInterval(1) == 0;
+  if (shot) SDL_GL_SetSwapInterval(0);
+  log::Info("desktop: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
+            reinterpret_cast<const char*>(glGetString(GL_VERSION)), vsync ? ", vsync" : "");
+
+  int code = 0;
+  {
+    GameApp app(GameApp::Options{dataDir, std::nullopt, true});
+    Engine& engine = app.engine();
+    const bool check = Env("ZV_RENDER_CHECK") != nullptr;
+    if (check) desktop::RegisterRenderCheckScene(engine);
+    DesktopRun run(window, app);
+    run.SetVsync(vsync);
+    if (!run.Init(error)) {
+      std::cerr << "zorvanta: " << error << "\n";
+      return 1;
+    }
+    engine.LoadSceneNow(check ? engine.BuildIndexOf(desktop::kRenderCheckScene) : 0);
+    code = run.Run(std::move(shot));
+    app.Flush();
+  }  // the game goes before the window and its context
+  return code;
+}
+
+namespace {
+// The binary plays in this window: hand the play command our entry point before main runs.
+struct RegisterPlay {
+  RegisterPlay() { SetPlayFunction(&RunDesktop); }
+} registerPlay;
+}  // namespace
+
+}  // namespace zv
+#endif  // ZV_HAVE_DESKTOP

@@ -1,0 +1,299 @@
+#ifdef ZV_HAVE_DESKTOP
+#include "desktop/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/model/mesh_builder.h"
+#include "desktop/model/view_math.h"
+
+namespace zv::desktop {
+
+namespace {
+
+constexpr const char* kWorldVs = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+uniform mat4 u_model;
+uniform mat3 u_normalMatrix;
+uniform mat4 u_viewProj;
+out vec3 v_world;
+out vec3 v_normal;
+void main() {
+  vec4 world = u_model * vec4(a_position, 1.0);
+  v_world = world.xyz;
+  v_normal = u_normalMatrix * a_normal;
+  gl_Position = u_viewProj * world;
+}
+)";
+
+constexpr const char* kWorldFs = R"(
+in vec3 v_world;
+in vec3 v_normal;
+uniform vec4 u_color;
+uniform vec3 u_eye;
+uniform vec3 u_toSun;
+uniform vec3 u_sunColor;
+uniform vec3 u_skyAmbient;
+uniform vec3 u_groundAmbient;
+uniform vec3 u_fogColor;
+uniform float u_fogDensity;
+uniform float u_lit;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec3 n = normalize(v_normal);
+  vec3 toEye = u_eye - v_world;
+  // Flat shapes are seen from both sides: light the side that faces the eye.
+  if (dot(n, toEye) < 0.0) n = -n;
+  float diffuse = max(dot(n, u_toSun), 0.0);
+  vec3 ambient = mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5);
+  vec3 light = mix(vec3(1.0), ambient + u_sunColor * diffuse, u_lit);
+  vec3 c = u_color.rgb * light;
+  float d = length(toEye) * u_fogDensity;
+  float fog = 1.0 - exp(-d * d);
+  c = mix(c, u_fogColor, clamp(fog, 0.0, 1.0));
+  o_color = vec4(c, u_color.a);
+}
+)";
+
+constexpr const char* kSkyVs = R"(
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  v_ndc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFs = R"(
+in vec2 v_ndc;
+uniform mat4 u_invViewProj;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_below;
+uniform vec3 u_toSun;
+uniform vec3 u_sunColor;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec4 a = u_invViewProj * vec4(v_ndc, -1.0, 1.0);
+  vec4 b = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 c;
+  if (dir.y >= 0.0) c = mix(u_horizon, u_zenith, pow(dir.y, 0.55));
+  else c = mix(u_horizon, u_below, clamp(pow(-dir.y, 0.35), 0.0, 1.0));
+  float s = max(dot(dir, u_toSun), 0.0);
+  c += u_sunColor * (pow(s, 600.0) * 1.2 + pow(s, 12.0) * 0.18);
+  o_color = vec4(c, 1.0);
+}
+)";
+
+glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+Camera* FindViewCamera(Engine& engine) {
+  Camera* best = nullptr;
+  for (Camera* c : engine.FindObjectsOfType<Camera>())
+    if (c->isActiveAndEnabled() && (!best || c->priority > best->priority)) best = c;
+  return best;
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& [k, g] : cache_) Free(g);
+  if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+}
+
+bool SceneRenderer::Init(std::string& error) {
+  if (!world_.Build("world", kWorldVs, kWorldFs, error)) return false;
+  if (!skyProgram_.Build("sky", kSkyVs, kSkyFs, error)) return false;
+  glGenVertexArrays(1, &emptyVao_);
+  return true;
+}
+
+void SceneRenderer::Free(GpuMesh& g) {
+  if (g.vao) glDeleteVertexArrays(1, &g.vao);
+  if (g.vbo) glDeleteBuffers(1, &g.vbo);
+  if (g.ibo) glDeleteBuffers(1, &g.ibo);
+  g = GpuMesh{};
+}
+
+SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
+  const std::uint64_t hash = GeometryHash(m);
+  auto it = cache_.find(&m);
+  if (it != cache_.end() && it->second.hash == hash) {
+    it->second.used = true;
+    return &it->second;
+  }
+  if (it != cache_.end()) Free(it->second);
+  GpuMesh& g = cache_[&m];
+  const MeshData data = BuildMesh(m);
+  ++builds_;
+  g.hash = hash;
+  g.used = true;
+  g.count = static_cast<GLsizei>(data.indices.size());
+  if (g.count == 0) return &g;
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ibo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+               data.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+               data.indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glBindVertexArray(0);
+  return &g;
+}
+
+void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
+  draws_.clear();
+  for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
+    if (!m->enabled() || m->color.a <= 0.0f) continue;
+    if (pass.skipPlanes && m->shape == MeshRenderer::Shape::Plane) continue;
+    GpuMesh* g = MeshFor(*m);
+    if (!g || g->count == 0) continue;
+    const glm::mat4 model = WorldMatrix(m->gameObject());
+    draws_.push_back({m, g, model, glm::length(glm::vec3(model[3]) - pass.eye)});
+  }
+  // Opaque first, lower layers first (the depth offset below keeps higher layers on top); then the
+  // see-through ones from far to near.
+  std::stable_sort(draws_.begin(), draws_.end(), [](const Draw& a, const Draw& b) {
+    const bool ta = a.mesh->color.a < 1.0f, tb = b.mesh->color.a < 1.0f;
+    if (ta != tb) return !ta;
+    if (ta) return a.distance > b.distance;
+    return a.mesh->layer < b.mesh->layer;
+  });
+
+  world_.Use();
+  SetUniform(world_.Uniform("u_viewProj"), pass.viewProj);
+  SetUniform(world_.Uniform("u_eye"), pass.eye);
+  SetUniform(world_.Uniform("u_toSun"), sky_.toSun);
+  SetUniform(world_.Uniform("u_sunColor"), sky_.sunColor * 0.75f);
+  SetUniform(world_.Uniform("u_skyAmbient"), glm::vec3(0.55f, 0.60f, 0.70f));
+  SetUniform(world_.Uniform("u_groundAmbient"), glm::vec3(0.32f, 0.30f, 0.28f));
+  SetUniform(world_.Uniform("u_fogColor"), sky_.horizon);
+  SetUniform(world_.Uniform("u_fogDensity"), pass.fogDensity);
+  SetUniform(world_.Uniform("u_lit"), pass.lit);
+  const GLint uModel = world_.Uniform("u_model"), uNormal = world_.Uniform("u_normalMatrix"),
+              uColor = world_.Uniform("u_color");
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  bool blending = false;
+  int offsetLayer = 0;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  for (const Draw& d : draws_) {
+    const bool transparent = d.mesh->color.a < 1.0f;
+    if (transparent != blending) {
+      blending = transparent;
+      if (blending) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      }
+    }
+    if (d.mesh->layer != offsetLayer) {
+      offsetLayer = d.mesh->layer;
+      if (offsetLayer == 0) {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+      } else {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        const float l = static_cast<float>(offsetLayer);
+        glPolygonOffset(-1.0f * l, -4.0f * l);
+      }
+    }
+    SetUniform(uModel, d.model);
+    SetUniform(uNormal, glm::transpose(glm::inverse(glm::mat3(d.model))));
+    SetUniform(uColor, glm::vec4(Rgb(d.mesh->color), d.mesh->color.a));
+    glBindVertexArray(d.gpu->vao);
+    glDrawElements(GL_TRIANGLES, d.gpu->count, GL_UNSIGNED_INT, nullptr);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+}
+
+bool SceneRenderer::DrawWorld(Engine& engine, glm::ivec2 fb) {
+  glViewport(0, 0, fb.x, fb.y);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(sky_.horizon.x, sky_.horizon.y, sky_.horizon.z, 1.0f);
+  glClearDepthf(1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Camera* cam = FindViewCamera(engine);
+  if (!cam || fb.x <= 0 || fb.y <= 0) return false;
+
+  const SceneObject& o = cam->gameObject();
+  const float aspect = static_cast<float>(fb.x) / static_cast<float>(fb.y);
+  const glm::mat4 view = ViewMatrix(o.position(), o.rotation());
+  const glm::mat4 proj = Projection(cam->fieldOfView, aspect, cam->nearClip, cam->farClip);
+  const glm::mat4 viewProj = proj * view;
+
+  // Sky behind everything.
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  skyProgram_.Use();
+  SetUniform(skyProgram_.Uniform("u_invViewProj"), glm::inverse(viewProj));
+  SetUniform(skyProgram_.Uniform("u_zenith"), sky_.zenith);
+  SetUniform(skyProgram_.Uniform("u_horizon"), sky_.horizon);
+  SetUniform(skyProgram_.Uniform("u_below"), sky_.below);
+  SetUniform(skyProgram_.Uniform("u_toSun"), sky_.toSun);
+  SetUniform(skyProgram_.Uniform("u_sunColor"), sky_.sunColor);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+
+  // Haze: half the colour is gone at about 55% of the far clip distance.
+  const float far = std::max(cam->farClip, 1.0f);
+  const float density = std::sqrt(std::log(2.0f)) / (0.55f * far);
+  DrawMeshes(engine, Pass{viewProj, o.position(), density, 1.0f, false});
+  return true;
+}
+
+void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 fb) {
+  const int x = static_cast<int>(std::floor(rect.x));
+  const int w = static_cast<int>(std::ceil(rect.x + rect.w)) - x;
+  const int top = static_cast<int>(std::floor(rect.y));
+  const int h = static_cast<int>(std::ceil(rect.y + rect.h)) - top;
+  if (w <= 0 || h <= 0) return;
+  const int y = fb.y - (top + h);  // GL counts rows from the bottom
+  glViewport(x, y, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, w, h);
+  glClearDepthf(1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  const glm::mat4 viewProj = TopDownViewProjection(centre, radius, static_cast<float>(w) / static_cast<float>(h));
+  DrawMeshes(engine, Pass{viewProj, centre + Vec3(0, 500, 0), 0.0f, 0.35f, true});
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, fb.x, fb.y);
+}
+
+void SceneRenderer::EndFrame() {
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (!it->second.used) {
+      Free(it->second);
+      it = cache_.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
+    }
+  }
+}
+
+}  // namespace zv::desktop
+#endif  // ZV_HAVE_DESKTOP

@@ -1,0 +1,90 @@
+// Draws the 3D world: every active MeshRenderer of the loaded scenes as seen from the view camera, lit
+// by one sun and a sky/ground ambient, fading into a sky-coloured haze with distance. Meshes are built
+// once per component and kept on the GPU until the component's geometry changes or it stops drawing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "desktop/gl.h"
+#include "platform/camera/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/render/mesh.h"
+#include "platform/ui/widgets.h"
+
+namespace zv::desktop {
+
+// The camera the player sees through: the enabled Camera of highest priority on an active object (the
+// first one found among equals), or null.
+Camera* FindViewCamera(Engine& engine);
+
+struct SkyLook {
+  glm::vec3 zenith{0.30f, 0.52f, 0.86f};
+  glm::vec3 horizon{0.74f, 0.84f, 0.94f};
+  glm::vec3 below{0.47f, 0.52f, 0.50f};  // what the sky shows under the horizon where there is no ground
+  glm::vec3 toSun = glm::normalize(glm::vec3(-0.45f, 0.75f, 0.35f));
+  glm::vec3 sunColor{1.0f, 0.96f, 0.88f};
+};
+
+class SceneRenderer {
+ public:
+  SceneRenderer() = default;
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  bool Init(std::string& error);
+
+  // Clears the framebuffer (window pixels) and draws the world from the view camera. Without one the
+  // picture is the plain sky colour; returns whether a camera was found.
+  bool DrawWorld(Engine& engine, glm::ivec2 framebuffer);
+
+  // A map seen from straight above, centred on `centre`, `radius` metres to the nearer edges, into a
+  // rectangle of the window (pixels, y down). Ground planes are left out so that the roads show.
+  void DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 framebuffer);
+
+  // Frees the meshes of components that were not drawn since the previous call.
+  void EndFrame();
+
+  const SkyLook& sky() const { return sky_; }
+  std::size_t cachedMeshes() const { return cache_.size(); }
+  long meshBuilds() const { return builds_; }
+
+ private:
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    std::uint64_t hash = 0;
+    bool used = false;
+  };
+  struct Draw {
+    const MeshRenderer* mesh;
+    GpuMesh* gpu;
+    glm::mat4 model;
+    float distance;
+  };
+  struct Pass {
+    glm::mat4 viewProj;
+    glm::vec3 eye;
+    float fogDensity;  // 0: none
+    float lit;         // 1: full lighting; lower flattens the shading (maps)
+    bool skipPlanes;
+  };
+
+  GpuMesh* MeshFor(const MeshRenderer& m);
+  void Free(GpuMesh& g);
+  void DrawMeshes(Engine& engine, const Pass& pass);
+
+  SkyLook sky_;
+  Program world_, skyProgram_;
+  GLuint emptyVao_ = 0;
+  std::unordered_map<const MeshRenderer*, GpuMesh> cache_;
+  std::vector<Draw> draws_;
+  long builds_ = 0;
+};
+
+}  // namespace zv::desktop

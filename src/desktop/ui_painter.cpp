@@ -1,0 +1,347 @@
+#ifdef ZV_HAVE_DESKTOP
+#include "desktop/ui_painter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "desktop/model/text_layout.h"
+#include "platform/input/input.h"
+
+namespace zv::desktop {
+
+namespace {
+
+constexpr const char* kUiVs = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec2 a_local;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec4 a_shape;
+layout(location = 5) in vec4 a_style;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec2 v_local;
+out vec4 v_color;
+out vec4 v_shape;
+out vec4 v_style;
+void main() {
+  v_uv = a_uv;
+  v_local = a_local;
+  v_color = a_color;
+  v_shape = a_shape;
+  v_style = a_style;
+  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// mode 0: a rounded box (shape = half size, radius) with gradient, rim and edge softness in style;
+// mode 1: an ellipse filling the half size; mode 2: text from the distance-field atlas (style.x shifts
+// the edge, style.y widens the smoothing for shadows).
+constexpr const char* kUiFs = R"(
+in vec2 v_uv;
+in vec2 v_local;
+in vec4 v_color;
+in vec4 v_shape;
+in vec4 v_style;
+uniform sampler2D u_atlas;
+layout(location = 0) out vec4 o_color;
+float roundBox(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + vec2(r);
+  return min(max(q.x, q.y), 0.0) + length(max(q, vec2(0.0))) - r;
+}
+float ellipse(vec2 p, vec2 r) {
+  // Distance approximation, good near the outline: scaled by the gradient's length.
+  float k = length(p / r);
+  float g = length(p / (r * r));
+  return g > 0.0 ? k * (k - 1.0) / g : -min(r.x, r.y);
+}
+void main() {
+  if (v_shape.w > 1.5) {
+    float dist = texture(u_atlas, v_uv).r;
+    float w = max(fwidth(dist), 1e-4) * 0.7 * v_style.y;
+    float edge = 0.5 + v_style.x;
+    float a = smoothstep(edge - w, edge + w, dist);
+    o_color = vec4(v_color.rgb, v_color.a * a);
+    return;
+  }
+  vec2 half_ = v_shape.xy;
+  float d = v_shape.w > 0.5 ? ellipse(v_local, max(half_, vec2(0.5))) : roundBox(v_local, half_, v_shape.z);
+  float soft = max(v_style.w, 1.0);
+  float a = clamp(0.5 - d / soft, 0.0, 1.0);
+  vec3 c = v_color.rgb;
+  float t = clamp(v_local.y / max(half_.y, 1.0), -1.0, 1.0);
+  c *= 1.0 - v_style.x * t;
+  if (v_style.y > 0.0) {
+    float rim = clamp(d + v_style.y + 0.5, 0.0, 1.0);
+    vec3 rc = v_style.z >= 0.0 ? mix(c, vec3(1.0), v_style.z) : c * (1.0 + v_style.z);
+    c = mix(c, rc, rim);
+  }
+  o_color = vec4(clamp(c, 0.0, 1.0), v_color.a * a);
+}
+)";
+
+constexpr int kBold = 0, kRegular = 1;
+
+std::string Lower(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+Color Grey(Color c) {
+  const float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+  const float g = 0.35f + l * 0.3f;
+  return {g, g, g, c.a * 0.75f};
+}
+
+Color Shade(Color c, float k) {  // k > 0 lightens, k < 0 darkens
+  if (k >= 0) return {c.r + (1 - c.r) * k, c.g + (1 - c.g) * k, c.b + (1 - c.b) * k, c.a};
+  return {c.r * (1 + k), c.g * (1 + k), c.b * (1 + k), c.a};
+}
+
+// The Button that owns this object's look: on the object itself, or on an ancestor a label sits in.
+const Button* ButtonAbove(const SceneObject* o, int levels) {
+  for (int i = 0; o && i <= levels; ++i, o = o->parent())
+    if (const Button* b = o->GetComponent<Button>()) return b;
+  return nullptr;
+}
+
+bool Disabled(const Button* b) { return b && !b->interactable; }
+
+constexpr Color kButtonColor{0.10f, 0.42f, 0.86f, 1.0f};
+
+}  // namespace
+
+UiPainter::~UiPainter() {
+  if (texture_) glDeleteTextures(1, &texture_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+bool UiPainter::Init(std::unique_ptr<FontAtlas> atlas, std::string& error) {
+  if (!atlas || atlas->faceCount() < 2) {
+    error = "the UI needs a font atlas with a bold and a regular face";
+    return false;
+  }
+  atlas_ = std::move(atlas);
+  if (!program_.Build("ui", kUiVs, kUiFs, error)) return false;
+  glGenTextures(1, &texture_);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_->width(), atlas_->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+               atlas_->pixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const GLsizei stride = sizeof(Vertex);
+  auto attr = [&](GLuint index, GLint n, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+  };
+  attr(0, 2, offsetof(Vertex, x));
+  attr(1, 2, offsetof(Vertex, u));
+  attr(2, 2, offsetof(Vertex, lx));
+  attr(3, 4, offsetof(Vertex, r));
+  attr(4, 4, offsetof(Vertex, hw));
+  attr(5, 4, offsetof(Vertex, s0));
+  glBindVertexArray(0);
+  return true;
+}
+
+void UiPainter::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, float cx,
+                     float cy, Color c, float hw, float hh, float radius, float mode, float s0, float s1, float s2,
+                     float s3) {
+  auto v = [&](float x, float y, float u, float vv) {
+    return Vertex{x, y, u, vv, x - cx, y - cy, c.r, c.g, c.b, c.a, hw, hh, radius, mode, s0, s1, s2, s3};
+  };
+  const Vertex a = v(x0, y0, u0, v0), b = v(x1, y0, u1, v0), d = v(x1, y1, u1, v1), e = v(x0, y1, u0, v1);
+  batch_.insert(batch_.end(), {a, b, d, a, d, e});
+}
+
+void UiPainter::Rect(const ScreenRect& r, Color c, const Shape& s, float fill) {
+  if (r.w <= 0 || r.h <= 0 || c.a <= 0 || fill <= 0) return;
+  const float hw = r.w * 0.5f, hh = r.h * 0.5f;
+  const float cx = r.x + hw, cy = r.y + hh;
+  const float pad = s.softness;  // room for the soft edge
+  const float x1 = r.x + r.w * std::min(fill, 1.0f);
+  Quad(r.x - pad, r.y - pad, fill >= 1.0f ? x1 + pad : x1, r.y + r.h + pad, 0, 0, 0, 0, cx, cy, c, hw, hh,
+       std::min(s.radius, std::min(hw, hh)), s.ellipse ? 1.0f : 0.0f, s.gradient, s.border, s.borderLight,
+       s.softness);
+}
+
+void UiPainter::Shadow(const ScreenRect& r, float radius, float blur, float alpha) {
+  Shape s;
+  s.radius = radius;
+  s.softness = blur;
+  Rect(ScreenRect{r.x, r.y + blur * 0.4f, r.w, r.h}, Color{0, 0, 0, alpha}, s);
+}
+
+void UiPainter::Text(std::string_view text, const ScreenRect& box, float em, Color color, TextLabel::Align align) {
+  if (!atlas_ || text.empty() || color.a <= 0) return;
+  const FontFace& face = atlas_->face(em >= 20.0f * screen_.y / 720.0f ? kBold : kRegular);
+  TextStyle style;
+  style.emPixels = em;
+  style.align = align;
+  const TextBlock block = LayOutText(face, text, style, box);
+  const float luma = 0.3f * color.r + 0.59f * color.g + 0.11f * color.b;
+  if (luma > 0.45f) {
+    // A soft shadow a little below the glyphs, wider than them.
+    const float dy = std::max(1.0f, em * 0.05f);
+    const Color sc{0, 0, 0, 0.6f * color.a};
+    for (const PlacedGlyph& g : block.glyphs)
+      Quad(g.x0, g.y0 + dy, g.x1, g.y1 + dy, g.u0, g.v0, g.u1, g.v1, 0, 0, sc, 0, 0, 0, 2.0f, -0.12f, 4.0f, 0, 0);
+  }
+  for (const PlacedGlyph& g : block.glyphs)
+    Quad(g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, 0, 0, color, 0, 0, 0, 2.0f, 0.0f, 1.0f, 0, 0);
+}
+
+void UiPainter::Label(const TextLabel& label, const ScreenRect& r, float scale, float dim) {
+  Color c = label.color;
+  if (dim < 1.0f) c = Grey(c);
+  Text(label.text, r, label.fontSize * scale, c, label.align);
+}
+
+void UiPainter::DefaultButton(const Button& b, const ScreenRect& r, float scale, int state) {
+  const bool round = std::abs(r.w - r.h) <= 0.02f * std::max(r.w, r.h);
+  Color c = kButtonColor;
+  if (!b.interactable) c = Grey(c);
+  else if (state == 2) c = Shade(c, -0.25f);
+  else if (state == 1) c = Shade(c, 0.12f);
+  Shape s;
+  s.ellipse = round;
+  s.radius = 16.0f * scale;
+  s.gradient = 0.22f;
+  s.border = 3.0f * scale;
+  s.borderLight = 0.35f;
+  Shadow(r, round ? r.w * 0.5f : s.radius, 6.0f * scale, 0.35f * c.a);
+  Rect(r, c, s);
+}
+
+void UiPainter::SliderLook(const Slider& sl, const ScreenRect& r, float scale) {
+  const float range = sl.maxValue - sl.minValue;
+  const float t = range > 0 ? std::clamp((sl.value - sl.minValue) / range, 0.0f, 1.0f) : 0.0f;
+  const float trackH = std::max(4.0f * scale, r.h * 0.3f);
+  const float knob = std::max(trackH * 1.8f, std::min(r.h, 44.0f * scale));
+  const ScreenRect track{r.x + knob * 0.5f, r.y + (r.h - trackH) * 0.5f, std::max(r.w - knob, 0.0f), trackH};
+  Shape s;
+  s.radius = trackH * 0.5f;
+  Rect(track, Color{0.05f, 0.07f, 0.12f, 0.75f}, s);
+  Rect(track, Color{1.0f, 0.62f, 0.10f, 1.0f}, s, t);
+  const float kx = track.x + track.w * t;
+  Shape k;
+  k.ellipse = true;
+  k.gradient = 0.15f;
+  k.border = 2.0f * scale;
+  k.borderLight = -0.3f;
+  const ScreenRect kr{kx - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
+  Shadow(kr, knob * 0.5f, 4.0f * scale, 0.35f);
+  Rect(kr, Color{0.96f, 0.96f, 0.98f, 1.0f}, k);
+}
+
+void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* events, const MapPainter& map) {
+  screen_ = screenSize;
+  const float scale = UiLayout::Scale(screenSize);
+  const Vec2 mouse = Input::State().mousePosition;
+  const Component* held = events ? events->PressedBy(-1) : nullptr;
+
+  for (const PaintItem& item : UiLayout::Collect(engine, screenSize)) {
+    const ScreenRect& r = item.rect;
+    switch (item.kind) {
+      case WidgetKind::Image: {
+        const auto& img = static_cast<const Image&>(*item.widget);
+        const Button* button = item.object->GetComponent<Button>();
+        Color c = img.color;
+        if (Disabled(button)) c = Grey(c);
+        else if (button && held == button) c = Shade(c, -0.2f);
+        else if (button && r.Contains(mouse)) c = Shade(c, 0.1f);
+        const std::string look = Lower(img.sprite);
+        Shape s;
+        if (look.find("minimap") != std::string::npos) {
+          s.radius = 14.0f * scale;
+          s.border = 3.0f * scale;
+          s.borderLight = 0.3f;
+          Shadow(r, s.radius, 8.0f * scale, 0.4f);
+          Rect(r, Color{0.10f, 0.14f, 0.12f, 0.85f * c.a}, s);
+          if (map) {
+            Flush();
+            const float inset = 4.0f * scale;
+            map(ScreenRect{r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset});
+          }
+          // The followed car sits in the middle.
+          Shape dot;
+          dot.ellipse = true;
+          dot.border = 2.0f * scale;
+          dot.borderLight = -0.6f;
+          const float d = 12.0f * scale;
+          Rect(ScreenRect{r.x + r.w * 0.5f - d * 0.5f, r.y + r.h * 0.5f - d * 0.5f, d, d}, Color{1, 0.85f, 0.1f, 1},
+               dot);
+          break;
+        }
+        if (look.find("round") != std::string::npos || look.find("circle") != std::string::npos) {
+          s.ellipse = true;
+        } else if (look.find("panel") != std::string::npos) {
+          s.radius = 18.0f * scale;
+          s.border = 2.0f * scale;
+          s.borderLight = 0.25f;
+          s.gradient = 0.05f;
+          Shadow(r, s.radius, 14.0f * scale, 0.35f * c.a);
+        } else if (look.find("button") != std::string::npos) {
+          s.radius = 16.0f * scale;
+          s.gradient = 0.22f;
+          s.border = 3.0f * scale;
+          s.borderLight = 0.35f;
+          Shadow(r, s.radius, 6.0f * scale, 0.35f * c.a);
+        }
+        Rect(r, c, s, std::clamp(img.fillAmount, 0.0f, 1.0f));
+        break;
+      }
+      case WidgetKind::Text: {
+        const auto& label = static_cast<const TextLabel&>(*item.widget);
+        Label(label, r, scale, Disabled(ButtonAbove(item.object, 2)) ? 0.5f : 1.0f);
+        break;
+      }
+      case WidgetKind::Button: {
+        const auto& b = static_cast<const Button&>(*item.widget);
+        if (item.object->GetComponent<Image>()) break;  // the Image paints the look
+        const int state = held == &b ? 2 : (r.Contains(mouse) ? 1 : 0);
+        DefaultButton(b, r, scale, state);
+        break;
+      }
+      case WidgetKind::Slider:
+        SliderLook(static_cast<const Slider&>(*item.widget), r, scale);
+        break;
+      case WidgetKind::Other:
+        break;
+    }
+  }
+  Flush();
+}
+
+void UiPainter::Flush() {
+  if (batch_.empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  program_.Use();
+  SetUniform(program_.Uniform("u_screen"), glm::vec2(screen_.x, screen_.y));
+  SetUniform(program_.Uniform("u_atlas"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex)), batch_.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size()));
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  batch_.clear();
+}
+
+}  // namespace zv::desktop
+#endif  // ZV_HAVE_DESKTOP
