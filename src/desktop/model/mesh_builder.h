@@ -29,7 +29,7 @@ MeshData BuildMesh(const MeshRenderer& m);
 std::uint64_t GeometryHash(const MeshRenderer& m);
 
 // Segment counts of the round shapes (low-poly on purpose).
-inline constexpr int kCylinderSegments = 18;
+inline constexpr int kCylinderSegments = 20;  // a multiple of 4: full width along x and z
 inline constexpr int kSphereSlices = 16, kSphereStacks = 10;
 
 }  // namespace zv::desktop

@@ -1,0 +1,189 @@
+#include "desktop/model/mesh_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace zv;
+using zv::desktop::BuildMesh;
+using zv::desktop::GeometryHash;
+using zv::desktop::MeshData;
+using Shape = MeshRenderer::Shape;
+
+namespace {
+
+struct Bounds {
+  Vec3 lo{1e9f}, hi{-1e9f};
+};
+
+Bounds BoundsOf(const MeshData& m) {
+  Bounds b;
+  for (const auto& v : m.vertices) {
+    b.lo = glm::min(b.lo, v.position);
+    b.hi = glm::max(b.hi, v.position);
+  }
+  return b;
+}
+
+// Indices in range, whole triangles, unit normals, no degenerate triangles.
+void ExpectWellFormed(const MeshData& m, const std::string& what) {
+  ASSERT_FALSE(m.indices.empty()) << what;
+  EXPECT_EQ(m.indices.size() % 3, 0u) << what;
+  for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size()) << what;
+  for (const auto& v : m.vertices) EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f) << what;
+  for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+    const Vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+               c = m.vertices[m.indices[t + 2]].position;
+    // Sphere poles make zero-area slivers by construction; everything else has area.
+    if (what.find("sphere") == std::string::npos) {
+      EXPECT_GT(glm::length(glm::cross(b - a, c - a)), 1e-6f) << what;
+    }
+  }
+}
+
+MeshRenderer Make(Shape s, Vec3 size) {
+  MeshRenderer m;
+  m.shape = s;
+  m.size = size;
+  return m;
+}
+
+MeshRenderer Ribbon(std::vector<Vec3> path, float width, bool closed) {
+  MeshRenderer m;
+  m.shape = Shape::Ribbon;
+  m.path = std::move(path);
+  m.width = width;
+  m.closed = closed;
+  return m;
+}
+
+std::vector<Vec3> Circle(float r, int n, bool repeatFirst = false) {
+  std::vector<Vec3> p;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+    p.push_back({r * std::sin(a), 0.0f, r * std::cos(a)});
+  }
+  if (repeatFirst) p.push_back(p.front());
+  return p;
+}
+
+}  // namespace
+
+TEST(MeshBuilder, SolidShapesFillTheirSizeCentredOnTheObject) {
+  struct Case {
+    const char* name;
+    Shape shape;
+    Vec3 size, lo, hi;
+  };
+  const Case cases[] = {
+      {"box", Shape::Box, {2, 4, 6}, {-1, -2, -3}, {1, 2, 3}},
+      {"cylinder (diameter x, height y)", Shape::Cylinder, {3, 5, 99}, {-1.5f, -2.5f, -1.5f}, {1.5f, 2.5f, 1.5f}},
+      {"sphere (diameter x)", Shape::Sphere, {4, 99, 99}, {-2, -2, -2}, {2, 2, 2}},
+      {"plane (x by z at height 0)", Shape::Plane, {10, 99, 20}, {-5, 0, -10}, {5, 0, 10}},
+  };
+  for (const Case& c : cases) {
+    const MeshData m = BuildMesh(Make(c.shape, c.size));
+    ExpectWellFormed(m, c.name);
+    const Bounds b = BoundsOf(m);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(b.lo[k], c.lo[k], 1e-4f) << c.name << " axis " << k;
+      EXPECT_NEAR(b.hi[k], c.hi[k], 1e-4f) << c.name << " axis " << k;
+    }
+  }
+}
+
+TEST(MeshBuilder, NormalsPointOutOfSolidsAndUpFromFlatShapes) {
+  for (Shape s : {Shape::Box, Shape::Cylinder, Shape::Sphere}) {
+    const MeshData m = BuildMesh(Make(s, {2, 2, 2}));
+    for (const auto& v : m.vertices)
+      EXPECT_GE(glm::dot(v.normal, v.position), -1e-5f) << "shape " << static_cast<int>(s);
+  }
+  for (const auto& v : BuildMesh(Make(Shape::Plane, {4, 1, 4})).vertices) EXPECT_EQ(v.normal, Vec3(0, 1, 0));
+  for (const auto& v : BuildMesh(Ribbon(Circle(30, 24), 6, true)).vertices) EXPECT_NEAR(v.normal.y, 1.0f, 1e-5f);
+}
+
+TEST(MeshBuilder, RibbonKeepsItsWidthAlongStraightsAndRoundBends) {
+  // Straight along +z: one vertex on each side, width/2 off the centre line.
+  const MeshData straight = BuildMesh(Ribbon({{0, 0, 0}, {0, 0, 10}, {0, 0, 20}}, 4, false));
+  ExpectWellFormed(straight, "straight ribbon");
+  ASSERT_EQ(straight.vertices.size(), 6u);
+  EXPECT_EQ(straight.indices.size(), 2u * 3u * 2u);  // two segments of two triangles
+  for (std::size_t i = 0; i < straight.vertices.size(); i += 2) {
+    EXPECT_NEAR(straight.vertices[i].position.x + straight.vertices[i + 1].position.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::abs(straight.vertices[i].position.x), 2.0f, 1e-5f);
+  }
+
+  // A closed circle: every edge vertex lies width/2 inside or outside the radius, and the strip closes
+  // (one segment per point, the last joining the first).
+  const float r = 50, w = 8;
+  const MeshData loop = BuildMesh(Ribbon(Circle(r, 64), w, true));
+  ExpectWellFormed(loop, "closed ribbon");
+  EXPECT_EQ(loop.indices.size(), 64u * 6u);
+  int inner = 0, outer = 0;
+  for (const auto& v : loop.vertices) {
+    const float d = glm::length(Vec3(v.position.x, 0, v.position.z));
+    if (std::abs(d - (r - w / 2)) < 0.05f) ++inner;
+    if (std::abs(d - (r + w / 2)) < 0.05f) ++outer;
+  }
+  EXPECT_EQ(inner, 64);
+  EXPECT_EQ(outer, 64);
+
+  // Repeating the first point at the end of a closed path changes nothing.
+  const MeshData repeated = BuildMesh(Ribbon(Circle(r, 64, true), w, true));
+  EXPECT_EQ(repeated.vertices.size(), loop.vertices.size());
+  EXPECT_EQ(repeated.indices.size(), loop.indices.size());
+
+  // Heights follow the path: a ramp's vertices sit at the height of their path point.
+  const MeshData ramp = BuildMesh(Ribbon({{0, 0, 0}, {0, 5, 10}}, 2, false));
+  EXPECT_NEAR(ramp.vertices[2].position.y, 5.0f, 1e-5f);
+  EXPECT_NEAR(ramp.vertices[3].position.y, 5.0f, 1e-5f);
+  EXPECT_LT(ramp.vertices[0].normal.z, 0.0f);  // a climbing road tilts its face back, towards its foot
+}
+
+TEST(MeshBuilder, DegenerateShapesGiveEmptyMeshes) {
+  const MeshRenderer cases[] = {
+      Make(Shape::Box, {0, 1, 1}),
+      Make(Shape::Cylinder, {1, 0, 1}),
+      Make(Shape::Sphere, {-1, 1, 1}),
+      Make(Shape::Plane, {3, 1, 0}),
+      Ribbon({}, 3, false),
+      Ribbon({{1, 0, 1}}, 3, false),
+      Ribbon({{1, 0, 1}, {1, 0, 1}, {1, 0, 1}}, 3, true),
+      Ribbon({{0, 0, 0}, {0, 0, 5}}, 0, false),
+  };
+  int i = 0;
+  for (const MeshRenderer& m : cases) {
+    const MeshData d = BuildMesh(m);
+    EXPECT_TRUE(d.vertices.empty() && d.indices.empty()) << "case " << i;
+    ++i;
+  }
+}
+
+TEST(MeshBuilder, GeometryHashFollowsGeometryOnly) {
+  MeshRenderer base = Ribbon(Circle(20, 12), 6, true);
+  const auto h = GeometryHash(base);
+
+  MeshRenderer recoloured = base;
+  recoloured.color = Color::Red();
+  recoloured.layer = 3;
+  EXPECT_EQ(GeometryHash(recoloured), h) << "colour and layer are drawn, not built";
+
+  MeshRenderer moved = base;
+  moved.path[5].x += 0.01f;
+  MeshRenderer wider = base;
+  wider.width = 7;
+  MeshRenderer open = base;
+  open.closed = false;
+  MeshRenderer shorter = base;
+  shorter.path.pop_back();
+  MeshRenderer box = base;
+  box.shape = Shape::Box;
+  for (const MeshRenderer* m : {&moved, &wider, &open, &shorter, &box}) EXPECT_NE(GeometryHash(*m), h);
+
+  MeshRenderer b1 = Make(Shape::Box, {1, 2, 3}), b2 = b1;
+  EXPECT_EQ(GeometryHash(b1), GeometryHash(b2));
+  b2.size.z = 3.5f;
+  EXPECT_NE(GeometryHash(b1), GeometryHash(b2));
+}
