@@ -111,6 +111,21 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     return r;
   }
 
+  // The race controller trusts its content; a request it cannot race is refused here, before it starts.
+  const int cars = static_cast<int>(gm->playerCars.size());
+  if (o.car < 0 || o.car >= cars) {
+    r.error = "car " + std::to_string(o.car) + " is not in the line-up (cars 0.." + std::to_string(cars - 1) + ")";
+    return r;
+  }
+  const int levelIndex = o.type == RaceType::ChampionLeague ? (o.level % 2 != 0 ? 0 : 19) : o.level;
+  const LevelManager* lm = gm->levelManager.get();
+  const SceneObject* levelObject =
+      lm && levelIndex >= 0 && levelIndex < static_cast<int>(lm->level.size()) ? lm->level[levelIndex].get() : nullptr;
+  if (o.level < 0 || !levelObject || !levelObject->FindChild("Transforms")) {
+    r.error = "level " + std::to_string(o.level) + " has no track to race";
+    return r;
+  }
+
   // The first frame prepares the race: level object, cars, displays.
   engine.Frame(o.frameSeconds);
   ++r.frames;

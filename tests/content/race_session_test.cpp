@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "content/scenes.h"
 #include "core/game_constants.h"
@@ -95,6 +96,26 @@ TEST_F(RaceSessionTest, APlayerWhoDoesNotDriveNeverFinishes) {
   EXPECT_EQ(r.finishOrder.size(), 4u) << "the AI cars finish without the player";
   for (const FinishCrossing& c : r.finishOrder) EXPECT_FALSE(c.player);
   EXPECT_NEAR(r.gameSeconds, 150.0, 0.05);
+}
+
+TEST_F(RaceSessionTest, RequestsWithoutACarOrTrackAreRefusedBeforeTheRace) {
+  struct Case {
+    RaceSessionOptions o;
+    const char* mentions;
+  };
+  const std::vector<Case> cases = {
+      {{.car = 99}, "car 99"},
+      {{.car = -1}, "car -1"},
+      {{.level = 40}, "level 40"},
+      {{.level = -2}, "level -2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mentions);
+    const RaceSessionResult r = Run(c.o);
+    EXPECT_FALSE(r.loaded);
+    EXPECT_EQ(r.frames, 0);
+    EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+  }
 }
 
 TEST_F(RaceSessionTest, MissingSceneIsReported) {
