@@ -167,34 +167,58 @@ void Engine::RunInvokes() {
     if (inv.owner) inv.fn();
 }
 
+// Resumes a routine; if it was stopped while it ran, it is destroyed once it has suspended, and the
+// handle comes back empty through `running_` being reset.
+bool Engine::Resume(Routine::Handle h, const Component* owner) {
+  const Routine::Handle prevRunning = running_;
+  const Component* prevOwner = runningOwner_;
+  const bool prevKill = killRunning_;
+  running_ = h;
+  runningOwner_ = owner;
+  killRunning_ = false;
+  h.resume();
+  const bool killed = killRunning_;
+  running_ = prevRunning;
+  runningOwner_ = prevOwner;
+  killRunning_ = prevKill;
+  if (killed) h.destroy();
+  return !killed;
+}
+
 void Engine::AddRoutine(Component* owner, Routine r) {
   Routine::Handle h = r.Release();
   if (!h) return;
   // Runs at once up to its first wait.
-  h.resume();
-  if (h.done()) {
-    h.destroy();
+  if (!Resume(h, owner)) return;
+  Ref<Component> ref(owner);
+  if (h.done() || !ref || !ref->owner()->activeInHierarchy()) {
+    h.destroy();  // finished, or its object went inactive (or away) during the first run
     return;
   }
-  routines_.push_back(RoutineEntry{Ref<Component>(owner), h});
+  routines_.push_back(RoutineEntry{ref, h});
+}
+
+void Engine::StopRoutine(RoutineEntry& r) {
+  if (r.h == running_) {
+    killRunning_ = true;  // destroyed by Resume once it has suspended
+  } else {
+    r.h.destroy();
+  }
+  r.h = {};
 }
 
 void Engine::StopRoutines(const Component* owner) {
   for (auto& r : routines_)
-    if (r.h && r.owner.get() == owner) {
-      r.h.destroy();
-      r.h = {};
-    }
+    if (r.h && r.owner.get() == owner) StopRoutine(r);
+  if (running_ && runningOwner_ == owner) killRunning_ = true;
 }
 
 void Engine::StopRoutinesOf(const SceneObject* o) {
   for (auto& r : routines_) {
     Component* c = r.owner.get();
-    if (r.h && c && c->owner() == o) {
-      r.h.destroy();
-      r.h = {};
-    }
+    if (r.h && c && c->owner() == o) StopRoutine(r);
   }
+  if (running_ && runningOwner_ && runningOwner_->owner() == o) killRunning_ = true;
 }
 
 void Engine::RunRoutines() {
@@ -215,7 +239,7 @@ void Engine::RunRoutines() {
     if (p.wait == Routine::promise_type::Wait::Seconds) ready = time_ + 1e-9 >= p.wakeAt;
     if (p.wait == Routine::promise_type::Wait::None) ready = true;
     if (!ready) continue;
-    h.resume();
+    Resume(h, owner);
     // The vector may have grown (a routine started another): re-read by index.
     if (routines_[i].h && routines_[i].h.done()) {
       routines_[i].h.destroy();

@@ -201,6 +201,14 @@ class Engine {
   std::vector<Invocation> invokes_;
   long invokeSeq_ = 0;
   std::vector<RoutineEntry> routines_;
+  // The routine being resumed right now: stopping it from inside (its object deactivated, say) must
+  // wait until it has suspended again.
+  Routine::Handle running_{};
+  bool killRunning_ = false;
+  // Returns false when the routine was stopped while it ran (it is gone then).
+  bool Resume(Routine::Handle h, const Component* owner);
+  void StopRoutine(RoutineEntry& r);
+  const Component* runningOwner_ = nullptr;
   std::vector<TriggerEvent> triggers_;
   std::vector<Ref<SceneObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;

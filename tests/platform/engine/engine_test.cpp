@@ -364,3 +364,33 @@ TEST_F(EngineTest, SharedRandomIsReproducibleForASeed) {
   EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](int v) { return v >= 0 && v < 5; }));
   EXPECT_EQ(engine.RandomRange(3, 3), 3);
 }
+
+TEST_F(EngineTest, ARoutineMayDeactivateItsOwnObjectOrStopItself) {
+  Ref<Counter> c;
+  Load([&](Scene& s) { c = s.CreateObject("c")->AddComponent<Counter>(); });
+  int after = 0;
+  auto hideSelf = [](Counter* self, int* after, bool waitFirst) -> Routine {
+    if (waitFirst) co_await NextFrame{};
+    self->gameObject().SetActive(false);
+    ++*after;  // the routine finishes its step; it is stopped at its next wait
+    co_await NextFrame{};
+    ++*after;
+  };
+  auto stopSelf = [](Counter* self, int* after) -> Routine {
+    co_await NextFrame{};
+    self->StopAllCoroutines();
+    ++*after;
+    co_await NextFrame{};
+    ++*after;
+  };
+  c->StartCoroutine(hideSelf(c.get(), &after, false));  // during its first run
+  EXPECT_EQ(after, 1);
+  c->gameObject().SetActive(true);
+  c->StartCoroutine(hideSelf(c.get(), &after, true));  // when resumed by the engine
+  engine.RunFrames(3);
+  EXPECT_EQ(after, 2);
+  c->gameObject().SetActive(true);
+  c->StartCoroutine(stopSelf(c.get(), &after));
+  engine.RunFrames(3);
+  EXPECT_EQ(after, 3);
+}
