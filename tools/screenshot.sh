@@ -8,7 +8,7 @@
 #              a step "scene:NAME" (or a bare scene name such as "GamePlay") loads that scene instead
 #
 # Environment: ZV_BIN (default ./build/release/zorvanta), ZV_DATA_DIR_FOR_SHOT (saves; default a fresh
-# temporary directory, removed afterwards), ZV_SIZE (default 1280x720), ZV_RENDER_CHECK=1 (the painter's
+# temporary directory, removed afterwards), ZV_SIZE (window and screen, default 1280x720), ZV_RENDER_CHECK=1 (the painter's
 # test scene). Needs xvfb-run (Debian: xvfb, xauth) and Mesa's software GL (libgl1-mesa-dri).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -35,6 +35,8 @@ trap '[ -n "$cleanup" ] && rm -rf "$cleanup"' EXIT
 
 # A generous wall-clock limit: software rendering is slow, but a hung game must not hang the script.
 limit=$(awk -v s="$seconds" 'BEGIN { printf "%d", 60 + s * 20 }')
+# SDL's silent audio driver: the mixer still runs on its own thread, without ALSA's complaints.
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} ZV_WINDOW_SIZE="$size" \
 ZV_SCREENSHOT="$out" ZV_SCREENSHOT_AFTER="$seconds" ZV_AUTOCLICK="$clicks" \
   timeout "$limit" xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --data-dir "$data"
 echo "screenshot: $out"

@@ -81,6 +81,20 @@ const char* KeyName(SDL_Scancode sc) {
   }
 }
 
+// "1920x1080" -> (1920, 1080); false for anything else.
+bool ParseSize(const char* text, glm::ivec2& out) {
+  const std::string_view s(text);
+  const auto x = s.find('x');
+  if (x == std::string_view::npos) return false;
+  int w = 0, h = 0;
+  const auto [p1, e1] = std::from_chars(s.data(), s.data() + x, w);
+  const auto [p2, e2] = std::from_chars(s.data() + x + 1, s.data() + s.size(), h);
+  if (e1 != std::errc() || e2 != std::errc() || p1 != s.data() + x || p2 != s.data() + s.size()) return false;
+  if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+  out = {w, h};
+  return true;
+}
+
 bool ParseSeconds(const char* text, double& out) {
   const std::string_view s(text);
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -88,7 +102,7 @@ bool ParseSeconds(const char* text, double& out) {
 }
 
 // Creates the window with a GL 3.3 core context; multisampling when the driver has it.
-bool OpenWindow(Window& w, std::string& error) {
+bool OpenWindow(Window& w, glm::ivec2 size, std::string& error) {
   for (int samples : {4, 0}) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -97,7 +111,7 @@ bool OpenWindow(Window& w, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    w.window = SDL_CreateWindow("Zorvanta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+    w.window = SDL_CreateWindow("Zorvanta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (w.window) w.context = SDL_GL_CreateContext(w.window);
     if (w.context) return true;
@@ -121,9 +135,11 @@ class DesktopRun {
     engine_.paintStep = [this] { Paint(); };
     UpdateSizes();
     running_ = true;
-    Uint64 last = SDL_GetPerformanceCounter();
+    const Uint64 start = SDL_GetPerformanceCounter();
+    Uint64 last = start;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     while (running_) {
+      RunAutoClicks();  // scripted taps and keys join this frame's events
       PollEvents();
       if (!running_) break;
       const Uint64 now = SDL_GetPerformanceCounter();
@@ -131,15 +147,19 @@ class DesktopRun {
       last = now;
       dt = std::clamp(dt, 0.0f, kMaxFrameSeconds);
       if (shot_) dt = 1.0f / 60.0f;
-      RunAutoClicks();
       Input::State().screenSize = fb_;
       engine_.Frame(dt);
       audio_.Sync();
       Input::EndFrame();
-      if (shot_ && engine_.unscaledTime() >= shot_->after) return TakeScreenshot();
+      ++frames_;
+      if (shot_ && engine_.unscaledTime() >= shot_->after) {
+        LogFrames(start, freq);
+        return TakeScreenshot();
+      }
       SDL_GL_SwapWindow(w_.window);
       if (!vsync_ && !shot_) LimitRate(now, freq);
     }
+    LogFrames(start, freq);
     return 0;
   }
 
@@ -247,11 +267,63 @@ class DesktopRun {
     }
   }
 
+  // A scripted tap or key goes down in one frame and up in the next, through SDL's queue.
+  void PushTap(const AutoClickStep& s) {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = SDL_GetWindowID(w_.window);
+    move.motion.x = static_cast<Sint32>(s.x / pointScale_.x);
+    move.motion.y = static_cast<Sint32>(s.y / pointScale_.y);
+    SDL_PushEvent(&move);
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.windowID = move.motion.windowID;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.state = SDL_PRESSED;
+    down.button.clicks = 1;
+    down.button.x = move.motion.x;
+    down.button.y = move.motion.y;
+    SDL_PushEvent(&down);
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.state = SDL_RELEASED;
+    releases_.push_back(up);
+  }
+
+  bool PushKey(const AutoClickStep& s) {
+    const SDL_Scancode sc = SDL_GetScancodeFromName(s.target.c_str());
+    if (sc == SDL_SCANCODE_UNKNOWN || !KeyName(sc)) return false;
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.windowID = SDL_GetWindowID(w_.window);
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.scancode = sc;
+    down.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&down);
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    releases_.push_back(up);
+    return true;
+  }
+
   void RunAutoClicks() {
     if (!shot_) return;
+    for (SDL_Event& e : releases_) SDL_PushEvent(&e);
+    releases_.clear();
     auto& steps = shot_->clicks;
     while (shot_->nextClick < steps.size() && engine_.unscaledTime() + 1e-9 >= steps[shot_->nextClick].at) {
       const AutoClickStep& s = steps[shot_->nextClick++];
+      if (s.kind == AutoClickStep::Kind::Tap) {
+        log::Info("autoclick at ", engine_.unscaledTime(), " s: tap at ", s.x, ", ", s.y);
+        PushTap(s);
+        continue;
+      }
+      if (s.kind == AutoClickStep::Kind::Key) {
+        if (PushKey(s)) log::Info("autoclick at ", engine_.unscaledTime(), " s: key ", s.target);
+        else log::Warn("autoclick: '", s.target, "' is not a key the game reads");
+        continue;
+      }
       const bool isScene = engine_.BuildIndexOf(s.target) >= 0;
       if (s.kind == AutoClickStep::Kind::LoadScene || (isScene && !engine_.FindPath(s.target))) {
         if (!isScene) {
@@ -301,6 +373,13 @@ class DesktopRun {
     return 0;
   }
 
+  void LogFrames(Uint64 start, double freq) const {
+    const double wall = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
+    if (frames_ > 0)
+      log::Info("desktop: ", frames_, " frames in ", wall, " s (", 1000.0 * wall / static_cast<double>(frames_),
+                " ms a frame), ", renderer_.cachedMeshes(), " meshes cached, ", renderer_.meshBuilds(), " built");
+  }
+
   // Without vsync, a frame takes at least ~1/144 s so that the game does not spin a core for nothing.
   static void LimitRate(Uint64 frameStart, double freq) {
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
@@ -317,8 +396,10 @@ class DesktopRun {
   desktop::UiPainter ui_;
   std::optional<ScreenshotPlan> shot_;
   std::map<SDL_FingerID, int> fingers_;
+  std::vector<SDL_Event> releases_;  // scripted releases for the next frame
   Vec2 fb_{kWidth, kHeight}, pointScale_{1, 1};
   bool running_ = false, vsync_ = false;
+  long frames_ = 0;
 };
 
 }  // namespace
@@ -344,6 +425,12 @@ int RunDesktop(const std::filesystem::path& dataDir) {
     log::Warn("ZV_AUTOCLICK works together with ZV_SCREENSHOT; ignored");
   }
 
+  glm::ivec2 size{kWidth, kHeight};
+  if (const char* ws = Env("ZV_WINDOW_SIZE"); ws && !ParseSize(ws, size)) {
+    std::cerr << "zorvanta: ZV_WINDOW_SIZE='" << ws << "' is not a size such as 1280x720\n";
+    return 2;
+  }
+
   SDL_SetMainReady();
   // Touches arrive as fingers and the mouse as the mouse: no synthetic copies of either.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -354,14 +441,17 @@ int RunDesktop(const std::filesystem::path& dataDir) {
   }
   Window window;
   std::string error;
-  if (!OpenWindow(window, error)) {
+  if (!OpenWindow(window, size, error)) {
     std::cerr << "zorvanta: cannot create an OpenGL 3.3 window: " << error << "\n";
     return 2;
   }
   const bool vsync = !shot && SDL_GL_SetSwapInterval(1) == 0;
   if (shot) SDL_GL_SetSwapInterval(0);
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
   log::Info("desktop: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
-            reinterpret_cast<const char*>(glGetString(GL_VERSION)), vsync ? ", vsync" : "");
+            reinterpret_cast<const char*>(glGetString(GL_VERSION)), ", ", samples, "x multisampling",
+            vsync ? ", vsync" : "");
 
   int code = 0;
   {

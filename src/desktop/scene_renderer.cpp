@@ -45,9 +45,12 @@ void main() {
   vec3 toEye = u_eye - v_world;
   // Flat shapes are seen from both sides: light the side that faces the eye.
   if (dot(n, toEye) < 0.0) n = -n;
-  float diffuse = max(dot(n, u_toSun), 0.0);
+  // Wrapped: faces turned from the sun still show their shape instead of going flat.
+  float diffuse = clamp(dot(n, u_toSun) * 0.65 + 0.35, 0.0, 1.0);
   vec3 ambient = mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5);
-  vec3 light = mix(vec3(1.0), ambient + u_sunColor * diffuse, u_lit);
+  // A soft fill from the eye keeps the faces the player looks at (the back of the car ahead) readable.
+  float fill = max(dot(n, normalize(toEye)), 0.0) * 0.22;
+  vec3 light = mix(vec3(1.0), ambient + u_sunColor * diffuse + vec3(fill), u_lit);
   vec3 c = u_color.rgb * light;
   float d = length(toEye) * u_fogDensity;
   float fog = 1.0 - exp(-d * d);
@@ -175,9 +178,9 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
   SetUniform(world_.Uniform("u_viewProj"), pass.viewProj);
   SetUniform(world_.Uniform("u_eye"), pass.eye);
   SetUniform(world_.Uniform("u_toSun"), sky_.toSun);
-  SetUniform(world_.Uniform("u_sunColor"), sky_.sunColor * 0.75f);
-  SetUniform(world_.Uniform("u_skyAmbient"), glm::vec3(0.55f, 0.60f, 0.70f));
-  SetUniform(world_.Uniform("u_groundAmbient"), glm::vec3(0.32f, 0.30f, 0.28f));
+  SetUniform(world_.Uniform("u_sunColor"), sky_.sunColor * 0.7f);
+  SetUniform(world_.Uniform("u_skyAmbient"), glm::vec3(0.45f, 0.50f, 0.58f));
+  SetUniform(world_.Uniform("u_groundAmbient"), glm::vec3(0.30f, 0.28f, 0.26f));
   SetUniform(world_.Uniform("u_fogColor"), sky_.horizon);
   SetUniform(world_.Uniform("u_fogDensity"), pass.fogDensity);
   SetUniform(world_.Uniform("u_lit"), pass.lit);

@@ -266,7 +266,7 @@ void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* even
           s.border = 3.0f * scale;
           s.borderLight = 0.3f;
           Shadow(r, s.radius, 8.0f * scale, 0.4f);
-          Rect(r, Color{0.10f, 0.14f, 0.12f, 0.85f * c.a}, s);
+          Rect(r, Color{0.10f, 0.14f, 0.12f, c.a}, s);
           if (map) {
             Flush();
             const float inset = 4.0f * scale;

@@ -44,14 +44,33 @@ bool ParseAutoClick(std::string_view spec, std::vector<AutoClickStep>& out, std:
       }
       step.at = t;
     }
-    constexpr std::string_view kScene = "scene:";
-    if (target.substr(0, kScene.size()) == kScene) {
+    auto prefixed = [&](std::string_view prefix) {
+      if (target.substr(0, prefix.size()) != prefix) return false;
+      target = Trim(target.substr(prefix.size()));
+      return true;
+    };
+    const char* what = "object path";
+    if (prefixed("scene:")) {
       step.kind = AutoClickStep::Kind::LoadScene;
-      target = Trim(target.substr(kScene.size()));
+      what = "scene";
+    } else if (prefixed("key:")) {
+      step.kind = AutoClickStep::Kind::Key;
+      what = "key";
+    } else if (prefixed("tap:")) {
+      step.kind = AutoClickStep::Kind::Tap;
+      const auto comma = target.find(',');
+      const std::string_view xs = Trim(target.substr(0, comma)),
+                             ys = comma == std::string_view::npos ? std::string_view() : Trim(target.substr(comma + 1));
+      const auto [px, ex] = std::from_chars(xs.data(), xs.data() + xs.size(), step.x);
+      const auto [py, ey] = std::from_chars(ys.data(), ys.data() + ys.size(), step.y);
+      if (xs.empty() || ys.empty() || ex != std::errc() || ey != std::errc() || px != xs.data() + xs.size() ||
+          py != ys.data() + ys.size() || step.x < 0 || step.y < 0) {
+        error = "autoclick step '" + std::string(raw) + "': a tap needs window pixels X,Y";
+        return false;
+      }
     }
     if (target.empty()) {
-      error = "autoclick step '" + std::string(raw) + "' names no " +
-              (step.kind == AutoClickStep::Kind::LoadScene ? "scene" : "object path");
+      error = "autoclick step '" + std::string(raw) + "' names no " + what;
       return false;
     }
     step.target = std::string(target);

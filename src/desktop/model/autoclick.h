@@ -5,8 +5,11 @@
 //
 // Steps are separated by ';'. "path@t" acts at t seconds of the game's unscaled time (it keeps running
 // while the game is paused); a step without "@t" comes one second after the step before it (the first
-// at one second). A step "scene:NAME" loads the scene NAME instead of pressing a button. Blank steps
-// are skipped; times must not go backwards.
+// at one second). Blank steps are skipped; times must not go backwards. Besides object paths:
+//   "scene:NAME"   loads the scene NAME
+//   "tap:X,Y"      a mouse click at window pixel (X, Y), through the window's real input path (the
+//                  press is seen one frame, the release the next)
+//   "key:NAME"     a key tap the same way, NAME as the input model spells it ("Escape", "Space", "Up")
 #pragma once
 
 #include <string>
@@ -16,9 +19,10 @@
 namespace zv::desktop {
 
 struct AutoClickStep {
-  enum class Kind { Click, LoadScene } kind = Kind::Click;
-  std::string target;  // object path, or scene name
+  enum class Kind { Click, LoadScene, Tap, Key } kind = Kind::Click;
+  std::string target;  // object path, scene name or key name
   double at = 0;       // seconds
+  float x = 0, y = 0;  // Tap: window pixels
 };
 
 // Returns false with a message naming the step when the text does not parse.

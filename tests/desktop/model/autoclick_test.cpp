@@ -24,6 +24,7 @@ TEST(AutoClick, StepsWithAndWithoutTimes) {
       {"scene:GamePlay@0;Canvas/GamePlay UI/Pause Button@3",
        {{Kind::LoadScene, "GamePlay", 0.0}, {Kind::Click, "Canvas/GamePlay UI/Pause Button", 3.0}}},
       {"A@1;B@1", {{Kind::Click, "A", 1.0}, {Kind::Click, "B", 1.0}}},
+      {"key:Escape@2;tap:1190, 65.5", {{Kind::Key, "Escape", 2.0}, {Kind::Tap, "1190, 65.5", 3.0, 1190, 65.5f}}},
   };
   for (const Case& c : cases) {
     std::vector<AutoClickStep> got;
@@ -34,6 +35,8 @@ TEST(AutoClick, StepsWithAndWithoutTimes) {
       EXPECT_EQ(got[i].kind, c.steps[i].kind) << c.spec << " #" << i;
       EXPECT_EQ(got[i].target, c.steps[i].target) << c.spec << " #" << i;
       EXPECT_DOUBLE_EQ(got[i].at, c.steps[i].at) << c.spec << " #" << i;
+      EXPECT_FLOAT_EQ(got[i].x, c.steps[i].x) << c.spec << " #" << i;
+      EXPECT_FLOAT_EQ(got[i].y, c.steps[i].y) << c.spec << " #" << i;
     }
   }
 }
@@ -51,6 +54,10 @@ TEST(AutoClick, BadStepsAreNamed) {
       {"@3", "names no object path"},
       {"scene:@3", "names no scene"},
       {"A@1x", "not a time"},
+      {"key:", "names no key"},
+      {"tap:10", "window pixels X,Y"},
+      {"tap:10,y", "window pixels X,Y"},
+      {"tap:-3,5", "window pixels X,Y"},
   };
   for (const Case& c : cases) {
     std::vector<AutoClickStep> got;
