@@ -1,12 +1,23 @@
 // The vehicle package: car controller, AI driver and its waypoint path, driving camera and the global
 // choice of on-screen driving controls. Units: metres, seconds, km/h for reported speeds, N·m for torques.
 //
-// This header is the contract the game relies on; the physics behind it lives in this folder.
+// This header is the contract the game relies on; the physics behind it lives in this folder
+// (physics.h: the world, colliders and the car body; track.h: surface heights and track data;
+// player_input.h: the player's input mapping).
+//
+// A car is a root object carrying, at least:
+//   CarBody            its rigid body (size, mass); triggers it enters are reported for this object;
+//   VehicleController  the driving physics and the boost; the game sets the tuning and canControl;
+//   AiDriver           on AI cars (and, disabled unless the autopilot is on, on the player's car);
+//   PlayerInputDriver  on the player's car, for real input.
+// AssembleCar() below adds them. The scene needs one PhysicsWorld (and a TrackSurface for heights).
 #pragma once
 
 #include <vector>
 
 #include "platform/engine/scene.h"
+#include "platform/vehicle/physics.h"
+#include "platform/vehicle/track.h"
 
 namespace zv {
 
@@ -28,12 +39,32 @@ class NosButton : public Component {
   bool pressed = false;
 };
 
+// Arcade driving on a CarBody. Each physics step, for a car whose controller is enabled and has
+// canControl, the controls turn into forces:
+//   - drive force = maxEngineTorque x torque curve(rpm) x driveRatio / wheelRadius; the curve peaks at
+//     maxEngineTorqueAtRpm; an automatic gearbox of `gears` ratios sets the rpm from the speed;
+//   - the drive fades out towards the top speed, `maxspeed`, which full throttle approaches and never
+//     exceeds without boost (a car above it, after a boost or a shove, slows back down to it);
+//   - brake force = brakeTorque x brakeGain / wheelRadius (all four wheels); braking at a standstill
+//     (< 0.5 m/s) reverses, up to reverseSpeed;
+//   - steering: the yaw rate of a bicycle model whose steering angle shrinks with speed
+//     (steerAngleLow at rest to steerAngleHigh at maxspeed), limited by the grip;
+//   - grip: the sideways velocity is removed by `grip` per step, up to maxLateralAccel (then the car
+//     slides); the handbrake lowers the grip;
+//   - linearDrag is the body's linear damping (the race sets 5 to stop cars).
+// A car without control (canControl false, or this component disabled) holds still with its brakes.
+//
+// Boost: while controls.boost is set, or the nosButton is pressed, and nitroReserve > 0, the car gets
+// boostThrust extra drive and a top speed of maxspeed x boostSpeedFactor; the reserve drains by
+// nitroDrainPerSecond. The boost step (FixedUpdate) also runs the activation flag: while nosActivate is
+// set and nitroReserve > 5 it keeps the nosButton pressed (a boost as if held); once the reserve is 5 or
+// less it clears nosActivate and releases the button.
 class VehicleController : public Component {
   ZV_COMPONENT(VehicleController)
  public:
   // --- what the game sets and reads ---
   bool canControl = false;      // driving-control flag: handed over when the countdown ends
-  float speed = 0;              // reported speed, km/h (settable: the race can zero it)
+  float speed = 0;              // reported speed, km/h, written each step while enabled (settable)
   float maxspeed = 220;         // top speed, km/h (without boost)
   float maxEngineTorque = 600;  // N·m
   float maxEngineTorqueAtRpm = 4500;
@@ -45,7 +76,7 @@ class VehicleController : public Component {
   float cameraDistance = 6;     // the driving camera's follow distance for this car
 
   // Adds 25 to the boost reserve, or 100 when the reserve is above 75 before the pickup; the reserve
-  // is then capped at 100.
+  // is then capped at 100 (so 80 -> 180 -> 100).
   void NosPickup();
   // The driving camera's current distance becomes this car's.
   void TakeCameraDistance(float d) { cameraDistance = d; }
@@ -53,11 +84,40 @@ class VehicleController : public Component {
   // --- driver input ---
   CarControls controls;  // written by whoever drives this car, read each physics step
 
+  // --- tuning of the driving model (defaults suit a 1200 kg car) ---
+  float driveRatio = 7.0f;       // overall gearing between engine torque and wheel torque
+  float wheelRadius = 0.34f;     // m
+  float brakeGain = 1.5f;        // brake force per unit of brakeTorque over the wheel radius
+  float wheelbase = 2.6f;        // m
+  float steerAngleLow = 32.0f;   // degrees, at rest
+  float steerAngleHigh = 6.0f;   // degrees, at maxspeed
+  float grip = 0.85f;            // share of the sideways velocity removed per step
+  float maxLateralAccel = 14.0f; // m/s^2 the tyres hold before sliding
+  float reverseSpeed = 30.0f;    // km/h
+  float boostSpeedFactor = 1.25f;
+  float boostThrust = 0.6f;      // extra drive while boosting, as a share of the peak drive force
+  float nitroDrainPerSecond = 25.0f;
+  float idleRpm = 900.0f, redlineRpm = 7000.0f;
+  int gears = 6;
+
   // Internal state for tests, HUD and tools.
   float engineRpm = 0;
+  int gear = 1;
   bool boosting = false;
+  float forwardSpeed = 0;  // m/s along the car's heading, signed
 
-  void FixedUpdate() override;
+  void FixedUpdate() override;  // the boost step
+  // Applies this step's forces to the car's body; run by the PhysicsWorld for every car body, with
+  // `controlled` false when the controller is disabled or has no control.
+  void Drive(CarBody& car, float dt);
+  // Shared by the AI: top speed in m/s (without boost) and a safe braking deceleration in m/s^2.
+  float TopSpeedMs() const { return maxspeed / 3.6f; }
+  float BrakeDecel(float mass) const;
+  // Relative engine torque at an rpm (1 at maxEngineTorqueAtRpm).
+  float TorqueCurve(float rpm) const;
+
+ private:
+  bool nosHeld_ = false;  // the activation flag holds the boost
 };
 
 // The AI drivers' line: the positions of its object's children, in order.
@@ -65,18 +125,94 @@ class WaypointPath : public Component {
   ZV_COMPONENT(WaypointPath)
  public:
   bool closedLoop = false;
+  float width = 12.0f;  // road width around the line, m (the AI keeps its lanes inside it)
   std::vector<Vec3> Points() const;  // world positions of the active children, in child order
+
+  // The line as the AI reads it, computed once from Points() (call Rebuild() after moving points).
+  struct Line {
+    std::vector<Vec3> p;         // points
+    std::vector<float> s;        // distance along the line at each point
+    std::vector<float> radius;   // radius of curvature at each point (large on straights)
+    float length = 0;
+  };
+  const Line& line() const;
+  void Rebuild() const;
+  // Position and unit direction (x,z) at distance `s` along the line (clamped, or wrapped on a loop).
+  Vec3 PointAt(float s, Vec2* dir = nullptr) const;
+  // Nearest distance along the line to (x,z), searching segments whose start lies in [sFrom, sTo].
+  float Project(Vec2 xz, float sFrom, float sTo, float* distance = nullptr) const;
+
+ private:
+  struct Cache {
+    bool built = false;
+    Line line;
+    Cache() = default;
+    Cache(const Cache&) {}
+    Cache& operator=(const Cache&) { return *this; }
+  };
+  mutable Cache cache_;
 };
 
 // Drives its car along a waypoint path by writing the car's controls each physics step.
 // On the player's car it is the autopilot (enabled only when the race asks for it).
+//   - steering: pure pursuit of a point ahead on the path (further ahead at speed), shifted by the
+//     driver's lane offset;
+//   - speed: a target from the curvature ahead (cornering at skill x the tyres' grip) and the distance
+//     it needs to brake; at the end of an open path it pulls up and stops;
+//   - traffic: a car close ahead in its lane makes it move over to the freer side, or follow;
+//   - start: each car keeps the lane of its grid slot at first and drifts to its own lane later;
+//   - recovery: under 3 km/h for 2 s while it should move, it backs out for 1 s with the opposite
+//     steering; without progress for 5 s it is put back onto the path, facing along it.
+// It acts only while its car's controller has control; random choices (lane, pace) come from the
+// engine's shared generator when it starts.
 class AiDriver : public Component {
   ZV_COMPONENT(AiDriver)
  public:
   Ref<WaypointPath> waypointPath;
   float skill = 1.0f;       // 0.8 .. 1.0: how close to the limit this driver takes corners
   float aggression = 0.5f;  // 0..1: how readily it boosts and overtakes
+  float cornerGrip = 0.72f; // share of the car's maxLateralAccel that skill 1 uses in corners
+  bool useBoost = true;
+
+  void Start() override;
   void FixedUpdate() override;
+
+  // State for tests and tools.
+  float progress = 0;  // distance along the path
+  float lane = 0;      // current lateral offset from the path, m (+ right)
+  int recoveries = 0;  // back-outs started
+  int resets = 0;      // put back onto the path
+  bool atEnd = false;  // reached the end of an open path
+  float targetSpeed = 0;  // m/s
+
+ private:
+  struct State {
+    bool init = false;
+    bool started = false;
+    float preferredLane = 0;
+    float gridLane = 0;
+    float gridBlend = 0;
+    float pace = 1;
+    float lookFactor = 1;
+    float stuckTime = 0, recoverLeft = 0, noProgressTime = 0, progressMark = 0;
+    float lastSteer = 0;
+    float avoid = 0, avoidLane = 0;
+    float profileTop = -1, profileMass = -1;
+    std::vector<float> profile;  // target speed at each path point, m/s
+    struct Near {
+      float ds, lat, v;
+    };
+    std::vector<Near> near;  // this step's nearby cars (kept to save allocations)
+    State() = default;
+    State(const State&) {}
+    State& operator=(const State&) { return *this; }
+  };
+  void Init(VehicleController& vc, CarBody* body);
+  void BuildProfile(VehicleController& vc, float mass);
+  float ProfileAt(float s) const;
+  float MinProfile(float s0, float s1) const;
+  void ResetOntoPath(VehicleController& vc);
+  State st_;
 };
 
 // The driving camera: follows the player's car from behind.
@@ -87,9 +223,15 @@ class VehicleCamera : public Component {
   Ref<SceneObject> target;
   float distance = 6.0f;
   float height = 2.2f;
+  float smoothing = 6.0f;  // 1/s: how fast the camera closes on its place behind the car
+  float lookHeight = 1.0f; // looks at this height above the car
   void Awake() override;
   void OnDestroy() override;
+  void OnEnable() override;
   void LateUpdate() override;
+
+ private:
+  bool snapped_ = false;
 };
 
 // Global choice of the on-screen driving controls (persists for the run, not saved).
@@ -99,5 +241,15 @@ struct MobileControlScheme {
   // 0 wheel, 1 buttons, 2 tilt; any other value changes nothing.
   static void Set(int x);
 };
+
+// What AssembleCar adds and returns.
+struct CarParts {
+  CarBody* body = nullptr;
+  VehicleController* controller = nullptr;
+  AiDriver* ai = nullptr;
+};
+// Makes `root` a car: CarBody, VehicleController and AiDriver (enabled for AI cars; on the player's car
+// it is the autopilot and starts disabled). The player's car also gets a PlayerInputDriver.
+CarParts AssembleCar(SceneObject& root, bool aiCar);
 
 }  // namespace zv

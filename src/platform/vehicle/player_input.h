@@ -1,0 +1,39 @@
+// The player's driving input: keyboard/gamepad axes, keys, device tilt and the on-screen driving
+// controls, mapped onto the car's controls whatever the on-screen scheme.
+#pragma once
+
+#include "platform/engine/scene.h"
+#include "platform/vehicle/vehicle.h"
+
+namespace zv {
+
+// The on-screen driving controls as the desktop layer paints and feeds them (it writes this state
+// before each frame, as it does the input model's).
+struct TouchDriveControls {
+  float wheelAngle = 0;        // degrees the on-screen wheel is turned, + to the right
+  float wheelMaxAngle = 120;   // degrees for full lock
+  bool left = false, right = false;  // steering buttons
+  bool gas = false, brake = false;   // pedals
+  bool handbrake = false;
+  bool boost = false;
+  static TouchDriveControls& State();
+  static void Reset() { State() = TouchDriveControls{}; }
+};
+
+// Writes its car's controls from the player's input each physics step:
+//   steer    = axis "Horizontal" + the scheme's own steering (wheel angle / full lock, the right
+//              button minus the left one, or tilt x tiltGain), limited to -1..1;
+//   throttle = the positive part of axis "Vertical", or the gas pedal;
+//   brake    = the negative part of axis "Vertical", or the brake pedal (reverse at a standstill);
+//   handbrake = key "Space" or the on-screen handbrake; boost = key "LeftShift"/"N" or on-screen boost.
+// An enabled AiDriver on the same car (the autopilot) takes precedence: this driver then writes nothing.
+class PlayerInputDriver : public Component {
+  ZV_COMPONENT(PlayerInputDriver)
+ public:
+  float tiltGain = 1.5f;
+  void FixedUpdate() override;
+  // The mapping itself, from the current input and on-screen state.
+  CarControls Read() const;
+};
+
+}  // namespace zv

@@ -1,0 +1,113 @@
+#include "platform/vehicle/track.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/vehicle/physics.h"
+
+namespace zv {
+
+namespace {
+// A cell lists the segments within this distance of it: cars on the road (and a little off it) find their
+// segment there; anything further out falls back to every segment.
+constexpr float kGridReach = 16.0f;
+}
+
+void TrackSurface::OnEnable() {
+  if (PhysicsWorld* w = PhysicsWorld::Of(owner()->scene())) w->AddSurface(this);
+}
+
+void TrackSurface::OnDisable() {
+  if (PhysicsWorld* w = PhysicsWorld::Of(owner()->scene())) w->RemoveSurface(this);
+}
+
+int TrackSurface::SegmentCount() const {
+  const int n = static_cast<int>(line.size());
+  if (n < 2) return 0;
+  return loop ? n : n - 1;
+}
+
+void TrackSurface::Rebuild() const {
+  grid_.built = true;
+  grid_.cells.clear();
+  grid_.nx = grid_.nz = 0;
+  const int segs = SegmentCount();
+  if (segs == 0) return;
+  float minX = line[0].x, maxX = line[0].x, minZ = line[0].z, maxZ = line[0].z;
+  for (const Vec3& p : line) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minZ = std::min(minZ, p.z);
+    maxZ = std::max(maxZ, p.z);
+  }
+  const float c = grid_.cell;
+  grid_.minX = minX - kGridReach;
+  grid_.minZ = minZ - kGridReach;
+  grid_.nx = static_cast<int>((maxX - minX + 2 * kGridReach) / c) + 1;
+  grid_.nz = static_cast<int>((maxZ - minZ + 2 * kGridReach) / c) + 1;
+  grid_.cells.assign(static_cast<std::size_t>(grid_.nx) * static_cast<std::size_t>(grid_.nz), {});
+  const int n = static_cast<int>(line.size());
+  for (int i = 0; i < segs; ++i) {
+    const Vec3& a = line[static_cast<std::size_t>(i)];
+    const Vec3& b = line[static_cast<std::size_t>((i + 1) % n)];
+    const int x0 = std::max(0, static_cast<int>((std::min(a.x, b.x) - kGridReach - grid_.minX) / c));
+    const int x1 = std::min(grid_.nx - 1, static_cast<int>((std::max(a.x, b.x) + kGridReach - grid_.minX) / c));
+    const int z0 = std::max(0, static_cast<int>((std::min(a.z, b.z) - kGridReach - grid_.minZ) / c));
+    const int z1 = std::min(grid_.nz - 1, static_cast<int>((std::max(a.z, b.z) + kGridReach - grid_.minZ) / c));
+    for (int zi = z0; zi <= z1; ++zi)
+      for (int xi = x0; xi <= x1; ++xi)
+        grid_.cells[static_cast<std::size_t>(zi * grid_.nx + xi)].push_back(i);
+  }
+}
+
+float TrackSurface::Nearest(float x, float z, const std::vector<int>* candidates, int* segment) const {
+  const int n = static_cast<int>(line.size());
+  const int segs = SegmentCount();
+  float best = std::numeric_limits<float>::max();
+  float height = line[0].y;
+  int bestSeg = 0;
+  auto test = [&](int i) {
+    const Vec3& a = line[static_cast<std::size_t>(i)];
+    const Vec3& b = line[static_cast<std::size_t>((i + 1) % n)];
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const float len2 = dx * dx + dz * dz;
+    float t = len2 > 1e-9f ? ((x - a.x) * dx + (z - a.z) * dz) / len2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float px = a.x + t * dx - x, pz = a.z + t * dz - z;
+    const float d2 = px * px + pz * pz;
+    if (d2 < best) {
+      best = d2;
+      height = a.y + t * (b.y - a.y);
+      bestSeg = i;
+    }
+  };
+  if (candidates) {
+    for (int i : *candidates) test(i);
+  } else {
+    for (int i = 0; i < segs; ++i) test(i);
+  }
+  if (segment) *segment = bestSeg;
+  return height;
+}
+
+float TrackSurface::Height(float x, float z) const { return Height(x, z, nullptr); }
+
+float TrackSurface::Height(float x, float z, int* segment) const {
+  if (line.empty()) return 0.0f;
+  if (line.size() == 1) {
+    if (segment) *segment = 0;
+    return line[0].y;
+  }
+  if (!grid_.built) Rebuild();
+  const int xi = static_cast<int>(std::floor((x - grid_.minX) / grid_.cell));
+  const int zi = static_cast<int>(std::floor((z - grid_.minZ) / grid_.cell));
+  if (xi >= 0 && zi >= 0 && xi < grid_.nx && zi < grid_.nz) {
+    const auto& cell = grid_.cells[static_cast<std::size_t>(zi * grid_.nx + xi)];
+    if (!cell.empty()) return Nearest(x, z, &cell, segment);
+  }
+  // Far from the road: every segment.
+  return Nearest(x, z, nullptr, segment);
+}
+
+}  // namespace zv

@@ -1,0 +1,45 @@
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/vehicle/vehicle.h"
+
+namespace zv {
+
+void VehicleCamera::Awake() { instance = this; }
+
+void VehicleCamera::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void VehicleCamera::OnEnable() { snapped_ = false; }
+
+void VehicleCamera::LateUpdate() {
+  SceneObject* t = target.get();
+  if (!t) return;
+  // Behind the car along its heading (level, whatever the pitch), `height` above it.
+  const float h = glm::radians(HeadingDeg(t->rotation()));
+  const Vec3 back(-std::sin(h), 0.0f, -std::cos(h));
+  const Vec3 carPos = t->position();
+  const Vec3 wanted = carPos + back * distance + Vec3(0.0f, height, 0.0f);
+  SceneObject& self = gameObject();
+  Vec3 p = wanted;
+  if (snapped_) {
+    const float k = 1.0f - std::exp(-smoothing * Engine::Current().deltaTime());
+    p = self.position() + (wanted - self.position()) * k;
+  }
+  snapped_ = true;
+  self.SetPosition(p);
+  self.LookAt(carPos + Vec3(0.0f, lookHeight, 0.0f));
+}
+
+MobileControlScheme::Scheme& MobileControlScheme::Current() {
+  static Scheme scheme = SteeringWheel;
+  return scheme;
+}
+
+void MobileControlScheme::Set(int x) {
+  if (x < 0 || x > 2) return;
+  Current() = static_cast<Scheme>(x);
+}
+
+}  // namespace zv

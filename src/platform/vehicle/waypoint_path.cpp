@@ -1,0 +1,167 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/vehicle/vehicle.h"
+
+namespace zv {
+
+namespace {
+
+constexpr float kStraightRadius = 1.0e4f;
+constexpr float kCurvatureSpan = 6.0f;  // m before and after a point over which its bend is measured
+
+float Dist2D(const Vec3& a, const Vec3& b) {
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// Radius of the circle through three points (x,z); large when they are nearly in line.
+float CircleRadius(const Vec3& a, const Vec3& b, const Vec3& c) {
+  const float ab = Dist2D(a, b), bc = Dist2D(b, c), ca = Dist2D(c, a);
+  const float cross = (b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x);
+  const float area2 = std::abs(cross);
+  if (area2 < 1e-6f) return kStraightRadius;
+  return std::min(kStraightRadius, ab * bc * ca / (2.0f * area2));
+}
+
+}  // namespace
+
+std::vector<Vec3> WaypointPath::Points() const {
+  if (cache_.built) return cache_.line.p;
+  std::vector<Vec3> out;
+  const SceneObject& o = gameObject();
+  out.reserve(o.childCount());
+  for (std::size_t i = 0; i < o.childCount(); ++i) {
+    const SceneObject* c = o.GetChild(i);
+    if (c->activeSelf() && !c->destroyPending()) out.push_back(c->position());
+  }
+  return out;
+}
+
+void WaypointPath::Rebuild() const {
+  cache_.built = false;
+  Line l;
+  l.p = Points();
+  const std::size_t n = l.p.size();
+  l.s.assign(n, 0.0f);
+  for (std::size_t i = 1; i < n; ++i) l.s[i] = l.s[i - 1] + Dist2D(l.p[i - 1], l.p[i]);
+  l.length = n ? l.s[n - 1] : 0.0f;
+  if (closedLoop && n > 2) l.length += Dist2D(l.p[n - 1], l.p[0]);
+  l.radius.assign(n, kStraightRadius);
+  if (n >= 3) {
+    const bool loop = closedLoop;
+    const int ni = static_cast<int>(n);
+    auto at = [&](int k) -> const Vec3& { return l.p[static_cast<std::size_t>(((k % ni) + ni) % ni)]; };
+    for (int i = 0; i < ni; ++i) {
+      // Neighbours about kCurvatureSpan away on each side.
+      int a = i, b = i;
+      float da = 0, db = 0;
+      while (da < kCurvatureSpan && (loop ? i - a < ni / 2 : a > 0)) {
+        da += Dist2D(at(a - 1), at(a));
+        --a;
+      }
+      while (db < kCurvatureSpan && (loop ? b - i < ni / 2 : b < ni - 1)) {
+        db += Dist2D(at(b), at(b + 1));
+        ++b;
+      }
+      if (a == i || b == i) continue;
+      l.radius[static_cast<std::size_t>(i)] = CircleRadius(at(a), at(i), at(b));
+    }
+  }
+  cache_.line = std::move(l);
+  cache_.built = true;
+}
+
+const WaypointPath::Line& WaypointPath::line() const {
+  if (!cache_.built) Rebuild();
+  return cache_.line;
+}
+
+Vec3 WaypointPath::PointAt(float s, Vec2* dir) const {
+  const Line& l = line();
+  const std::size_t n = l.p.size();
+  if (n == 0) {
+    if (dir) *dir = Vec2(0, 1);
+    return Vec3(0.0f);
+  }
+  if (n == 1) {
+    if (dir) *dir = Vec2(0, 1);
+    return l.p[0];
+  }
+  const bool loop = closedLoop && n > 2 && l.length > 0;
+  if (loop) {
+    s = std::fmod(s, l.length);
+    if (s < 0) s += l.length;
+  } else {
+    s = std::clamp(s, 0.0f, l.length);
+  }
+  // Segment i runs from p[i] (at s[i]) to p[i+1] (the closing segment of a loop from p[n-1] to p[0]).
+  std::size_t i = static_cast<std::size_t>(std::upper_bound(l.s.begin(), l.s.end(), s) - l.s.begin());
+  i = i == 0 ? 0 : i - 1;
+  if (!loop && i >= n - 1) i = n - 2;
+  const Vec3& a = l.p[i];
+  const Vec3& b = l.p[(i + 1) % n];
+  const float segLen = (i + 1 < n ? l.s[i + 1] : l.length) - l.s[i];
+  const float t = segLen > 1e-6f ? std::clamp((s - l.s[i]) / segLen, 0.0f, 1.0f) : 0.0f;
+  if (dir) {
+    Vec2 d(b.x - a.x, b.z - a.z);
+    const float len = glm::length(d);
+    *dir = len > 1e-6f ? d / len : Vec2(0, 1);
+  }
+  return a + (b - a) * t;
+}
+
+float WaypointPath::Project(Vec2 xz, float sFrom, float sTo, float* distance) const {
+  const Line& l = line();
+  const std::size_t n = l.p.size();
+  if (distance) *distance = std::numeric_limits<float>::max();
+  if (n == 0) return 0.0f;
+  if (n == 1) {
+    if (distance) *distance = std::hypot(xz.x - l.p[0].x, xz.y - l.p[0].z);
+    return 0.0f;
+  }
+  const bool loop = closedLoop && n > 2 && l.length > 0;
+  const std::size_t segs = loop ? n : n - 1;
+  float best = std::numeric_limits<float>::max();
+  float bestS = 0.0f;
+  auto test = [&](std::size_t i, float sOffset) {
+    const Vec3& a = l.p[i];
+    const Vec3& b = l.p[(i + 1) % n];
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const float len2 = dx * dx + dz * dz;
+    float t = len2 > 1e-9f ? ((xz.x - a.x) * dx + (xz.y - a.z) * dz) / len2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float px = a.x + t * dx - xz.x, pz = a.z + t * dz - xz.y;
+    const float d2 = px * px + pz * pz;
+    if (d2 < best) {
+      best = d2;
+      bestS = sOffset + l.s[i] + t * std::sqrt(len2);
+    }
+  };
+  if (!loop) {
+    // Segments whose span meets [sFrom, sTo].
+    std::size_t i = static_cast<std::size_t>(std::lower_bound(l.s.begin(), l.s.end(), sFrom) - l.s.begin());
+    i = i == 0 ? 0 : i - 1;
+    for (; i < segs && l.s[i] <= sTo; ++i) test(i, 0.0f);
+    if (best == std::numeric_limits<float>::max())
+      for (std::size_t i = 0; i < segs; ++i) test(i, 0.0f);
+  } else {
+    // Unwrapped: a window may run past either end of the loop.
+    for (int lap = -1; lap <= 1; ++lap) {
+      const float off = static_cast<float>(lap) * l.length;
+      for (std::size_t i = 0; i < segs; ++i) {
+        const float s0 = off + l.s[i];
+        const float s1 = off + (i + 1 < n ? l.s[i + 1] : l.length);
+        if (s1 < sFrom || s0 > sTo) continue;
+        test(i, off);
+      }
+    }
+    if (best == std::numeric_limits<float>::max())
+      for (std::size_t i = 0; i < segs; ++i) test(i, 0.0f);
+  }
+  if (distance) *distance = std::sqrt(best);
+  return bestS;
+}
+
+}  // namespace zv

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/input/input.h"
+#include "platform/vehicle/player_input.h"
+#include "vehicle_rig.h"
+
+using namespace zv;
+using zv::test::VehicleRig;
+
+namespace {
+
+// A road: 150 m straight along +z, a right-hand quarter circle of radius 40, then 200 m along +x.
+struct AiTest : ::testing::Test {
+  VehicleRig rig;
+  WaypointPath* path = nullptr;
+
+  void SetUp() override {
+    SceneObject* o = rig.scene->CreateObject("Waypoints Container");
+    path = o->AddComponent<WaypointPath>();
+    path->width = 12.0f;
+    int k = 0;
+    auto add = [&](Vec3 p) { o->CreateChild("Waypoint " + std::to_string(k++))->SetPosition(p); };
+    for (float z = 0; z < 150; z += 5) add(Vec3(0, 0, z));
+    for (int i = 0; i <= 12; ++i) {
+      const float a = 1.5707963f * static_cast<float>(i) / 12.0f;
+      add(Vec3(40.0f - 40.0f * std::cos(a), 0, 150.0f + 40.0f * std::sin(a)));
+    }
+    for (float x = 45; x <= 240; x += 5) add(Vec3(x, 0, 190));
+  }
+
+  VehicleController* AiCar(Vec3 p, float heading, const std::string& tag = "AICar") {
+    VehicleController* vc = rig.Car(p, heading, tag);
+    vc->canControl = false;
+    auto* ai = vc->gameObject().AddComponent<AiDriver>();
+    ai->waypointPath = path;
+    return vc;
+  }
+  static AiDriver* Ai(VehicleController* vc) { return vc->gameObject().GetComponent<AiDriver>(); }
+  float OffPath(VehicleController* vc) const {
+    const Vec3 p = vc->gameObject().position();
+    float d = 0;
+    path->Project(Vec2(p.x, p.z), 0, 1e9f, &d);
+    return d;
+  }
+};
+
+TEST_F(AiTest, DrivesTheLineThroughTheBendAndStopsAtItsEnd) {
+  VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);
+  vc->canControl = true;
+  float worstOff = 0;
+  float fastest = 0;
+  for (int i = 0; i < 40 * 50; ++i) {
+    rig.Steps(1);
+    worstOff = std::max(worstOff, OffPath(vc));
+    fastest = std::max(fastest, vc->speed);
+  }
+  EXPECT_LT(worstOff, 0.5f * path->width - 1.0f) << "stays on the road";
+  EXPECT_GT(fastest, 120.0f) << "uses the straights";
+  EXPECT_TRUE(Ai(vc)->atEnd);
+  EXPECT_LT(vc->speed, 1.0f) << "pulls up at the end of an open path";
+  EXPECT_EQ(Ai(vc)->recoveries, 0);
+  EXPECT_EQ(Ai(vc)->resets, 0);
+}
+
+TEST_F(AiTest, BrakesForTheBend) {
+  VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);
+  vc->canControl = true;
+  float inBend = 0;
+  for (int i = 0; i < 30 * 50; ++i) {
+    rig.Steps(1);
+    const Vec3 p = vc->gameObject().position();
+    if (p.z > 160 && p.x < 25) inBend = std::max(inBend, vc->speed);
+  }
+  const float grip = vc->maxLateralAccel;
+  EXPECT_GT(inBend, 30.0f);
+  EXPECT_LT(inBend / 3.6f, std::sqrt(grip * 40.0f)) << "within what the tyres hold on a 40 m radius";
+}
+
+TEST_F(AiTest, WaitsForControl) {
+  VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);
+  rig.Seconds(5.0f);
+  EXPECT_NEAR(vc->gameObject().position().z, 2.0f, 1e-3f);
+  EXPECT_EQ(Ai(vc)->recoveries, 0) << "waiting on the grid is not being stuck";
+  EXPECT_FLOAT_EQ(vc->controls.throttle, 0.0f);
+}
+
+TEST_F(AiTest, GetsPastACarParkedInItsLane) {
+  VehicleController* parked = rig.Car(Vec3(0, 0, 60), 0.0f);
+  parked->canControl = false;
+  VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);
+  vc->canControl = true;
+  float closest = std::numeric_limits<float>::max();
+  for (int i = 0; i < 12 * 50; ++i) {
+    rig.Steps(1);
+    closest = std::min(closest, glm::length(vc->gameObject().position() - parked->gameObject().position()));
+  }
+  EXPECT_GT(vc->gameObject().position().z, 100.0f) << "passed it";
+  EXPECT_GT(closest, 2.2f) << "without touching (cars are 1.9 m wide)";
+  EXPECT_NEAR(parked->gameObject().position().z, 60.0f, 0.05f);
+}
+
+TEST_F(AiTest, BacksOutWhenStuckThenStartsOverOnThePath) {
+  // A wall across the whole road.
+  rig.Box("Wall", Vec3(0, 0, 40), Vec3(30, 2, 1), false);
+  VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);
+  vc->canControl = true;
+  AiDriver* ai = Ai(vc);
+  int firstBackOut = -1, firstReset = -1;
+  Vec3 afterReset(0.0f);
+  float headingAfterReset = -1;
+  for (int i = 0; i < 20 * 50 && firstReset < 0; ++i) {
+    rig.Steps(1);
+    if (firstBackOut < 0 && ai->recoveries > 0) firstBackOut = i;
+    if (ai->resets > 0) {
+      firstReset = i;
+      afterReset = vc->gameObject().position();
+      headingAfterReset = HeadingDeg(vc->gameObject().rotation());
+    }
+  }
+  ASSERT_GE(firstBackOut, 0) << "backed out";
+  ASSERT_GE(firstReset, 0) << "put back onto the path";
+  EXPECT_LT(firstBackOut, firstReset);
+  EXPECT_LT(std::abs(afterReset.x), 0.5f * path->width) << "on the road";
+  EXPECT_NEAR(DeltaAngleDeg(headingAfterReset, 0.0f), 0.0f, 1.0f) << "facing along the path";
+}
+
+TEST_F(AiTest, TheAutopilotFindsThePathAndOutranksThePlayersInput) {
+  SceneObject* car = rig.scene->CreateObject("Player 5");
+  car->tag = "Player";
+  CarParts parts = AssembleCar(*car, false);
+  EXPECT_FALSE(parts.ai->enabled()) << "the player's AI starts switched off";
+  parts.controller->canControl = true;
+  Input::Reset();
+  Input::State().axes["Vertical"] = -1.0f;  // the player brakes (and would reverse)
+  rig.Seconds(1.0f);
+  EXPECT_LT(parts.controller->forwardSpeed, 0.0f) << "the player's input drives";
+  parts.ai->SetEnabled(true);
+  rig.Seconds(6.0f);
+  EXPECT_GT(parts.controller->forwardSpeed, 20.0f) << "the autopilot drives, whatever the input says";
+  EXPECT_EQ(parts.ai->waypointPath.get(), path);
+  Input::Reset();
+}
+
+}  // namespace

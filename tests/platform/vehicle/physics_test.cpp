@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vehicle_rig.h"
+
+using namespace zv;
+using zv::test::TriggerLog;
+using zv::test::VehicleRig;
+
+namespace {
+
+using Tags = std::vector<std::string>;
+
+// A car driving along +z through a gate across its way at z = 40.
+struct TriggerTest : ::testing::Test {
+  VehicleRig rig;
+  VehicleController* car = rig.Car(Vec3(0.0f), 0.0f, "Player");
+  BoxCollider* gate = rig.Box("Gate", Vec3(0, 0, 40), Vec3(20, 4, 2), true);
+  TriggerLog* carLog = car->gameObject().AddComponent<TriggerLog>();
+  TriggerLog* gateLog = gate->gameObject().AddComponent<TriggerLog>();
+  void SetUp() override { gate->gameObject().tag = "Finish"; }
+  void DriveThrough() {
+    car->gameObject().GetComponent<CarBody>()->Teleport(Vec3(0.0f), 0.0f);
+    car->controls.throttle = 1.0f;
+    rig.Seconds(4.0f);
+    ASSERT_GT(car->gameObject().position().z, 50.0f);
+    car->controls.throttle = 0.0f;
+  }
+};
+
+TEST_F(TriggerTest, OnePassReportsOnceToBothSidesWithTheOthersTag) {
+  DriveThrough();
+  EXPECT_EQ(gateLog->tags, Tags{"Player"});
+  EXPECT_EQ(carLog->tags, Tags{"Finish"});
+  DriveThrough();
+  EXPECT_EQ(gateLog->tags, (Tags{"Player", "Player"})) << "once per entry";
+}
+
+TEST_F(TriggerTest, StandingInsideTheVolumeDoesNotRepeatTheEntry) {
+  car->gameObject().GetComponent<CarBody>()->Teleport(Vec3(0, 0, 40), 0.0f);
+  car->canControl = false;  // holds still inside the gate
+  rig.Seconds(3.0f);
+  EXPECT_EQ(gateLog->tags, Tags{"Player"});
+  EXPECT_EQ(carLog->tags, Tags{"Finish"});
+}
+
+TEST_F(TriggerTest, ADeactivatedVolumeDoesNotTriggerAndWorksAgainWhenReactivated) {
+  rig.Steps(1);
+  const std::size_t bodies = rig.world->bodyCount();
+  gate->gameObject().SetActive(false);
+  EXPECT_EQ(rig.world->bodyCount(), bodies - 1) << "the body goes with the object";
+  DriveThrough();
+  EXPECT_TRUE(gateLog->tags.empty());
+  EXPECT_TRUE(carLog->tags.empty());
+  gate->gameObject().SetActive(true);
+  DriveThrough();
+  EXPECT_EQ(gateLog->tags, Tags{"Player"});
+  // A disabled collider component is the same as no volume.
+  gate->SetEnabled(false);
+  DriveThrough();
+  EXPECT_EQ(gateLog->tags, Tags{"Player"});
+}
+
+TEST_F(TriggerTest, AHandlerMayChangeTheWorld) {
+  // The gate switches itself off on entry; another sensor further on is created by the handler.
+  gateLog->onEnter = [this](SceneObject&) {
+    gate->gameObject().SetActive(false);
+    rig.Box("Later", Vec3(0, 0, 60), Vec3(20, 4, 2), true)->gameObject().tag = "Later";
+  };
+  DriveThrough();
+  rig.Seconds(2.0f);
+  EXPECT_EQ(gateLog->tags, Tags{"Player"});
+  EXPECT_EQ(carLog->tags, (Tags{"Later"})) << "the gate went before the car heard of it; the new one reports";
+}
+
+TEST_F(TriggerTest, SolidBodiesBlockAndDoNotReportEntries) {
+  gate->isTrigger = false;
+  gate->SetEnabled(false);
+  gate->SetEnabled(true);  // rebuilt as a solid wall
+  car->controls.throttle = 1.0f;
+  rig.Seconds(4.0f);
+  EXPECT_LT(car->gameObject().position().z, 40.0f);
+  EXPECT_TRUE(gateLog->tags.empty());
+  EXPECT_TRUE(carLog->tags.empty());
+}
+
+TEST(PhysicsWorld, CollidersThatCameAliveBeforeTheWorldGetBodies) {
+  Engine engine;
+  const int idx = engine.RegisterScene("S", [](Scene& s) {
+    SceneObject* wall = s.CreateObject("Wall");
+    wall->AddComponent<BoxCollider>()->size = Vec3(10, 1, 1);
+    s.CreateObject("Physics")->AddComponent<PhysicsWorld>();
+  });
+  engine.LoadSceneNow(idx);
+  PhysicsWorld* w = PhysicsWorld::Of(engine.activeScene());
+  ASSERT_NE(w, nullptr);
+  engine.Frame(0.02f);
+  EXPECT_EQ(w->bodyCount(), 1u);
+  // Disabling the world unhooks it from the scene and drops every body.
+  w->SetEnabled(false);
+  EXPECT_EQ(engine.activeScene()->physics(), nullptr);
+  EXPECT_EQ(w->bodyCount(), 0u);
+  w->SetEnabled(true);
+  engine.Frame(0.02f);
+  EXPECT_EQ(w->bodyCount(), 1u);
+}
+
+TEST(PhysicsWorld, MovingAnObjectTeleportsItsBody) {
+  VehicleRig rig;
+  VehicleController* car = rig.Car(Vec3(0.0f));
+  rig.Steps(2);
+  car->gameObject().SetPositionAndRotation(Vec3(100, 0, 50), EulerDeg(0, 90));
+  rig.Steps(1);
+  EXPECT_NEAR(car->gameObject().position().x, 100.0f, 1e-3f);
+  EXPECT_NEAR(car->gameObject().position().z, 50.0f, 1e-3f);
+  EXPECT_NEAR(HeadingDeg(car->gameObject().rotation()), 90.0f, 1e-2f);
+  car->controls.throttle = 1.0f;
+  rig.Seconds(1.0f);
+  EXPECT_GT(car->gameObject().position().x, 102.0f) << "drives along its new heading (+x)";
+  EXPECT_NEAR(car->gameObject().position().z, 50.0f, 0.05f);
+}
+
+TEST(TrackSurface, CarsSitOnTheSurfaceAndPitchWithIt) {
+  VehicleRig rig;
+  SceneObject* level = rig.scene->CreateObject("Level");
+  auto* surface = level->AddComponent<TrackSurface>();
+  surface->line = {Vec3(0, 0, 0), Vec3(0, 0, 50), Vec3(0, 10, 150), Vec3(0, 10, 300)};  // a 10 % climb
+  surface->Rebuild();
+  EXPECT_FLOAT_EQ(surface->Height(0, 25), 0.0f);
+  EXPECT_FLOAT_EQ(surface->Height(3, 100), 5.0f) << "interpolated along the line, same across it";
+  EXPECT_FLOAT_EQ(surface->Height(-500, 1000), 10.0f) << "far away: the nearest end";
+  VehicleController* car = rig.Car(Vec3(0, 0, 90));
+  rig.Steps(1);
+  EXPECT_NEAR(car->gameObject().position().y, 4.0f, 1e-3f);
+  EXPECT_NEAR(PitchDeg(car->gameObject().rotation()), -glm::degrees(std::atan(0.1f)), 0.05f) << "nose up";
+  car->controls.throttle = 1.0f;
+  rig.Seconds(3.0f);
+  const Vec3 p = car->gameObject().position();
+  EXPECT_NEAR(p.y, surface->Height(p.x, p.z), 1e-4f);
+  // Without a surface the physics leaves the height alone.
+  level->SetActive(false);
+  car->gameObject().SetPosition(Vec3(0, 7, 10));
+  rig.Steps(1);
+  EXPECT_FLOAT_EQ(car->gameObject().position().y, 7.0f);
+}
+
+}  // namespace
