@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/gameplay_scene.h"
+#include "content/menu_scene.h"
 #include "content/sound_content.h"
 #include "core/prefs_keys.h"
 #include "platform/engine/engine.h"
@@ -36,8 +37,6 @@ void BuildBootPlaceholder(Scene& s) {
 
 void BuildConsentPlaceholder(Scene& s) { s.CreateObject("Consent")->AddComponent<PassOn>()->nextScene = "Menu"; }
 
-void BuildMenuPlaceholder(Scene& s) { s.CreateObject("Menu"); }
-
 }  // namespace
 
 AdsManager* BuildAdsManager(Scene& scene) { return scene.CreateObject("AdsManager")->AddComponent<AdsManager>(); }
@@ -45,7 +44,7 @@ AdsManager* BuildAdsManager(Scene& scene) { return scene.CreateObject("AdsManage
 void RegisterGameScenes(Engine& engine) {
   engine.RegisterScene("Boot", BuildBootPlaceholder);
   engine.RegisterScene("Consent", BuildConsentPlaceholder);
-  engine.RegisterScene("Menu", BuildMenuPlaceholder);
+  engine.RegisterScene("Menu", BuildMenuScene);
   engine.RegisterScene("GamePlay", BuildGamePlayScene);
 }
 
