@@ -7,6 +7,8 @@
 #include "content/race_hud.h"
 #include "content/scenes.h"
 #include "content/sound_content.h"
+#include "content/time_race.h"
+#include "core/game_constants.h"
 #include "platform/camera/camera.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/car_spawner.h"
@@ -31,6 +33,8 @@ void BuildGamePlayScene(Scene& s) {
   gm->countDown = controller->AddComponent<CountDown_Timer>();
   gm->carSpawner = controller->AddComponent<CarSpawner>();
   gm->miniMap = controller->AddComponent<MiniMap>();
+  // The clock of a Time race suits the level about to be raced (the championship sets its own).
+  gm->timeRemaining = TimeRaceClockForLevel(GameConstants::currentLevel);
 
   SceneObject* levelRoot = s.CreateObject("Levels");
   std::vector<SceneObject*> levelObjects;
