@@ -94,6 +94,13 @@ Color Grey(Color c) {
   return {g, g, g, c.a * 0.75f};
 }
 
+// Text on a greyed-out button: lighter than the button's grey so that it still reads.
+Color GreyText(Color c) {
+  const float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+  const float g = 0.55f + l * 0.3f;
+  return {g, g, g, c.a * 0.8f};
+}
+
 Color Shade(Color c, float k) {  // k > 0 lightens, k < 0 darkens
   if (k >= 0) return {c.r + (1 - c.r) * k, c.g + (1 - c.g) * k, c.b + (1 - c.b) * k, c.a};
   return {c.r * (1 + k), c.g * (1 + k), c.b * (1 + k), c.a};
@@ -202,7 +209,7 @@ void UiPainter::Text(std::string_view text, const ScreenRect& box, float em, Col
 
 void UiPainter::Label(const TextLabel& label, const ScreenRect& r, float scale, float dim) {
   Color c = label.color;
-  if (dim < 1.0f) c = Grey(c);
+  if (dim < 1.0f) c = GreyText(c);
   Text(label.text, r, label.fontSize * scale, c, label.align);
 }
 

@@ -47,9 +47,14 @@ const Glyph* FontFace::Find(char32_t c) const {
 
 float FontFace::Kerning(char32_t a, char32_t b) const {
   if (!file) return 0.0f;
+  const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint64_t>(b);
+  if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
   const stbtt_fontinfo* info = &file->info;
   const float scale = stbtt_ScaleForMappingEmToPixels(info, FontAtlas::kBaseEm);
-  return scale * static_cast<float>(stbtt_GetCodepointKernAdvance(info, static_cast<int>(a), static_cast<int>(b)));
+  const float k =
+      scale * static_cast<float>(stbtt_GetCodepointKernAdvance(info, static_cast<int>(a), static_cast<int>(b)));
+  kerning_.emplace(key, k);
+  return k;
 }
 
 std::vector<char32_t> FontAtlas::DefaultCharset() {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zv::desktop {
@@ -35,6 +36,9 @@ struct FontFace {
 
   // The font file and stb_truetype's view of it, kept for kerning lookups.
   std::shared_ptr<const struct FontFile> file;
+
+ private:
+  mutable std::unordered_map<std::uint64_t, float> kerning_;  // looked-up pairs (game thread only)
 };
 
 class FontAtlas {

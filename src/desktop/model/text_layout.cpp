@@ -99,21 +99,39 @@ float MeasureLine(const FontFace& face, std::u32string_view line, float emPixels
   return w * k;
 }
 
-TextBlock LayOutText(const FontFace& face, std::string_view text, const TextStyle& style, const ScreenRect& box) {
+TextBlock LayOutText(const FontFace& face, std::string_view text, const TextStyle& style, ScreenRect box) {
   TextBlock out;
   const float em = std::max(style.emPixels, 0.0f);
   if (text.empty() || em <= 0) return out;
-  const float k = em / FontAtlas::kBaseEm;
-  const std::vector<std::u32string> lines = BreakLines(face, DecodeUtf8(text), em, box.w, style.wrap);
-  const float lineHeight = face.LineHeight() * k * style.lineSpacing;
-  const float cap = face.capHeight * k;
-  // The capitals of the first line's top to the last baseline, centred in the box.
-  const float blockHeight = cap + lineHeight * static_cast<float>(lines.size() - 1);
+  const std::u32string decoded = DecodeUtf8(text);
+  std::vector<std::u32string> lines;
+  float k = 0, lineHeight = 0, cap = 0, blockHeight = 0;
+  bool padded = false;
+  // Lines at a size; shrinks in 5% steps while the text overflows a box that has a size.
+  for (float f = 1.0f;; f *= 0.95f) {
+    const float e = em * std::max(f, kMinFit);
+    k = e / FontAtlas::kBaseEm;
+    lines = BreakLines(face, decoded, e, box.w, style.wrap);
+    lineHeight = face.LineHeight() * k * style.lineSpacing;
+    cap = face.capHeight * k;
+    // The capitals of the first line's top to the last baseline.
+    blockHeight = cap + lineHeight * static_cast<float>(lines.size() - 1);
+    out.emPixels = e;
+    if (!style.fit || f <= kMinFit || box.w <= 0 || box.h <= 0) break;
+    float widest = 0;
+    for (const auto& l : lines) widest = std::max(widest, MeasureLine(face, l, e));
+    // Descenders of the last line may hang out of the box's bottom padding; the capitals may not.
+    if (widest <= box.w + 0.5f && blockHeight <= box.h + 0.5f) break;
+    // Shrunk text keeps a quarter em clear at each side, so that it does not touch a button's rim.
+    if (!padded) box = ScreenRect{box.x + e * 0.25f, box.y, std::max(box.w - e * 0.5f, 1.0f), box.h};
+    padded = true;
+  }
+  const float emUsed = out.emPixels;
   float baseline = box.y + (box.h - blockHeight) * 0.5f + cap;
   out.inkLeft = box.x + box.w;
   out.inkRight = box.x;
   for (const std::u32string& line : lines) {
-    const float w = MeasureLine(face, line, em);
+    const float w = MeasureLine(face, line, emUsed);
     out.lineWidths.push_back(w);
     float pen = box.x;
     switch (style.align) {

@@ -167,6 +167,7 @@ TEST_F(FontTest, WidthScalesWithSizeAndLongTextWrapsAtWordGaps) {
 
   // Explicit breaks always break; a word longer than the box keeps a line of its own.
   style.wrap = true;
+  style.fit = false;
   EXPECT_EQ(LayOutText(Bold(), "A\nB\n\nC", style, narrow).lineWidths.size(), 4u);
   const TextBlock longWord = LayOutText(Bold(), "SUPERCALIFRAGILISTIC GO", style, ScreenRect{0, 0, 120, 100});
   ASSERT_EQ(longWord.lineWidths.size(), 2u);
@@ -198,4 +199,36 @@ TEST_F(FontTest, Utf8DecodesAndUnknownCharactersDrawAsQuestionMarks) {
   ASSERT_EQ(flag.glyphs.size(), 1u);
   EXPECT_FLOAT_EQ(flag.lineWidths[0], q.lineWidths[0]);
   EXPECT_FLOAT_EQ(flag.glyphs[0].u0, q.glyphs[0].u0);
+}
+
+TEST_F(FontTest, OverflowingTextShrinksToFitItsBoxAndNoFurther) {
+  TextStyle style;
+  style.emPixels = 32;
+  struct Case {
+    const char* name;
+    const char* text;
+    ScreenRect box;
+    bool shrinks;
+  };
+  const Case cases[] = {
+      {"fits as it is", "RACE", {0, 0, 270, 80}, false},
+      {"a word wider than its button", "CHAMPIONSHIP", {0, 0, 270, 80}, true},
+      {"wrapped lines taller than the box", "one two three four five six seven", {0, 0, 120, 60}, true},
+      {"no box to fit (a point anchor)", "CHAMPIONSHIP", {0, 0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    const TextBlock b = LayOutText(Bold(), c.text, style, c.box);
+    if (!c.shrinks) {
+      EXPECT_FLOAT_EQ(b.emPixels, 32.0f) << c.name;
+      continue;
+    }
+    EXPECT_LT(b.emPixels, 32.0f) << c.name;
+    for (float w : b.lineWidths) EXPECT_LE(w, c.box.w + 0.5f) << c.name;
+    for (const PlacedGlyph& g : b.glyphs) EXPECT_GE(g.x0, c.box.x - 8.0f) << c.name;  // the SDF margin only
+  }
+  // Hopeless overflow stops at half size and then overflows.
+  const TextBlock tiny = LayOutText(Bold(), "CHAMPIONSHIP", style, ScreenRect{0, 0, 20, 80});
+  EXPECT_FLOAT_EQ(tiny.emPixels, 32.0f * kMinFit);
+  style.fit = false;
+  EXPECT_FLOAT_EQ(LayOutText(Bold(), "CHAMPIONSHIP", style, ScreenRect{0, 0, 20, 80}).emPixels, 32.0f);
 }
