@@ -126,13 +126,19 @@ TrialResult RunTrial(const TrialOptions& o) {
 
   TrialResult r;
   std::vector<float> topSpeed;
+  std::size_t counted = 0;
+  std::vector<Ref<VehicleController>> controllers;
   while (engine.time() < o.maxSeconds + o.startDelay) {
     engine.Frame(o.frameSeconds);
-    if (topSpeed.size() != director->cars.size()) topSpeed.assign(director->cars.size(), 0.0f);
-    for (std::size_t i = 0; i < director->cars.size(); ++i)
-      if (SceneObject* c = director->cars[i].get())
-        topSpeed[i] = std::max(topSpeed[i], c->GetComponent<VehicleController>()->speed);
-    if (o.stopWhenFinished && !director->cars.empty()) {
+    if (controllers.size() != director->cars.size()) {
+      controllers.clear();
+      for (auto& c : director->cars) controllers.emplace_back(c->GetComponent<VehicleController>());
+      topSpeed.assign(controllers.size(), 0.0f);
+    }
+    for (std::size_t i = 0; i < controllers.size(); ++i)
+      if (VehicleController* vc = controllers[i].get()) topSpeed[i] = std::max(topSpeed[i], vc->speed);
+    if (o.stopWhenFinished && !director->cars.empty() && probe->crossings.size() != counted) {
+      counted = probe->crossings.size();
       std::set<std::string> seen;
       for (auto& c : probe->crossings) seen.insert(c.name);
       if (seen.size() >= director->cars.size()) break;

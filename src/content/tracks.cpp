@@ -14,7 +14,7 @@ namespace zv {
 namespace {
 
 constexpr float kPlayerSlot = 12.0f;     // the player's grid slot, metres after the start line
-constexpr float kRankSpacing = 8.0f;     // standings waypoints
+constexpr float kRankSpacing = 8.0f;     // standings waypoints (tight enough for a hairpin's inside)
 constexpr float kPathSpacing = 5.0f;     // AI line points
 constexpr float kShapeSpacing = 4.0f;    // road shape and surface samples
 constexpr float kBarrierSpacing = 3.0f;
@@ -23,6 +23,7 @@ constexpr float kGateDepth = 3.0f;       // trigger boxes, along the road
 constexpr float kPickupSize = 2.5f;
 constexpr float kLoopRunout = 300.0f;    // circuits: AI line beyond the finish (at most 45 % of a lap)
 constexpr float kRoadEndStop = 12.0f;    // point-to-point: the AI line ends this far before the end wall
+constexpr float kPlaceholderCoarse = 2.0f;  // placeholder levels: lines this many times coarser
 
 struct LevelFile {
   int level;
@@ -52,14 +53,7 @@ constexpr SceneryKind kKinds[] = {
 SceneryKind KindOf(const std::string& name) {
   for (const SceneryKind& k : kKinds)
     if (name == k.kind) return k;
-  return SceneryKind{"", {2.0f, 2.0f, 2.0f}, 0x9E9E9E};
-}
-
-SceneObject* Child(SceneObject& parent, const std::string& name, Vec3 pos, float heading = 0.0f) {
-  SceneObject* o = parent.CreateChild(name);
-  o->SetPosition(pos);
-  o->SetRotation(EulerDeg(0.0f, heading));
-  return o;
+  return SceneryKind{"object", {2.0f, 2.0f, 2.0f}, 0x9E9E9E};
 }
 
 std::uint32_t Shade(std::uint32_t rgb, float f) {
@@ -70,20 +64,10 @@ std::uint32_t Shade(std::uint32_t rgb, float f) {
   return ch(16) | ch(8) | ch(0);
 }
 
-// A gate across the road: a trigger box as wide as the road and the walls.
-void AddGate(SceneObject& o, const TrackDef& def, const char* kind, std::uint32_t colour) {
-  auto* box = o.AddComponent<BoxCollider>();
-  box->isTrigger = true;
-  box->size = Vec3(def.width + 2.0f * kBarrierGap + 1.0f, 5.0f, kGateDepth);
-  auto* hint = o.AddComponent<MeshHint>();
-  hint->kind = kind;
-  hint->size = box->size;
-  hint->colour = colour;
-}
-
 std::vector<Vec3> Samples(const TrackGeometry& g, float from, float to, float spacing) {
   std::vector<Vec3> out;
   const int n = std::max(1, static_cast<int>(std::round((to - from) / spacing)));
+  out.reserve(static_cast<std::size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) out.push_back(g.At(from + (to - from) * static_cast<float>(i) / static_cast<float>(n)));
   return out;
 }
@@ -94,11 +78,37 @@ float DistanceToRoad(const std::vector<Vec3>& line, Vec2 p) {
   return std::sqrt(best);
 }
 
-void BuildScenery(SceneObject& level, const TrackDef& def, const TrackGeometry& g, const std::vector<Vec3>& shape) {
-  SceneObject* root = level.CreateChild("Scenery");
+// Everything a track puts into a level object, worked out once per track and thread; building a
+// level object from it only creates the objects.
+struct Pose {
+  Vec3 p;
+  float heading;
+};
+struct Furniture {
+  std::string name, kind;
+  Pose pose;
+  Vec3 size;
+  std::uint32_t colour;
+};
+struct Wall {
+  std::string name;
+  std::vector<Vec2> points;
+};
+struct TrackLayout {
+  std::vector<Vec3> shape;  // road shape and surface
+  float raceLength = 0, timeLimit = 0;
+  std::vector<Vec3> path, rank;
+  Pose spawns[5];
+  std::vector<Pose> checkpoints;
+  Pose finish;
+  std::vector<Pose> nos;
+  std::vector<Wall> walls;
+  std::vector<Furniture> scenery;
+};
+
+void LayScenery(TrackLayout& t, const TrackDef& def, const TrackGeometry& g) {
   std::mt19937 rng(def.scenery.seed);
   const float half = 0.5f * def.width;
-  int made = 0;
   for (int i = 0; i < def.scenery.count; ++i) {
     const SceneryKind k = KindOf(def.scenery.kinds[static_cast<std::size_t>(rng() % def.scenery.kinds.size())]);
     const float scale = 0.7f + 0.6f * Unit(rng);
@@ -109,65 +119,190 @@ void BuildScenery(SceneObject& level, const TrackDef& def, const TrackGeometry& 
       const float side = Unit(rng) < 0.5f ? -1.0f : 1.0f;
       const float off = side * (half + 5.0f + footprint + Unit(rng) * 35.0f);
       const Vec3 p = g.Beside(u, off);
-      if (DistanceToRoad(shape, Vec2(p.x, p.z)) < half + 4.0f + footprint) continue;
-      SceneObject* o = Child(*root, std::string(k.kind[0] ? k.kind : "object") + " " + std::to_string(made++), p,
-                             Unit(rng) * 360.0f);
-      auto* hint = o->AddComponent<MeshHint>();
-      hint->kind = k.kind[0] ? k.kind : def.scenery.kinds.front();
-      hint->size = size;
-      hint->colour = Shade(k.colour, 0.85f + 0.3f * Unit(rng));
+      if (DistanceToRoad(t.shape, Vec2(p.x, p.z)) < half + 4.0f + footprint) continue;
+      const float heading = Unit(rng) * 360.0f;
+      t.scenery.push_back({std::string(k.kind) + " " + std::to_string(t.scenery.size()), k.kind, {p, heading}, size,
+                           Shade(k.colour, 0.85f + 0.3f * Unit(rng))});
       break;
     }
   }
   if (def.loop) {
     // A grandstand beside the start/finish line.
     const SceneryKind k = KindOf("stand");
-    SceneObject* o = Child(*root, "Grandstand", g.Beside(0.0f, -(half + 12.0f)), g.HeadingAt(0.0f) + 90.0f);
-    auto* hint = o->AddComponent<MeshHint>();
-    hint->kind = k.kind;
-    hint->size = k.size;
-    hint->colour = k.colour;
+    t.scenery.push_back({"Grandstand", k.kind, {g.Beside(0.0f, -(half + 12.0f)), g.HeadingAt(0.0f) + 90.0f}, k.size,
+                         k.colour});
   }
 }
 
-void BuildBarriers(SceneObject& level, const TrackDef& def, const TrackGeometry& g) {
-  SceneObject* root = level.CreateChild("Barriers");
+void LayWalls(TrackLayout& t, const TrackDef& def, const TrackGeometry& g) {
   const float off = 0.5f * def.width + kBarrierGap;
   auto side = [&](float offset) {
     std::vector<Vec2> pts;
-    const float end = g.length;
-    const int n = std::max(4, static_cast<int>(std::round(end / kBarrierSpacing)));
+    const int n = std::max(4, static_cast<int>(std::round(g.length / kBarrierSpacing)));
     const int count = def.loop ? n : n + 1;
+    pts.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-      const Vec3 p = g.Beside(end * static_cast<float>(i) / static_cast<float>(n), offset);
+      const Vec3 p = g.Beside(g.length * static_cast<float>(i) / static_cast<float>(n), offset);
       pts.emplace_back(p.x, p.z);
     }
     return pts;
-  };
-  auto wall = [&](const std::string& name, std::vector<Vec2> pts) {
-    SceneObject* o = Child(*root, name, Vec3(0.0f));
-    auto* chain = o->AddComponent<ChainCollider>();
-    chain->points = std::move(pts);
-    chain->loop = true;
-    chain->friction = 0.1f;
-    chain->restitution = 0.2f;
-    auto* hint = o->AddComponent<MeshHint>();
-    hint->kind = "barrier";
-    hint->size = Vec3(0.5f, 1.0f, 0.0f);
-    hint->colour = 0xD32F2F;
   };
   // Walls block on their right-hand side: the left wall runs along the road, the right one against it.
   std::vector<Vec2> left = side(-off);
   std::vector<Vec2> right = side(off);
   std::reverse(right.begin(), right.end());
   if (def.loop) {
-    wall("Barrier Left", std::move(left));
-    wall("Barrier Right", std::move(right));
+    t.walls.push_back({"Barrier Left", std::move(left)});
+    t.walls.push_back({"Barrier Right", std::move(right)});
   } else {
     // One closed wall: along the left side, across the end, back along the right, across the start.
     left.insert(left.end(), right.begin(), right.end());
-    wall("Barrier", std::move(left));
+    t.walls.push_back({"Barrier", std::move(left)});
   }
+}
+
+TrackLayout Lay(const TrackDef& def, const TrackGeometry& g, bool scenery, float coarse) {
+  TrackLayout t;
+  t.raceLength = g.raceLength;
+  t.timeLimit = TimeLimit(def, g);
+  t.shape = def.loop ? Samples(g, 0.0f, g.length - kShapeSpacing, kShapeSpacing) : Samples(g, 0.0f, g.length, kShapeSpacing);
+  // The AI line: from behind the grid, over the finish line, into the run-out.
+  const float pathEnd = def.loop ? g.length + std::min(kLoopRunout, 0.45f * g.length) : g.length - kRoadEndStop;
+  t.path = Samples(g, 4.0f, pathEnd, kPathSpacing * coarse);
+  // The standings line, flat (see track_builder.h).
+  t.rank = Samples(g, 4.0f, g.raceLength, kRankSpacing * coarse);
+  for (Vec3& p : t.rank) p.y = 0.0f;
+  // The grid: two staggered columns of AI cars, the player behind them in the middle.
+  const float col = 0.5f * def.columnGap;
+  const float slotU[5] = {kPlayerSlot + def.rowGap * 2.25f, kPlayerSlot + def.rowGap * 1.75f,
+                          kPlayerSlot + def.rowGap * 1.25f, kPlayerSlot + def.rowGap * 0.75f, kPlayerSlot};
+  const float slotLane[5] = {-col, col, -col, col, 0.0f};
+  for (int i = 0; i < 5; ++i) t.spawns[i] = {g.Beside(slotU[i], slotLane[i]), g.HeadingAt(slotU[i])};
+  for (float c : def.checkpoints) {
+    const float u = c * g.raceLength;
+    t.checkpoints.push_back({g.At(u), g.HeadingAt(u)});
+  }
+  t.finish = {g.At(g.raceLength), g.HeadingAt(g.raceLength)};
+  for (const TrackNos& n : def.nos) {
+    const float u = n.at * g.raceLength;
+    t.nos.push_back({g.Beside(u, n.offset), g.HeadingAt(u)});
+  }
+  if (def.barriers) LayWalls(t, def, g);
+  if (scenery) LayScenery(t, def, g);
+  return t;
+}
+
+SceneObject* Child(SceneObject& parent, const std::string& name, const Pose& pose) {
+  SceneObject* o = parent.CreateChild(name);
+  o->SetPosition(pose.p);
+  o->SetRotation(EulerDeg(0.0f, pose.heading));
+  return o;
+}
+SceneObject* Child(SceneObject& parent, const std::string& name) { return Child(parent, name, Pose{Vec3(0.0f), 0.0f}); }
+
+MeshHint* Hint(SceneObject& o, const std::string& kind, Vec3 size, std::uint32_t colour) {
+  auto* hint = o.AddComponent<MeshHint>();
+  hint->kind = kind;
+  hint->size = size;
+  hint->colour = colour;
+  return hint;
+}
+
+// A gate across the road: a trigger box as wide as the road and the walls.
+void Gate(SceneObject& o, const TrackDef& def, const char* kind, std::uint32_t colour) {
+  auto* box = o.AddComponent<BoxCollider>();
+  box->isTrigger = true;
+  box->size = Vec3(def.width + 2.0f * kBarrierGap + 1.0f, 5.0f, kGateDepth);
+  Hint(o, kind, box->size, colour);
+}
+
+void Materialize(SceneObject& level, const TrackDef& def, const TrackLayout& t) {
+  auto* surface = level.AddComponent<TrackSurface>();
+  surface->line = t.shape;
+  surface->loop = def.loop;
+
+  auto* ts = Child(level, "Road")->AddComponent<TrackShape>();
+  ts->trackName = def.name;
+  ts->centerLine = t.shape;
+  ts->width = def.width;
+  ts->loop = def.loop;
+  ts->barriers = def.barriers;
+  ts->raceLength = t.raceLength;
+  ts->timeLimit = t.timeLimit;
+
+  SceneObject* wp = Child(level, "Waypoints Container");
+  auto* path = wp->AddComponent<WaypointPath>();
+  path->closedLoop = false;
+  path->width = def.width;
+  for (std::size_t i = 0; i < t.path.size(); ++i) Child(*wp, "Waypoint " + std::to_string(i), {t.path[i], 0.0f});
+
+  SceneObject* grid = Child(level, "Transforms");
+  for (int i = 0; i < 5; ++i) Child(*grid, "Spawn " + std::to_string(i), t.spawns[i]);
+
+  SceneObject* rank = Child(level, "Rank Waypoints");
+  for (std::size_t i = 0; i < t.rank.size(); ++i) Child(*rank, "Rank " + std::to_string(i), {t.rank[i], 0.0f});
+
+  SceneObject* cps = Child(level, "CheckPoints");
+  for (std::size_t i = 0; i < t.checkpoints.size(); ++i)
+    Gate(*Child(*cps, "CheckPoint " + std::to_string(i), t.checkpoints[i]), def, "gate", 0x1E88E5);
+
+  Gate(*Child(level, "Finish Line", t.finish), def, "finish", 0xFFFFFF);
+
+  SceneObject* pickups = Child(level, "Pickups");
+  for (std::size_t i = 0; i < t.nos.size(); ++i) {
+    SceneObject* n = Child(*pickups, "NOS " + std::to_string(i), t.nos[i]);
+    n->tag = "NOS";
+    auto* box = n->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    box->size = Vec3(kPickupSize, 1.5f, kPickupSize);
+    Hint(*n, "nos", box->size, 0x00E5FF);
+  }
+
+  if (!t.walls.empty()) {
+    SceneObject* walls = Child(level, "Barriers");
+    for (const Wall& w : t.walls) {
+      SceneObject* o = Child(*walls, w.name);
+      o->SetPosition(Vec3(0.0f));  // the points are world positions
+      o->SetRotation(QuatIdentity());
+      auto* chain = o->AddComponent<ChainCollider>();
+      chain->points = w.points;
+      chain->loop = true;
+      chain->friction = 0.1f;
+      chain->restitution = 0.2f;
+      Hint(*o, "barrier", Vec3(0.5f, 1.0f, 0.0f), 0xD32F2F);
+    }
+  }
+
+  if (!t.scenery.empty()) {
+    SceneObject* root = Child(level, "Scenery");
+    for (const Furniture& f : t.scenery) Hint(*Child(*root, f.name, f.pose), f.kind, f.size, f.colour);
+  }
+}
+
+struct LoadedTrack {
+  TrackDef def;
+  TrackGeometry geometry;
+  TrackLayout full, placeholder;
+};
+
+// Parsed and laid out once per thread: every race scene load builds all level objects.
+const LoadedTrack& LoadedForLevel(int level) {
+  std::string file = TrackFileForLevel(level);
+  if (file.empty()) file = TrackFileForLevel(0);
+  const std::filesystem::path path = TracksDir() / file;
+  static thread_local std::map<std::string, LoadedTrack> cache;
+  if (auto it = cache.find(path.string()); it != cache.end()) return it->second;
+  LoadedTrack t;
+  try {
+    t.def = LoadTrack(path);
+  } catch (const std::exception& e) {
+    log::Error("track for level ", level, ": ", e.what(), "; racing a plain oval instead");
+    t.def = FallbackTrack();
+  }
+  t.geometry = BuildGeometry(t.def);
+  t.full = Lay(t.def, t.geometry, true, 1.0f);
+  t.placeholder = Lay(t.def, t.geometry, false, kPlaceholderCoarse);
+  return cache[path.string()] = std::move(t);
 }
 
 }  // namespace
@@ -195,33 +330,6 @@ TrackDef FallbackTrack() {
   return d;
 }
 
-namespace {
-
-struct LoadedTrack {
-  TrackDef def;
-  TrackGeometry geometry;
-};
-
-// Parsed and laid out once per thread: every race scene load builds all level objects.
-const LoadedTrack& LoadedForLevel(int level) {
-  std::string file = TrackFileForLevel(level);
-  if (file.empty()) file = TrackFileForLevel(0);
-  const std::filesystem::path path = TracksDir() / file;
-  static thread_local std::map<std::string, LoadedTrack> cache;
-  if (auto it = cache.find(path.string()); it != cache.end()) return it->second;
-  LoadedTrack t;
-  try {
-    t.def = LoadTrack(path);
-  } catch (const std::exception& e) {
-    log::Error("track for level ", level, ": ", e.what(), "; racing a plain oval instead");
-    t.def = FallbackTrack();
-  }
-  t.geometry = BuildGeometry(t.def);
-  return cache[path.string()] = std::move(t);
-}
-
-}  // namespace
-
 TrackDef TrackForLevel(int level) { return LoadedForLevel(level).def; }
 
 PhysicsWorld* EnsurePhysicsWorld(Scene& scene) {
@@ -231,90 +339,9 @@ PhysicsWorld* EnsurePhysicsWorld(Scene& scene) {
   return root->AddComponent<PhysicsWorld>();
 }
 
-namespace {
-
-void LayTrack(SceneObject& level, const TrackDef& def, const TrackGeometry& g, bool scenery) {
-  const float race = g.raceLength;
-  const float roadEnd = g.length;
-  const std::vector<Vec3> shape =
-      def.loop ? Samples(g, 0.0f, g.length - kShapeSpacing, kShapeSpacing) : Samples(g, 0.0f, roadEnd, kShapeSpacing);
-
-  auto* surface = level.AddComponent<TrackSurface>();
-  surface->line = shape;
-  surface->loop = def.loop;
-
-  SceneObject* road = Child(level, "Road", Vec3(0.0f));
-  auto* ts = road->AddComponent<TrackShape>();
-  ts->trackName = def.name;
-  ts->centerLine = shape;
-  ts->width = def.width;
-  ts->loop = def.loop;
-  ts->barriers = def.barriers;
-  ts->raceLength = race;
-  ts->timeLimit = TimeLimit(def, g);
-
-  // The AI line: from behind the grid, over the finish line, into the run-out.
-  SceneObject* wp = Child(level, "Waypoints Container", Vec3(0.0f));
-  auto* path = wp->AddComponent<WaypointPath>();
-  path->closedLoop = false;
-  path->width = def.width;
-  const float pathEnd = def.loop ? g.length + std::min(kLoopRunout, 0.45f * g.length) : roadEnd - kRoadEndStop;
-  {
-    const std::vector<Vec3> pts = Samples(g, 4.0f, pathEnd, kPathSpacing);
-    for (std::size_t i = 0; i < pts.size(); ++i) Child(*wp, "Waypoint " + std::to_string(i), pts[i]);
-  }
-
-  // The grid: two staggered columns of AI cars, the player behind them in the middle.
-  SceneObject* grid = Child(level, "Transforms", Vec3(0.0f));
-  const float col = 0.5f * def.columnGap;
-  const struct {
-    float u, lane;
-  } slots[5] = {{kPlayerSlot + def.rowGap * 2.25f, -col}, {kPlayerSlot + def.rowGap * 1.75f, col},
-                {kPlayerSlot + def.rowGap * 1.25f, -col}, {kPlayerSlot + def.rowGap * 0.75f, col},
-                {kPlayerSlot, 0.0f}};
-  for (int i = 0; i < 5; ++i)
-    Child(*grid, "Spawn " + std::to_string(i), g.Beside(slots[i].u, slots[i].lane), g.HeadingAt(slots[i].u));
-
-  // The standings line, flat (see track_builder.h).
-  SceneObject* rank = Child(level, "Rank Waypoints", Vec3(0.0f));
-  {
-    std::vector<Vec3> pts = Samples(g, 4.0f, race, kRankSpacing);
-    for (std::size_t i = 0; i < pts.size(); ++i)
-      Child(*rank, "Rank " + std::to_string(i), Vec3(pts[i].x, 0.0f, pts[i].z));
-  }
-
-  SceneObject* cps = Child(level, "CheckPoints", Vec3(0.0f));
-  for (std::size_t i = 0; i < def.checkpoints.size(); ++i) {
-    const float u = def.checkpoints[i] * race;
-    SceneObject* c = Child(*cps, "CheckPoint " + std::to_string(i), g.At(u), g.HeadingAt(u));
-    AddGate(*c, def, "gate", 0x1E88E5);
-  }
-
-  SceneObject* finish = Child(level, "Finish Line", g.At(race), g.HeadingAt(race));
-  AddGate(*finish, def, "finish", 0xFFFFFF);
-
-  SceneObject* pickups = Child(level, "Pickups", Vec3(0.0f));
-  for (std::size_t i = 0; i < def.nos.size(); ++i) {
-    const float u = def.nos[i].at * race;
-    SceneObject* n = Child(*pickups, "NOS " + std::to_string(i), g.Beside(u, def.nos[i].offset), g.HeadingAt(u));
-    n->tag = "NOS";
-    auto* box = n->AddComponent<BoxCollider>();
-    box->isTrigger = true;
-    box->size = Vec3(kPickupSize, 1.5f, kPickupSize);
-    auto* hint = n->AddComponent<MeshHint>();
-    hint->kind = "nos";
-    hint->size = box->size;
-    hint->colour = 0x00E5FF;
-  }
-
-  if (def.barriers) BuildBarriers(level, def, g);
-  if (scenery) BuildScenery(level, def, g, shape);
-}
-
-}  // namespace
-
 void BuildTrack(Scene& /*scene*/, SceneObject& level, const TrackDef& def, bool scenery) {
-  LayTrack(level, def, BuildGeometry(def), scenery);
+  const TrackGeometry g = BuildGeometry(def);
+  Materialize(level, def, Lay(def, g, scenery, 1.0f));
 }
 
 void BuildTrackLevels(Scene& scene, const std::vector<SceneObject*>& levels) {
@@ -322,10 +349,10 @@ void BuildTrackLevels(Scene& scene, const std::vector<SceneObject*>& levels) {
   for (std::size_t i = 0; i < levels.size(); ++i) {
     if (!levels[i]) continue;
     const int level = static_cast<int>(i);
-    const bool raced = !TrackFileForLevel(level).empty();
-    // Placeholder levels: a copy of level 0's road, without its scenery.
     const LoadedTrack& t = LoadedForLevel(level);
-    LayTrack(*levels[i], t.def, t.geometry, raced);
+    // Placeholder levels: level 0's road with coarser lines and no scenery.
+    const bool raced = !TrackFileForLevel(level).empty();
+    Materialize(*levels[i], t.def, raced ? t.full : t.placeholder);
   }
 }
 

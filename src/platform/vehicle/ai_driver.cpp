@@ -104,14 +104,12 @@ float AiDriver::MinProfile(float s0, float s1) const {
   const std::size_t n = l.p.size();
   if (st_.profile.size() != n || n == 0) return m;
   const bool loop = waypointPath->closedLoop && n > 2 && l.length > 0;
-  // Every point in between (unwrapped on a loop).
-  const float len = loop ? l.length : std::numeric_limits<float>::max();
-  for (std::size_t i = 0; i < n; ++i) {
-    for (float off = loop ? std::floor(s0 / len) * len : 0.0f; off <= s1; off += len) {
-      const float s = l.s[i] + off;
-      if (s >= s0 && s <= s1) m = std::min(m, st_.profile[i]);
-      if (!loop) break;
-    }
+  // The points in between; a loop's window is walked lap by lap.
+  for (float base = loop ? std::floor(s0 / l.length) * l.length : 0.0f; base <= s1;
+       base += loop ? l.length : std::numeric_limits<float>::max()) {
+    auto i = std::lower_bound(l.s.begin(), l.s.end(), s0 - base);
+    for (; i != l.s.end() && *i + base <= s1; ++i) m = std::min(m, st_.profile[static_cast<std::size_t>(i - l.s.begin())]);
+    if (!loop) break;
   }
   return m;
 }
@@ -160,7 +158,11 @@ void AiDriver::ResetOntoPath(VehicleController& /*vc*/) {
 }
 
 void AiDriver::FixedUpdate() {
-  VehicleController* vc = gameObject().GetComponent<VehicleController>();
+  if (!st_.vc) {
+    st_.vc = gameObject().GetComponent<VehicleController>();
+    st_.body = gameObject().GetComponent<CarBody>();
+  }
+  VehicleController* vc = st_.vc.get();
   if (!vc) return;
   WaypointPath* path = waypointPath.get();
   if (!path) {
@@ -176,7 +178,7 @@ void AiDriver::FixedUpdate() {
     st_.stuckTime = st_.recoverLeft = st_.noProgressTime = 0;
     return;
   }
-  CarBody* body = gameObject().GetComponent<CarBody>();
+  CarBody* body = st_.body.get();
   const float mass = body ? body->mass : 1200.0f;
   if (!st_.init) Init(*vc, body);
   if (st_.profileTop != vc->maxspeed || st_.profileMass != mass || st_.profile.size() != l.p.size())

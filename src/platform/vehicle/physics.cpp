@@ -13,8 +13,6 @@ namespace zv {
 
 namespace {
 
-constexpr float kPitchProbe = 1.5f;  // m ahead and behind the car where the slope is measured
-
 b2Vec2 ToB2(Vec2 v) { return b2Vec2(v.x, v.y); }
 float HeadingToAngle(float headingDeg) { return -glm::radians(headingDeg); }
 float AngleToHeading(float angle) {
@@ -159,6 +157,13 @@ void ChainCollider::AddShapes(b2Body& body) const {
   fd.restitution = restitution;
   fd.userData.pointer = reinterpret_cast<uintptr_t>(this);
   body.CreateFixture(&fd);
+}
+
+VehicleController* CarBody::controller() const {
+  if (VehicleController* vc = cached_.vc.get()) return vc;
+  VehicleController* vc = gameObject().GetComponent<VehicleController>();
+  cached_.vc = vc;
+  return vc;
 }
 
 void CarBody::AddShapes(b2Body& body) const {
@@ -322,13 +327,10 @@ void PhysicsWorld::WriteBack(Collider& c) {
   float y = o.position().y;
   float pitch = 0.0f;
   if (const TrackSurface* s = surface()) {
-    y = s->Height(bp.x, bp.y);
     const float hr = glm::radians(heading);
-    const float fx = std::sin(hr) * kPitchProbe, fz = std::cos(hr) * kPitchProbe;
-    const float ahead = s->Height(bp.x + fx, bp.y + fz);
-    const float behind = s->Height(bp.x - fx, bp.y - fz);
-    // A positive pitch lowers the nose.
-    pitch = -glm::degrees(std::atan2(ahead - behind, 2.0f * kPitchProbe));
+    float slope = 0.0f;
+    y = s->Height(bp.x, bp.y, std::sin(hr), std::cos(hr), &slope);
+    pitch = -glm::degrees(std::atan(slope));  // a positive pitch lowers the nose
   }
   const Vec3 p(bp.x, y, bp.y);
   const Quat r = EulerDeg(pitch, heading);
@@ -345,7 +347,7 @@ void PhysicsWorld::Simulate(float dt) {
   SyncTeleports();
   // Forces: each car's controller (disabled ones hold the car with the brakes).
   for (CarBody* car : cars_) {
-    if (VehicleController* vc = car->gameObject().GetComponent<VehicleController>()) vc->Drive(*car, dt);
+    if (VehicleController* vc = car->controller()) vc->Drive(*car, dt);
   }
   world_->Step(dt, velocityIterations, positionIterations);
   for (Collider* c : bodies_)

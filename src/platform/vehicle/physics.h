@@ -134,9 +134,21 @@ class CarBody : public Collider {
   float length = 4.4f;  // m
   float mass = 1200.0f; // kg
 
+  // The VehicleController on the same object (looked up once), or null.
+  VehicleController* controller() const;
+
  protected:
   void AddShapes(b2Body& body) const override;
   bool IsCar() const override { return true; }
+
+ private:
+  struct Cached {
+    Ref<VehicleController> vc;
+    Cached() = default;
+    Cached(const Cached&) {}
+    Cached& operator=(const Cached&) { return *this; }
+  };
+  mutable Cached cached_;
 };
 
 class PhysicsWorld : public Component, public Scene::Physics {

@@ -93,6 +93,22 @@ float TrackSurface::Nearest(float x, float z, const std::vector<int>* candidates
 
 float TrackSurface::Height(float x, float z) const { return Height(x, z, nullptr); }
 
+float TrackSurface::Height(float x, float z, float dx, float dz, float* slope) const {
+  int seg = 0;
+  const float h = Height(x, z, &seg);
+  if (slope) {
+    *slope = 0.0f;
+    const int segs = SegmentCount();
+    if (seg < segs) {
+      const Vec3& a = line[static_cast<std::size_t>(seg)];
+      const Vec3& b = line[static_cast<std::size_t>((seg + 1) % static_cast<int>(line.size()))];
+      const float len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
+      if (len > 1e-4f) *slope = (b.y - a.y) / len * ((b.x - a.x) * dx + (b.z - a.z) * dz) / len;
+    }
+  }
+  return h;
+}
+
 float TrackSurface::Height(float x, float z, int* segment) const {
   if (line.empty()) return 0.0f;
   if (line.size() == 1) {

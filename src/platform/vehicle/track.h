@@ -26,6 +26,8 @@ class TrackSurface : public Component {
   float Height(float x, float z) const;
   // Height and the index of the nearest segment.
   float Height(float x, float z, int* segment) const;
+  // Height, and the slope (rise per metre) of the nearest segment along the unit direction (dx, dz).
+  float Height(float x, float z, float dx, float dz, float* slope) const;
   // Call after changing `line`.
   void Rebuild() const;
 

@@ -203,6 +203,8 @@ class AiDriver : public Component {
       float ds, lat, v;
     };
     std::vector<Near> near;  // this step's nearby cars (kept to save allocations)
+    Ref<VehicleController> vc;  // this car's parts, looked up once
+    Ref<CarBody> body;
     State() = default;
     State(const State&) {}
     State& operator=(const State&) { return *this; }
