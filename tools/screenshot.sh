@@ -4,16 +4,22 @@
 #   tools/screenshot.sh OUT.png [SECONDS] [AUTOCLICK]
 #
 #   SECONDS    unscaled game time to run before the picture is taken (default 3)
-#   AUTOCLICK  buttons to press on the way, by object path: "Canvas/Menu/Play;Canvas/Garage/Race@4.5";
-#              a step "scene:NAME" (or a bare scene name such as "GamePlay") loads that scene instead
+#   AUTOCLICK  steps on the way, ';'-separated, each optionally "@seconds" (else one second after the
+#              step before): a button's object path ("Canvas/Menu/Level 1"), "scene:NAME" (or a bare
+#              scene name such as "GamePlay") to load a scene, "tap:X,Y" for a mouse click at window
+#              pixels, "key:NAME" for a key tap ("Escape", "Space")
 #
-# Environment: ZV_BIN (default ./build/release/zorvanta), ZV_DATA_DIR_FOR_SHOT (saves; default a fresh
-# temporary directory, removed afterwards), ZV_SIZE (window and screen, default 1280x720), ZV_RENDER_CHECK=1 (the painter's
-# test scene). Needs xvfb-run (Debian: xvfb, xauth) and Mesa's software GL (libgl1-mesa-dri).
+#   tools/screenshot.sh /tmp/race.png 14 "Canvas/Menu/Level 1@1"
+#   tools/screenshot.sh /tmp/pause.png 8 "GamePlay@0.5;Canvas/GamePlay UI/Pause Button@7"
+#
+# Environment: ZV_BIN (default ./build/release/zorvanta); ZV_DATA_DIR_FOR_SHOT (saves; default a fresh
+# temporary directory, removed afterwards); ZV_SIZE (window and screen, default 1280x720);
+# ZV_RENDER_CHECK=1 (the painter's test scene instead of the game).
+# Needs xvfb-run (Debian: xvfb, xauth) and Mesa's software GL (libgl1-mesa-dri).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -lt 1 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 out=$1

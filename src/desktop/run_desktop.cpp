@@ -24,6 +24,7 @@
 #include "desktop/render_check.h"
 #include "desktop/scene_renderer.h"
 #include "desktop/ui_painter.h"
+#include "platform/engine/application.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/ui/event_system.h"
@@ -125,7 +126,10 @@ bool OpenWindow(Window& w, glm::ivec2 size, std::string& error) {
 class DesktopRun {
  public:
   DesktopRun(Window& w, GameApp& app) : w_(w), app_(app), engine_(app.engine()), events_(engine_) {}
-  ~DesktopRun() { engine_.paintStep = nullptr; }
+  ~DesktopRun() {
+    engine_.paintStep = nullptr;
+    Application::SetLinkOpener(nullptr);
+  }
   DesktopRun(const DesktopRun&) = delete;
   DesktopRun& operator=(const DesktopRun&) = delete;
 
@@ -133,6 +137,10 @@ class DesktopRun {
     shot_ = std::move(shot);
     events_.Install();
     engine_.paintStep = [this] { Paint(); };
+    Application::ResetQuit();
+    Application::SetLinkOpener([](const std::string& url) {
+      if (SDL_OpenURL(url.c_str()) != 0) log::Warn("desktop: cannot open ", url, ": ", SDL_GetError());
+    });
     UpdateSizes();
     running_ = true;
     const Uint64 start = SDL_GetPerformanceCounter();
@@ -152,6 +160,16 @@ class DesktopRun {
       audio_.Sync();
       Input::EndFrame();
       ++frames_;
+      if (Application::quitRequested()) {
+        log::Info("desktop: the game asked to quit");
+        running_ = false;
+        if (shot_) {
+          std::cerr << "zorvanta: the game quit at " << engine_.unscaledTime() << " s, before the screenshot at "
+                    << shot_->after << " s\n";
+          return 1;
+        }
+        break;
+      }
       if (shot_ && engine_.unscaledTime() >= shot_->after) {
         LogFrames(start, freq);
         return TakeScreenshot();
