@@ -8,6 +8,7 @@
 //                                  picture does not depend on how fast the machine renders
 //   ZV_AUTOCLICK="a;b@t;..."       press buttons by object path at given times (model/autoclick.h)
 //   ZV_WINDOW_SIZE=1920x1080       the window's size at start (default 1280x720; it stays resizable)
+//   ZV_GLES=1                      render through an OpenGL ES 3.0 context (checks the ES subset)
 //   ZV_RENDER_CHECK=1              start in a scene of test shapes and widgets instead of the game
 #pragma once
 

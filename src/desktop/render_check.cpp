@@ -61,7 +61,7 @@ void Build(Scene& s) {
     Shape(s, "Crown " + std::to_string(i), S::Sphere, {x, 4.5f, 5}, {4.5f, 4.5f, 4.5f}, Color{0.2f, 0.5f, 0.2f, 1});
   }
   Shape(s, "Stand", S::Box, {0, 4, 62}, {60, 8, 8}, Color{0.8f, 0.78f, 0.72f, 1});
-  Shape(s, "Glass", S::Box, {-30, 2.5f, -45}, {8, 5, 1}, Color{0.6f, 0.8f, 1.0f, 0.4f});
+  Shape(s, "Glass", S::Box, {-8, 2.5f, -48}, {8, 5, 0.5f}, Color{0.6f, 0.8f, 1.0f, 0.4f});
   Shape(s, "Far Tower", S::Cylinder, {-150, 30, 300}, {20, 60, 20}, Color{0.7f, 0.7f, 0.75f, 1});
 
   SceneObject* cam = s.CreateObject("Camera");

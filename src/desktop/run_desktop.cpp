@@ -103,11 +103,13 @@ bool ParseSeconds(const char* text, double& out) {
 }
 
 // Creates the window with a GL 3.3 core context; multisampling when the driver has it.
-bool OpenWindow(Window& w, glm::ivec2 size, std::string& error) {
+// With `es`, an OpenGL ES 3.0 context instead: what a phone has, and a check that the renderer and
+// its shaders stay inside that subset.
+bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
   for (int samples : {4, 0}) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
@@ -459,8 +461,10 @@ int RunDesktop(const std::filesystem::path& dataDir) {
   }
   Window window;
   std::string error;
-  if (!OpenWindow(window, size, error)) {
-    std::cerr << "zorvanta: cannot create an OpenGL 3.3 window: " << error << "\n";
+  const bool es = Env("ZV_GLES") != nullptr;
+  if (!OpenWindow(window, size, es, error)) {
+    std::cerr << "zorvanta: cannot create an " << (es ? "OpenGL ES 3.0" : "OpenGL 3.3") << " window: " << error
+              << "\n";
     return 2;
   }
   const bool vsync = !shot && SDL_GL_SetSwapInterval(1) == 0;

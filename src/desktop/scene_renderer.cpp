@@ -233,7 +233,6 @@ bool SceneRenderer::DrawWorld(Engine& engine, glm::ivec2 fb) {
   glViewport(0, 0, fb.x, fb.y);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(sky_.horizon.x, sky_.horizon.y, sky_.horizon.z, 1.0f);
-  glClearDepthf(1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   Camera* cam = FindViewCamera(engine);
@@ -277,7 +276,6 @@ void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const
   glViewport(x, y, w, h);
   glEnable(GL_SCISSOR_TEST);
   glScissor(x, y, w, h);
-  glClearDepthf(1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   const glm::mat4 viewProj = TopDownViewProjection(centre, radius, static_cast<float>(w) / static_cast<float>(h));
