@@ -169,15 +169,29 @@ TrackLayout Lay(const TrackDef& def, const TrackGeometry& g, bool scenery, float
   // The AI line: from behind the grid, over the finish line, into the run-out.
   const float pathEnd = def.loop ? g.length + std::min(kLoopRunout, 0.45f * g.length) : g.length - kRoadEndStop;
   t.path = Samples(g, 4.0f, pathEnd, kPathSpacing * coarse);
-  // The standings line, flat (see track_builder.h).
-  t.rank = Samples(g, 4.0f, g.raceLength, kRankSpacing * coarse);
-  for (Vec3& p : t.rank) p.y = 0.0f;
   // The grid: two staggered columns of AI cars, the player behind them in the middle.
   const float col = 0.5f * def.columnGap;
   const float slotU[5] = {kPlayerSlot + def.rowGap * 2.25f, kPlayerSlot + def.rowGap * 1.75f,
                           kPlayerSlot + def.rowGap * 1.25f, kPlayerSlot + def.rowGap * 0.75f, kPlayerSlot};
   const float slotLane[5] = {-col, col, -col, col, 0.0f};
   for (int i = 0; i < 5; ++i) t.spawns[i] = {g.Beside(slotU[i], slotLane[i]), g.HeadingAt(slotU[i])};
+  // The standings line, flat (see track_builder.h). It starts behind the grid, shifted so that no car on
+  // the grid stands on one of its waypoints: a car resting on a waypoint would step on and back
+  // every frame.
+  const float rankStep = kRankSpacing * coarse;
+  float rankStart = 3.0f, bestGap = -1.0f;
+  for (float r0 = 3.0f; r0 <= 3.0f + rankStep; r0 += 0.25f) {
+    float gap = 1e9f;
+    for (float u : slotU) gap = std::min(gap, std::abs(std::remainder(u - r0, rankStep)));
+    if (gap > bestGap + 1e-3f) {
+      bestGap = gap;
+      rankStart = r0;
+    }
+  }
+  const int rankCount = std::max(1, static_cast<int>(std::floor((g.raceLength - rankStart - 1.0f) / rankStep)) + 1);
+  for (int i = 0; i < rankCount; ++i) t.rank.push_back(g.At(rankStart + rankStep * static_cast<float>(i)));
+  t.rank.push_back(g.At(g.raceLength));  // the last one on the finish line
+  for (Vec3& p : t.rank) p.y = 0.0f;
   for (float c : def.checkpoints) {
     const float u = c * g.raceLength;
     t.checkpoints.push_back({g.At(u), g.HeadingAt(u)});

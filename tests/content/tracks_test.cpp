@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -240,6 +241,17 @@ TEST_F(LevelContent, TheGridStandsPastTheFinishLineWithThePlayerLast) {
     if (lv->FindChild("Road")->GetComponent<TrackShape>()->loop) {
       const Vec3 player = grid->GetChild(grid->childCount() - 1)->position();
       EXPECT_GT(glm::dot(player - f, dir), halfGate + 2.2f) << "a circuit's grid lies just after its finish line";
+    }
+    // No car on the grid stands on a standings waypoint (it would step on and back every frame).
+    SceneObject* rank = lv->FindChild("Rank Waypoints");
+    for (std::size_t k = 0; k < grid->childCount(); ++k) {
+      const Vec3 p = grid->GetChild(k)->position();
+      const Vec3 fwd = grid->GetChild(k)->forward();
+      for (std::size_t r = 0; r < rank->childCount(); ++r) {
+        const Vec3 d = rank->GetChild(r)->position() - p;
+        if (std::hypot(d.x, d.z) > 12.0f) continue;
+        EXPECT_GT(std::abs(d.x * fwd.x + d.z * fwd.z), 1.0f) << "spawn " << k << ", rank waypoint " << r;
+      }
     }
     // The player's slot (the last child) is behind every AI slot.
     const Vec3 fwd = grid->GetChild(0)->forward();
