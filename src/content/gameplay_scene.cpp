@@ -8,6 +8,7 @@
 #include "content/scenes.h"
 #include "content/sound_content.h"
 #include "content/time_race.h"
+#include "content/track_look.h"
 #include "core/game_constants.h"
 #include "platform/camera/camera.h"
 #include "platform/vehicle/vehicle.h"
@@ -53,7 +54,12 @@ void BuildGamePlayScene(Scene& s) {
   cam->priority = 10;
   cam->audioListener = true;
   cam->SetEnabled(false);
-  driving->AddComponent<VehicleCamera>();
+  auto* chase = driving->AddComponent<VehicleCamera>();
+  // High and far enough to see the road over the car, looking a little ahead of it.
+  chase->distance = 7.5f;
+  chase->height = 3.0f;
+  chase->lookHeight = 1.2f;
+  chase->lookAhead = 6.0f;
   gm->vektaCamera = cam;
   gm->cam = driving;
 
@@ -66,6 +72,7 @@ void BuildGamePlayScene(Scene& s) {
   gm->_3dText = s.CreateTemplate("3D Text");
 
   BuildTrackLevels(b);
+  DressTrackLevels(b);
   BuildCarTemplates(b);
   BuildRaceRules(b);
   BuildRaceIntro(b);

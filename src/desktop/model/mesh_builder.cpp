@@ -148,6 +148,33 @@ MeshData Ribbon(std::vector<Vec3> pts, float width, bool closed) {
   return m;
 }
 
+// An upright wall along the path: for each segment an outer face, an inner face and a top, each with
+// its own flat normal so the lighting shows the wall's run.
+MeshData Wall(std::vector<Vec3> pts, float height, float thickness, bool closed) {
+  MeshData m;
+  std::vector<Vec3> p;
+  for (Vec3 q : pts)
+    if (p.empty() || glm::length(q - p.back()) > 1e-4f) p.push_back(q);
+  if (closed && p.size() > 2 && glm::length(p.front() - p.back()) <= 1e-4f) p.pop_back();
+  if (p.size() < 2 || !(height > 0.0f) || !(thickness > 0.0f)) return m;
+  if (p.size() < 3) closed = false;
+  const std::size_t n = p.size();
+  const std::size_t segments = closed ? n : n - 1;
+  const Vec3 up{0, 1, 0};
+  const float half = thickness * 0.5f;
+  for (std::size_t s = 0; s < segments; ++s) {
+    const Vec3 a = p[s], b = p[(s + 1) % n];
+    const Vec3 d = Horizontal(b - a);
+    if (glm::length(d) < 1e-6f) continue;
+    const Vec3 r = glm::normalize(glm::cross(up, d)) * half;
+    const Vec3 h{0, height, 0};
+    AddQuad(m, a + r, b + r, b + r + h, a + r + h, glm::normalize(r));
+    AddQuad(m, b - r, a - r, a - r + h, b - r + h, -glm::normalize(r));
+    AddQuad(m, a - r + h, a + r + h, b + r + h, b - r + h, up);
+  }
+  return m;
+}
+
 struct Fnv {
   std::uint64_t h = 1469598103934665603ull;
   void Bytes(const void* data, std::size_t len) {
@@ -179,6 +206,8 @@ MeshData BuildMesh(const MeshRenderer& m) {
     case S::Plane:
       if (m.size.x <= 0 || m.size.z <= 0) return {};
       return Plane(m.size.x, m.size.z);
+    case S::Wall:
+      return Wall(m.path, m.size.y, m.width, m.closed);
   }
   return {};
 }
@@ -190,7 +219,7 @@ std::uint64_t GeometryHash(const MeshRenderer& m) {
   f.Float(m.size.x);
   f.Float(m.size.y);
   f.Float(m.size.z);
-  if (m.shape == MeshRenderer::Shape::Ribbon) {
+  if (m.shape == MeshRenderer::Shape::Ribbon || m.shape == MeshRenderer::Shape::Wall) {
     f.Float(m.width);
     f.Bytes(&m.closed, sizeof m.closed);
     const std::size_t n = m.path.size();

@@ -19,6 +19,7 @@ class MeshRenderer : public Component {
     Sphere,    // diameter size.x
     Ribbon,    // a flat strip of `width` along `path` (local points), e.g. a road; `closed` joins the ends
     Plane,     // a flat rectangle size.x by size.z at the object's height (ground)
+    Wall,      // an upright wall size.y high and `width` thick along `path` (local points: its foot)
   };
   Shape shape = Shape::Box;
   Vec3 size{1.0f};

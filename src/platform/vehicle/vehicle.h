@@ -217,7 +217,9 @@ class AiDriver : public Component {
   State st_;
 };
 
-// The driving camera: follows the player's car from behind.
+// The driving camera: follows its target (without one, the car tagged "Player") from behind, `distance`
+// back along the car's heading and `height` above it, closing on that place at `smoothing` per second,
+// and looks at the car.
 class VehicleCamera : public Component {
   ZV_COMPONENT(VehicleCamera)
  public:
@@ -227,6 +229,7 @@ class VehicleCamera : public Component {
   float height = 2.2f;
   float smoothing = 6.0f;  // 1/s: how fast the camera closes on its place behind the car
   float lookHeight = 1.0f; // looks at this height above the car
+  float lookAhead = 0.0f;  // ... and this far ahead of it, along its heading
   void Awake() override;
   void OnDestroy() override;
   void OnEnable() override;

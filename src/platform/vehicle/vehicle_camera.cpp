@@ -15,6 +15,12 @@ void VehicleCamera::OnEnable() { snapped_ = false; }
 
 void VehicleCamera::LateUpdate() {
   SceneObject* t = target.get();
+  if (!t && Time::frameCount() % 10 == 0) {
+    // No target given: the player's car, once there is one.
+    t = Engine::Current().FindWithTag("Player");
+    target = t;
+    snapped_ = false;
+  }
   if (!t) return;
   // Behind the car along its heading (level, whatever the pitch), `height` above it.
   const float h = glm::radians(HeadingDeg(t->rotation()));
@@ -29,7 +35,7 @@ void VehicleCamera::LateUpdate() {
   }
   snapped_ = true;
   self.SetPosition(p);
-  self.LookAt(carPos + Vec3(0.0f, lookHeight, 0.0f));
+  self.LookAt(carPos - back * lookAhead + Vec3(0.0f, lookHeight, 0.0f));
 }
 
 MobileControlScheme::Scheme& MobileControlScheme::Current() {

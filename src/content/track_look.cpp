@@ -1,0 +1,187 @@
+#include "content/track_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "content/gameplay_parts.h"
+#include "platform/render/mesh.h"
+#include "platform/vehicle/physics.h"
+#include "platform/vehicle/track.h"
+
+namespace zv {
+
+namespace {
+
+Color Rgb(std::uint32_t rgb, float a = 1.0f) {
+  return Color{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+               static_cast<float>(rgb & 0xFF) / 255.0f, a};
+}
+
+MeshRenderer* Shape(SceneObject& parent, const char* name, MeshRenderer::Shape shape, Vec3 localPos, Vec3 size,
+                    Color colour) {
+  SceneObject* o = parent.CreateChild(name);
+  o->localPosition = localPos;
+  auto* m = o->AddComponent<MeshRenderer>();
+  m->shape = shape;
+  m->size = size;
+  m->color = colour;
+  return m;
+}
+
+// Height of the road nearest to (x, z): walls and the ground follow the hills.
+float RoadHeight(const std::vector<Vec3>& line, float x, float z) {
+  float best = std::numeric_limits<float>::max(), y = 0;
+  for (const Vec3& p : line) {
+    const float d = (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z);
+    if (d < best) {
+      best = d;
+      y = p.y;
+    }
+  }
+  return y;
+}
+
+bool Dry(const SceneObject& level) {
+  // Desert tracks carry cacti; their ground is sand.
+  bool dry = false;
+  const_cast<SceneObject&>(level).Walk([&](SceneObject& o) {
+    if (auto* h = o.GetComponent<MeshHint>(); h && h->kind == "cactus") dry = true;
+    return !dry;
+  });
+  return dry;
+}
+
+void DressRoad(SceneObject& level, const TrackShape& shape) {
+  SceneObject& road = shape.gameObject();
+  // Ground under the whole level, a little below the lowest point of the road.
+  float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f, minY = 1e9f;
+  for (const Vec3& p : shape.centerLine) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
+    minY = std::min(minY, p.y);
+  }
+  if (shape.centerLine.empty()) return;
+  const float margin = 600.0f;
+  auto* ground = Shape(level, "Ground", MeshRenderer::Shape::Plane,
+                       Vec3(0.5f * (minX + maxX), minY - 0.3f, 0.5f * (minZ + maxZ)),
+                       Vec3(maxX - minX + margin, 0, maxZ - minZ + margin),
+                       Dry(level) ? Rgb(0xC8A86B) : Rgb(0x4F8A3A));
+  ground->layer = 0;
+
+  auto ribbon = [&](const char* name, float width, Color c, int layer, float lift) {
+    auto* m = Shape(road, name, MeshRenderer::Shape::Ribbon, Vec3(0, lift, 0), Vec3(1), c);
+    m->path = shape.centerLine;
+    m->width = width;
+    m->closed = shape.loop;
+    m->layer = layer;
+    return m;
+  };
+  ribbon("Verge", shape.width + 6.0f, Rgb(0x8D8468), 1, 0.02f);
+  ribbon("Kerb", shape.width + 1.2f, Rgb(0xE0E0E0), 2, 0.04f);
+  ribbon("Asphalt", shape.width, Rgb(0x3A3D42), 3, 0.06f);
+  ribbon("Centre Line", 0.25f, Rgb(0xF2F2F2, 0.9f), 4, 0.08f);
+}
+
+void DressWall(SceneObject& o, const ChainCollider& chain, const std::vector<Vec3>& line, std::uint32_t colour) {
+  std::vector<Vec3> path;
+  path.reserve(chain.points.size());
+  for (const Vec2& p : chain.points) path.emplace_back(p.x, RoadHeight(line, p.x, p.y) - 0.2f, p.y);
+  auto* m = Shape(o, "Wall", MeshRenderer::Shape::Wall, Vec3(0), Vec3(1, 0.9f, 1), Rgb(colour));
+  m->path = std::move(path);
+  m->width = 0.6f;
+  m->closed = chain.loop;
+}
+
+void DressGate(SceneObject& o, const MeshHint& h, bool finish) {
+  const float half = 0.5f * h.size.x;
+  const Color post = finish ? Rgb(0xECEFF1) : Rgb(h.colour);
+  Shape(o, "Post Left", MeshRenderer::Shape::Cylinder, Vec3(-half, 2.5f, 0), Vec3(0.5f, 5.0f, 0.5f), post);
+  Shape(o, "Post Right", MeshRenderer::Shape::Cylinder, Vec3(half, 2.5f, 0), Vec3(0.5f, 5.0f, 0.5f), post);
+  if (finish) {
+    // A chequered banner: alternating squares across the road.
+    const int squares = std::max(4, static_cast<int>(h.size.x / 1.2f));
+    const float w = h.size.x / static_cast<float>(squares);
+    for (int i = 0; i < squares; ++i)
+      for (int row = 0; row < 2; ++row)
+        Shape(o, "Check", MeshRenderer::Shape::Box,
+              Vec3(-half + w * (static_cast<float>(i) + 0.5f), 4.7f + 0.6f * static_cast<float>(row), 0),
+              Vec3(w, 0.6f, 0.2f), ((i + row) % 2) ? Rgb(0x111111) : Rgb(0xFAFAFA));
+    auto* line = Shape(o, "Line", MeshRenderer::Shape::Plane, Vec3(0, 0.1f, 0), Vec3(h.size.x - 1.0f, 0, 1.2f),
+                       Rgb(0xFAFAFA));
+    line->layer = 5;
+  } else {
+    Shape(o, "Banner", MeshRenderer::Shape::Box, Vec3(0, 4.9f, 0), Vec3(h.size.x, 0.9f, 0.25f), Rgb(h.colour, 0.85f));
+    auto* line = Shape(o, "Line", MeshRenderer::Shape::Plane, Vec3(0, 0.1f, 0), Vec3(h.size.x - 1.0f, 0, 0.5f),
+                       Rgb(h.colour, 0.8f));
+    line->layer = 5;
+  }
+}
+
+void DressThing(SceneObject& o, const MeshHint& h) {
+  const Vec3 s = h.size;
+  const Color c = Rgb(h.colour);
+  using S = MeshRenderer::Shape;
+  if (h.kind == "tree") {
+    Shape(o, "Trunk", S::Cylinder, Vec3(0, 0.3f * s.y * 0.5f, 0), Vec3(0.2f * s.x, 0.3f * s.y, 0), Rgb(0x6D4C41));
+    Shape(o, "Crown", S::Sphere, Vec3(0, 0.62f * s.y, 0), Vec3(s.x * 1.2f), c);
+  } else if (h.kind == "pine") {
+    Shape(o, "Trunk", S::Cylinder, Vec3(0, 0.1f * s.y, 0), Vec3(0.2f * s.x, 0.2f * s.y, 0), Rgb(0x5D4037));
+    Shape(o, "Lower", S::Cylinder, Vec3(0, 0.4f * s.y, 0), Vec3(s.x, 0.4f * s.y, 0), c);
+    Shape(o, "Upper", S::Cylinder, Vec3(0, 0.75f * s.y, 0), Vec3(0.6f * s.x, 0.35f * s.y, 0), c);
+  } else if (h.kind == "light") {
+    Shape(o, "Pole", S::Cylinder, Vec3(0, 0.5f * s.y, 0), Vec3(std::max(0.3f, s.x), s.y, 0), Rgb(0x607D8B));
+    Shape(o, "Lamp", S::Sphere, Vec3(0, s.y, 0), Vec3(0.9f), c);
+  } else if (h.kind == "tyres" || h.kind == "cactus") {
+    Shape(o, "Body", S::Cylinder, Vec3(0, 0.5f * s.y, 0), Vec3(s.x, s.y, 0), c);
+  } else if (h.kind == "rock") {
+    Shape(o, "Body", S::Sphere, Vec3(0, 0.25f * s.x, 0), Vec3(s.x), c);
+  } else if (h.kind == "nos") {
+    Shape(o, "Canister", S::Cylinder, Vec3(0, 0.9f, 0), Vec3(0.9f, 1.4f, 0), c);
+    Shape(o, "Glow", S::Sphere, Vec3(0, 0.9f, 0), Vec3(2.2f), Rgb(h.colour, 0.25f));
+  } else if (h.kind == "house") {
+    Shape(o, "Walls", S::Box, Vec3(0, 0.35f * s.y, 0), Vec3(s.x, 0.7f * s.y, s.z), c);
+    Shape(o, "Roof", S::Box, Vec3(0, 0.8f * s.y, 0), Vec3(s.x * 1.05f, 0.3f * s.y, s.z * 1.05f), Rgb(0x8D3B2F));
+  } else if (h.kind == "crane") {
+    Shape(o, "Tower", S::Box, Vec3(0, 0.5f * s.y, 0), Vec3(s.x, s.y, s.z), c);
+    Shape(o, "Jib", S::Box, Vec3(0, s.y, 6.0f), Vec3(1.2f, 1.2f, 20.0f), c);
+  } else {
+    // Buildings, stands and anything else: a block standing on the ground.
+    Shape(o, "Body", S::Box, Vec3(0, 0.5f * s.y, 0), s, c);
+  }
+}
+
+}  // namespace
+
+void DressLevel(SceneObject& level) {
+  TrackShape* shape = nullptr;
+  level.Walk([&](SceneObject& o) {
+    if (!shape) shape = o.GetComponent<TrackShape>();
+    return !shape;
+  });
+  static const std::vector<Vec3> kFlat{};
+  const std::vector<Vec3>& line = shape ? shape->centerLine : kFlat;
+  if (shape) DressRoad(level, *shape);
+  std::vector<SceneObject*> hinted;
+  level.Walk([&](SceneObject& o) {
+    if (o.GetComponent<MeshHint>()) hinted.push_back(&o);
+    return true;
+  });
+  for (SceneObject* o : hinted) {
+    const MeshHint& h = *o->GetComponent<MeshHint>();
+    if (h.kind == "barrier") {
+      if (auto* chain = o->GetComponent<ChainCollider>()) DressWall(*o, *chain, line, h.colour);
+    } else if (h.kind == "gate" || h.kind == "finish") {
+      DressGate(*o, h, h.kind == "finish");
+    } else {
+      DressThing(*o, h);
+    }
+  }
+}
+
+void DressTrackLevels(GamePlayBuild& b) {
+  for (SceneObject* level : b.levels)
+    if (level) DressLevel(*level);
+}
+
+}  // namespace zv
