@@ -93,7 +93,7 @@ TEST(VehicleCameraTest, FollowsFromBehindAndLooksAtTheCar) {
   SceneObject* camObj = rig.scene->CreateObject("Driving Camera");
   auto* cam = camObj->AddComponent<VehicleCamera>();
   EXPECT_EQ(VehicleCamera::instance, cam);
-  cam->target = &vc->gameObject();
+  // No target set: it finds the car tagged "Player".
   vc->controls.throttle = 1.0f;
   rig.Seconds(3.0f);
   vc->controls.throttle = 0.0f;
@@ -106,6 +106,7 @@ TEST(VehicleCameraTest, FollowsFromBehindAndLooksAtTheCar) {
   EXPECT_NEAR(c.y, car.y + cam->height, 0.1f);
   const Vec3 toCar = glm::normalize(car + Vec3(0, cam->lookHeight, 0) - c);
   EXPECT_GT(glm::dot(camObj->forward(), toCar), 0.999f);
+  EXPECT_EQ(cam->target.get(), &vc->gameObject());
   rig.engine.Destroy(camObj);
   rig.Steps(1);
   EXPECT_EQ(VehicleCamera::instance, nullptr);
