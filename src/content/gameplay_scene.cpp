@@ -7,10 +7,10 @@
 #include "content/race_hud.h"
 #include "content/scenes.h"
 #include "content/sound_content.h"
-#include "content/time_race.h"
 #include "content/track_look.h"
 #include "core/game_constants.h"
 #include "platform/camera/camera.h"
+#include "platform/vehicle/track.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/car_spawner.h"
 #include "race/game_manager.h"
@@ -34,8 +34,6 @@ void BuildGamePlayScene(Scene& s) {
   gm->countDown = controller->AddComponent<CountDown_Timer>();
   gm->carSpawner = controller->AddComponent<CarSpawner>();
   gm->miniMap = controller->AddComponent<MiniMap>();
-  // The clock of a Time race suits the level about to be raced (the championship sets its own).
-  gm->timeRemaining = TimeRaceClockForLevel(GameConstants::currentLevel);
 
   SceneObject* levelRoot = s.CreateObject("Levels");
   std::vector<SceneObject*> levelObjects;
@@ -73,6 +71,11 @@ void BuildGamePlayScene(Scene& s) {
 
   BuildTrackLevels(b);
   DressTrackLevels(b);
+  // A Time race gets the clock of the track about to be raced (the championship sets its own).
+  const int level = GameConstants::currentLevel;
+  if (level >= 0 && level < kLevelObjects)
+    if (auto* shape = levelObjects[static_cast<std::size_t>(level)]->GetComponentInChildren<TrackShape>(true))
+      if (shape->timeLimit > 0) gm->timeRemaining = shape->timeLimit;
   BuildCarTemplates(b);
   BuildRaceRules(b);
   BuildRaceIntro(b);
