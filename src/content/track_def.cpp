@@ -14,6 +14,8 @@ namespace {
 using nlohmann::json;
 
 constexpr float kMinRaceLength = 300.0f;
+constexpr float kMaxRoadLength = 20000.0f;  // keeps a runaway file from taking minutes to lay out
+constexpr std::size_t kMaxPoints = 2000;
 constexpr float kCheckpointFromStart = 40.0f;
 constexpr float kCheckpointBeforeFinish = 10.0f;
 
@@ -123,6 +125,8 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
 
   const json& pts = Array(Require(j, "points", file), file, "points");
   if (pts.size() < 4) Fail(file, "points", "too few points: " + std::to_string(pts.size()) + ", at least 4");
+  if (pts.size() > kMaxPoints)
+    Fail(file, "points", "too many points: " + std::to_string(pts.size()) + ", at most " + std::to_string(kMaxPoints));
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const std::string f = "points[" + std::to_string(i) + "]";
     const json& p = pts[i];
@@ -132,12 +136,16 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
     const float y = p.size() == 3 ? Number(p[2], file, f + "[2]") : 0.0f;
     d.points.emplace_back(x, y, z);
   }
+  float span = 0.0f;
   for (std::size_t i = 0; i < d.points.size(); ++i) {
     const std::size_t k = (i + 1) % d.points.size();
     if (k == 0 && !d.loop) break;
-    if (Dist2D(d.points[i], d.points[k]) < 1.0f)
-      Fail(file, "points[" + std::to_string(k) + "]", "less than 1 m from the point before it");
+    const float step = Dist2D(d.points[i], d.points[k]);
+    if (step < 1.0f) Fail(file, "points[" + std::to_string(k) + "]", "less than 1 m from the point before it");
+    span += step;
   }
+  if (span > kMaxRoadLength)
+    Fail(file, "points", "the road is about " + Fmt(span / 1000.0f) + " km long, at most " + Fmt(kMaxRoadLength / 1000.0f) + " km");
 
   if (auto it = j.find("start"); it != j.end()) {
     if (!d.loop) Fail(file, "start", "only a loop has a start fraction (the line starts a road)");

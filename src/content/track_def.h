@@ -5,8 +5,8 @@
 //   "loop"        bool: a circuit raced for one lap from the start/finish line back to it; false: a
 //                 point-to-point road from its first point to the finish line near its end
 //   "width"       number, metres of road between the walls (8 .. 30)
-//   "points"      array of at least 4 control points [x, z] or [x, z, y] (y = height, default 0); the
-//                 centre line is a smooth curve through them
+//   "points"      array of 4 .. 2000 control points [x, z] or [x, z, y] (y = height, default 0), at least
+//                 1 m apart; the centre line is a smooth curve through them, at most 20 km long
 //   "checkpoints" array of at least 3 increasing fractions of the race distance (0 = start line,
 //                 1 = finish line), each at least 40 m after the start and 10 m before the finish
 //   optional:
