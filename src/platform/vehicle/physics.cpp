@@ -32,13 +32,18 @@ Collider* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUs
 // entry when a pair starts overlapping. Never changes the world.
 class PhysicsWorld::Contacts : public b2ContactListener {
  public:
+  // Cars touching each other count as entries too: a car's body is its own touch volume, so the game
+  // hears of car-to-car contacts (the collision cue) the same way it hears of pickups and gates.
+  static bool Reported(b2Fixture* fa, b2Fixture* fb, Collider* a, Collider* b) {
+    if (fa->IsSensor() || fb->IsSensor()) return true;
+    return dynamic_cast<CarBody*>(a) && dynamic_cast<CarBody*>(b);
+  }
   void BeginContact(b2Contact* contact) override {
     b2Fixture* fa = contact->GetFixtureA();
     b2Fixture* fb = contact->GetFixtureB();
-    if (!fa->IsSensor() && !fb->IsSensor()) return;
     Collider* a = ColliderOf(fa);
     Collider* b = ColliderOf(fb);
-    if (!a || !b) return;
+    if (!a || !b || !Reported(fa, fb, a, b)) return;
     const auto key = Key(a, b);
     if (++overlaps[key] != 1) return;
     // The sensor's object first, then the visitor.
@@ -48,10 +53,9 @@ class PhysicsWorld::Contacts : public b2ContactListener {
   void EndContact(b2Contact* contact) override {
     b2Fixture* fa = contact->GetFixtureA();
     b2Fixture* fb = contact->GetFixtureB();
-    if (!fa->IsSensor() && !fb->IsSensor()) return;
     Collider* a = ColliderOf(fa);
     Collider* b = ColliderOf(fb);
-    if (!a || !b) return;
+    if (!a || !b || !Reported(fa, fb, a, b)) return;
     auto it = overlaps.find(Key(a, b));
     if (it != overlaps.end() && --it->second <= 0) overlaps.erase(it);
   }

@@ -86,6 +86,16 @@ TEST_F(TriggerTest, SolidBodiesBlockAndDoNotReportEntries) {
   EXPECT_TRUE(carLog->tags.empty());
 }
 
+TEST_F(TriggerTest, CarsTouchingEachOtherHearOfItOncePerTouch) {
+  VehicleController* ai = rig.Car(Vec3(0, 0, 20), 0.0f, "AICar");
+  auto* aiLog = ai->gameObject().AddComponent<TriggerLog>();
+  ai->canControl = false;  // parked in the player's way
+  car->controls.throttle = 1.0f;
+  rig.Seconds(3.0f);
+  EXPECT_EQ(carLog->tags, Tags{"AICar"}) << "a push that keeps touching is one contact";
+  EXPECT_EQ(aiLog->tags, Tags{"Player"});
+}
+
 TEST(PhysicsWorld, CollidersThatCameAliveBeforeTheWorldGetBodies) {
   Engine engine;
   const int idx = engine.RegisterScene("S", [](Scene& s) {
