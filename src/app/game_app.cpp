@@ -1,6 +1,5 @@
 #include "app/game_app.h"
 
-#include <chrono>
 #include <cstdlib>
 
 #include "content/scenes.h"
@@ -15,10 +14,6 @@ namespace {
 std::filesystem::path DataRoot() {
   if (const char* d = std::getenv("ZV_DATA"); d && *d) return d;
   return ZV_DATA_DIR;
-}
-double WallSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
 
@@ -39,9 +34,13 @@ GameApp::GameApp(Options o) {
   GameConstants::Reset();
   engine_ = std::make_unique<Engine>();
   if (o.seed) engine_->SeedRandom(*o.seed);
-  // The store writes behind on wall time (at most about a second late) and at every scene load.
+  // The store writes behind (at most about a second late) on the frames' real time, and at every scene
+  // load. Summing the frame times spares a clock read per frame.
   PrefsStore* store = store_.get();
-  engine_->frameBegin.push_back([store](float) { store->Tick(WallSeconds()); });
+  engine_->frameBegin.push_back([store, realTime = 0.0](float dt) mutable {
+    realTime += dt;
+    store->Tick(realTime);
+  });
   engine_->beforeSceneLoad.push_back([store] { store->Flush(); });
   RegisterGameScenes(*engine_);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "content/gameplay_parts.h"
+#include "content/track_builder.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/physics.h"
 #include "platform/vehicle/track.h"
@@ -27,19 +28,6 @@ MeshRenderer* Shape(SceneObject& parent, const char* name, MeshRenderer::Shape s
   m->size = size;
   m->color = colour;
   return m;
-}
-
-// Height of the road nearest to (x, z): walls and the ground follow the hills.
-float RoadHeight(const std::vector<Vec3>& line, float x, float z) {
-  float best = std::numeric_limits<float>::max(), y = 0;
-  for (const Vec3& p : line) {
-    const float d = (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z);
-    if (d < best) {
-      best = d;
-      y = p.y;
-    }
-  }
-  return y;
 }
 
 bool Dry(const SceneObject& level) {
@@ -83,10 +71,12 @@ void DressRoad(SceneObject& level, const TrackShape& shape) {
   ribbon("Centre Line", 0.25f, Rgb(0xF2F2F2, 0.9f), 4, 0.08f);
 }
 
-void DressWall(SceneObject& o, const ChainCollider& chain, const std::vector<Vec3>& line, std::uint32_t colour) {
+// Walls stand on the road's surface, so they follow the hills.
+void DressWall(SceneObject& o, const ChainCollider& chain, const TrackSurface* surface, std::uint32_t colour) {
   std::vector<Vec3> path;
   path.reserve(chain.points.size());
-  for (const Vec2& p : chain.points) path.emplace_back(p.x, RoadHeight(line, p.x, p.y) - 0.2f, p.y);
+  for (const Vec2& p : chain.points)
+    path.emplace_back(p.x, (surface ? surface->Height(p.x, p.y) : 0.0f) - 0.2f, p.y);
   auto* m = Shape(o, "Wall", MeshRenderer::Shape::Wall, Vec3(0), Vec3(1, 0.9f, 1), Rgb(colour));
   m->path = std::move(path);
   m->width = 0.6f;
@@ -159,8 +149,7 @@ void DressLevel(SceneObject& level) {
     if (!shape) shape = o.GetComponent<TrackShape>();
     return !shape;
   });
-  static const std::vector<Vec3> kFlat{};
-  const std::vector<Vec3>& line = shape ? shape->centerLine : kFlat;
+  const TrackSurface* surface = level.GetComponent<TrackSurface>();
   if (shape) DressRoad(level, *shape);
   std::vector<SceneObject*> hinted;
   level.Walk([&](SceneObject& o) {
@@ -170,7 +159,7 @@ void DressLevel(SceneObject& level) {
   for (SceneObject* o : hinted) {
     const MeshHint& h = *o->GetComponent<MeshHint>();
     if (h.kind == "barrier") {
-      if (auto* chain = o->GetComponent<ChainCollider>()) DressWall(*o, *chain, line, h.colour);
+      if (auto* chain = o->GetComponent<ChainCollider>()) DressWall(*o, *chain, surface, h.colour);
     } else if (h.kind == "gate" || h.kind == "finish") {
       DressGate(*o, h, h.kind == "finish");
     } else {
@@ -180,8 +169,9 @@ void DressLevel(SceneObject& level) {
 }
 
 void DressTrackLevels(GamePlayBuild& b) {
-  for (SceneObject* level : b.levels)
-    if (level) DressLevel(*level);
+  // Only the levels that are raced are ever seen.
+  for (std::size_t i = 0; i < b.levels.size(); ++i)
+    if (b.levels[i] && !TrackFileForLevel(static_cast<int>(i)).empty()) DressLevel(*b.levels[i]);
 }
 
 }  // namespace zv

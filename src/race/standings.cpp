@@ -12,16 +12,22 @@ namespace zv {
 
 // ---------------------------------------------------------------- WaypointsManager
 
+namespace {
+// Active descendants in hierarchy order, a parent before its children; an inactive node drops out
+// with its subtree.
+void CollectActive(const SceneObject& node, std::vector<Ref<SceneObject>>& out) {
+  for (std::size_t i = 0; i < node.childCount(); ++i) {
+    SceneObject* c = node.GetChild(i);
+    if (!c->activeSelf() || c->destroyPending()) continue;
+    out.emplace_back(c);
+    CollectActive(*c, out);
+  }
+}
+}  // namespace
+
 void WaypointsManager::ResetWaypoints() {
   waypoints.clear();
-  SceneObject& self = gameObject();
-  self.Walk([&](SceneObject& o) {
-    if (&o != &self) {
-      if (!o.activeSelf()) return false;  // an inactive node drops out with its subtree
-      waypoints.emplace_back(&o);
-    }
-    return true;
-  });
+  CollectActive(gameObject(), waypoints);
 }
 
 void WaypointsManager::OnEnable() {

@@ -11,9 +11,20 @@ void VirtualCamera::UpdatePose() {
   if (SceneObject* t = lookAt.get()) gameObject().LookAt(t->position());
 }
 
+namespace {
+std::vector<VirtualCamera*>& LiveVirtualCameras() {
+  static thread_local std::vector<VirtualCamera*> live;
+  return live;
+}
+}  // namespace
+
+void VirtualCamera::Awake() { LiveVirtualCameras().push_back(this); }
+void VirtualCamera::OnDestroy() { std::erase(LiveVirtualCameras(), this); }
+const std::vector<VirtualCamera*>& VirtualCamera::All() { return LiveVirtualCameras(); }
+
 VirtualCamera* CameraBrain::Choose() {
   VirtualCamera* best = nullptr;
-  for (VirtualCamera* v : Engine::Current().FindObjectsOfType<VirtualCamera>())
+  for (VirtualCamera* v : VirtualCamera::All())
     if (v->isActiveAndEnabled() && !v->gameObject().destroyPending() && (!best || v->priority > best->priority))
       best = v;
   return best;

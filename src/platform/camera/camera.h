@@ -33,6 +33,10 @@ class VirtualCamera : public Component {
   // Moves the pose to follow and face its targets now (LateUpdate does it every frame).
   void UpdatePose();
   void LateUpdate() override { UpdatePose(); }
+  void Awake() override;
+  void OnDestroy() override;
+  // Every live virtual camera, in the order they came alive.
+  static const std::vector<VirtualCamera*>& All();
 };
 
 // Puts its object (the one with the render Camera) on the pose of the virtual camera with the highest

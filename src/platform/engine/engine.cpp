@@ -73,10 +73,10 @@ void Engine::Frame(float realDt) {
 
   if (inputStep) inputStep();
   StartPass();
-  Pass(&Component::Update, Component::kSkipUpdate);
+  Pass(&Component::Update, Component::kSkipUpdate, Scene::kHookUpdate);
   RunInvokes();
   RunRoutines();
-  Pass(&Component::LateUpdate, Component::kSkipLate);
+  Pass(&Component::LateUpdate, Component::kSkipLate, Scene::kHookLate);
   if (paintStep) paintStep();
   EndOfFrame();
 }
@@ -93,23 +93,25 @@ void Engine::RunSeconds(float seconds, float dt) {
 void Engine::FixedStep() {
   inFixedStep_ = true;
   ++fixedSteps_;
-  Pass(&Component::FixedUpdate, Component::kSkipFixed);
+  Pass(&Component::FixedUpdate, Component::kSkipFixed, Scene::kHookFixed);
   if (active_ && active_->physics()) active_->physics()->Simulate(fixedDeltaTime_);
   if (persistent_->physics()) persistent_->physics()->Simulate(fixedDeltaTime_);
   inFixedStep_ = false;
   DispatchTriggers();
 }
 
-void Engine::Pass(void (Component::*hook)(), unsigned char skipBit) {
+void Engine::Pass(void (Component::*hook)(), unsigned char skipBit, int list) {
   Scene* scenes[2] = {persistent_.get(), active_.get()};
   for (Scene* s : scenes) {
     if (!s) continue;
-    const auto& reg = s->registry();
-    const std::size_t n = reg.size();  // additions during the walk wait for the next pass
+    const auto& items = s->hookList(list);
+    const std::size_t n = items.size();  // additions during the walk wait for the next pass
     for (std::size_t i = 0; i < n; ++i) {
-      Component* c = reg[i];
-      if (!c || (c->skipHooks_ & skipBit) || !c->started_ || !c->isActiveAndEnabled()) continue;
+      Component* c = items[i];
+      if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
       (c->*hook)();
+      // A component that does not use this hook leaves the list (the base hook marked it).
+      if ((c->skipHooks_ & skipBit) && items[i] == c) s->HookRemove(c, list);
     }
   }
 }
@@ -297,7 +299,7 @@ void Engine::Activate(SceneObject& root) {
         c->Awake();
       }
       if (cr && c->enabled_ && !c->enabledState_ && o->activeInHierarchy() && !c->destroyPending_) {
-        c->enabledState_ = true;
+        c->SetEnabledState(true);
         if (!c->started_) NoteUnstarted(c);
         c->OnEnable();
       }
@@ -316,7 +318,7 @@ void Engine::Deactivate(SceneObject& root) {
     if (o->activeInHierarchy()) continue;  // still active (e.g. re-activated by a handler)
     for (auto& c : o->components_) {
       if (c->enabledState_) {
-        c->enabledState_ = false;
+        c->SetEnabledState(false);
         c->OnDisable();
       }
     }
@@ -412,7 +414,7 @@ void Engine::DestroyNow(SceneObject* o) {
     SceneObject* x = *it;
     for (auto& c : x->components_) {
       if (c->enabledState_) {
-        c->enabledState_ = false;
+        c->SetEnabledState(false);
         c->OnDisable();
       }
     }
@@ -559,7 +561,7 @@ void Engine::EndOfFrame() {
       if (!c) continue;
       SceneObject* o = c->owner_;
       if (c->enabledState_) {
-        c->enabledState_ = false;
+        c->SetEnabledState(false);
         c->OnDisable();
       }
       StopRoutines(c);

@@ -173,7 +173,7 @@ class Engine {
   };
 
   void FixedStep();
-  void Pass(void (Component::*hook)(), unsigned char skipBit);
+  void Pass(void (Component::*hook)(), unsigned char skipBit, int list);
   void StartPass();
   void RunInvokes();
   void RunRoutines();

@@ -8,16 +8,28 @@ namespace zv {
 
 // ---------------------------------------------------------------- Component
 
+void Component::SetEnabledState(bool on) {
+  if (enabledState_ == on) return;
+  enabledState_ = on;
+  Scene* s = owner_ ? owner_->scene_ : nullptr;
+  if (!s || !owner_->live_) return;
+  if (on) {
+    s->HookAddAll(this);
+  } else {
+    s->HookRemoveAll(this);
+  }
+}
+
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   if (!owner_ || !owner_->live_ || !owner_->activeInHierarchy_ || destroyPending_) return;
   if (on && !enabledState_) {
-    enabledState_ = true;
+    SetEnabledState(true);
     if (!started_) Engine::Current().NoteUnstarted(this);
     OnEnable();
   } else if (!on && enabledState_) {
-    enabledState_ = false;
+    SetEnabledState(false);
     OnDisable();
   }
 }
@@ -207,7 +219,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
       raw->awoken_ = true;
       raw->Awake();
       if (raw->enabled_ && raw->owner_ && !raw->destroyPending_) {
-        raw->enabledState_ = true;
+        raw->SetEnabledState(true);
         raw->OnEnable();
       }
     }
@@ -250,21 +262,57 @@ void Scene::WalkAll(const std::function<bool(SceneObject&)>& fn) {
   for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->Walk(fn);
 }
 
-void Scene::Register(Component* c) { registry_.push_back(c); }
+void Scene::Register(Component* c) {
+  c->registryIndex_ = static_cast<int>(registry_.size());
+  registry_.push_back(c);
+  if (c->enabledState_) HookAddAll(c);
+}
+
+void Scene::HookAddAll(Component* c) {
+  const unsigned char skip[3] = {Component::kSkipUpdate, Component::kSkipFixed, Component::kSkipLate};
+  for (int h = 0; h < 3; ++h) {
+    if (c->hookIndex_[h] >= 0 || (c->skipHooks_ & skip[h])) continue;
+    c->hookIndex_[h] = static_cast<int>(hooks_[h].items.size());
+    hooks_[h].items.push_back(c);
+  }
+}
+
+void Scene::HookRemove(Component* c, int h) {
+  const int i = c->hookIndex_[h];
+  if (i < 0) return;
+  if (i < static_cast<int>(hooks_[h].items.size()) && hooks_[h].items[static_cast<std::size_t>(i)] == c) {
+    hooks_[h].items[static_cast<std::size_t>(i)] = nullptr;
+    hooks_[h].dirty = true;
+  }
+  c->hookIndex_[h] = -1;
+}
+
+void Scene::HookRemoveAll(Component* c) {
+  for (int h = 0; h < 3; ++h) HookRemove(c, h);
+}
 
 void Scene::Unregister(Component* c) {
-  for (auto& r : registry_)
-    if (r == c) {
-      r = nullptr;
-      registryDirty_ = true;
-      return;
-    }
+  HookRemoveAll(c);
+  const int i = c->registryIndex_;
+  if (i >= 0 && i < static_cast<int>(registry_.size()) && registry_[static_cast<std::size_t>(i)] == c) {
+    registry_[static_cast<std::size_t>(i)] = nullptr;
+    registryDirty_ = true;
+  }
+  c->registryIndex_ = -1;
 }
 
 void Scene::Compact() {
+  for (int h = 0; h < 3; ++h) {
+    HookList& hl = hooks_[h];
+    if (!hl.dirty) continue;
+    std::erase(hl.items, nullptr);
+    hl.dirty = false;
+    for (std::size_t i = 0; i < hl.items.size(); ++i) hl.items[i]->hookIndex_[h] = static_cast<int>(i);
+  }
   if (!registryDirty_) return;
   registry_.erase(std::remove(registry_.begin(), registry_.end(), nullptr), registry_.end());
   registryDirty_ = false;
+  for (std::size_t i = 0; i < registry_.size(); ++i) registry_[i]->registryIndex_ = static_cast<int>(i);
 }
 
 SceneObject* Scene::AdoptRoot(std::unique_ptr<SceneObject> o) {

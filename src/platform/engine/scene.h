@@ -100,6 +100,10 @@ class Component : public Object {
   bool destroyPending_ = false;
   static constexpr unsigned char kSkipUpdate = 1, kSkipFixed = 2, kSkipLate = 4;
   unsigned char skipHooks_ = 0;
+  // Place in the scene's per-hook lists of enabled components (-1: not listed).
+  int hookIndex_[3] = {-1, -1, -1};
+  int registryIndex_ = -1;
+  void SetEnabledState(bool on);
 };
 
 class SceneObject : public Object {
@@ -235,6 +239,13 @@ class Scene {
   // Live components, in creation order; entries may be null (removed during a walk).
   const std::vector<Component*>& registry() const { return registry_; }
 
+  // Enabled components of active objects, one list per frame hook (Update, FixedUpdate, LateUpdate), in
+  // the order they were enabled; a component leaves a list when disabled or once it shows it does not
+  // use that hook. Entries may be null (removed during a walk).
+  static constexpr int kHookUpdate = 0, kHookFixed = 1, kHookLate = 2;
+  const std::vector<Component*>& hookList(int hook) const { return hooks_[hook].items; }
+  void HookRemove(Component* c, int hook);
+
   // Physics hook: stepped once per fixed step after every FixedUpdate.
   struct Physics {
     virtual ~Physics() = default;
@@ -259,6 +270,13 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> templates_;
   std::vector<Component*> registry_;
   bool registryDirty_ = false;
+  struct HookList {
+    std::vector<Component*> items;
+    bool dirty = false;
+  };
+  HookList hooks_[3];
+  void HookAddAll(Component* c);
+  void HookRemoveAll(Component* c);
   bool live_ = false;
   Physics* physics_ = nullptr;
 };
