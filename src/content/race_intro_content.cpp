@@ -70,7 +70,7 @@ void BuildStartLabel(GamePlayBuild& b) {
   }
   label->localPosition = Vec3(0);
   auto* seq = label->AddComponent<_3DText>();
-  seq->waitTime1 = 2.0f;  // with the "three" cue
+  seq->waitTime1 = 2.8f;  // with the "three" cue
   seq->waitTime2 = 2.0f;  // "one"
   seq->waitTime3 = 1.0f;  // "go", then 5.6 s
   const char* words[] = {"READY", "SET", "GO!"};
@@ -135,13 +135,15 @@ void BuildIntro(GamePlayBuild& b) {
     };
   };
   timeline->cues = {
-      {1.8f, "Shot 2", cut(cams[1], 13)},
-      {2.0f, "CountDown3", call(&TimeLineScript::CountDown3)},
-      {3.0f, "CountDown2", call(&TimeLineScript::CountDown2)},
-      {3.4f, "Shot 3", cut(cams[2], 14)},
-      {4.0f, "CountDown1", call(&TimeLineScript::CountDown1)},
-      {5.0f, "CountDownGo", call(&TimeLineScript::CountDownGo)},
-      {5.0f, "Go", call(&TimeLineScript::Go)},
+      // Go comes with the race controller's switch to the driving camera at 5.8 s, so the view never
+      // falls between the intro camera and the driving one.
+      {2.6f, "Shot 2", cut(cams[1], 13)},
+      {2.8f, "CountDown3", call(&TimeLineScript::CountDown3)},
+      {3.8f, "CountDown2", call(&TimeLineScript::CountDown2)},
+      {4.2f, "Shot 3", cut(cams[2], 14)},
+      {4.8f, "CountDown1", call(&TimeLineScript::CountDown1)},
+      {5.8f, "CountDownGo", call(&TimeLineScript::CountDownGo)},
+      {5.8f, "Go", call(&TimeLineScript::Go)},
   };
 }
 

@@ -66,8 +66,8 @@ TEST_F(RaceIntroContentTest, TheTimelineCallsTheCountdownThenGo) {
   for (const auto& c : tl->cues)
     if (c.name.rfind("CountDown", 0) == 0 || c.name == "Go") countdown.emplace_back(c.time, c.name);
   EXPECT_EQ(countdown, (std::vector<std::pair<float, std::string>>{
-                           {2.0f, "CountDown3"}, {3.0f, "CountDown2"}, {4.0f, "CountDown1"}, {5.0f, "CountDownGo"},
-                           {5.0f, "Go"}}));
+                           {2.8f, "CountDown3"}, {3.8f, "CountDown2"}, {4.8f, "CountDown1"}, {5.8f, "CountDownGo"},
+                           {5.8f, "Go"}}));
 }
 
 TEST_F(RaceIntroContentTest, StandingsPanelAndProgressLineOfTheRacedLevel) {
@@ -100,10 +100,10 @@ TEST_F(RaceIntroContentTest, TheIntroAimsAtThePlayersCarAndHandsOverAtGo) {
   RunUntil(1.1);
   for (const Ref<VirtualCamera>* c : {&script->cam1, &script->cam2, &script->cam3})
     EXPECT_EQ((*c)->lookAt.get(), player);
-  RunUntil(4.9);
+  RunUntil(5.7);
   EXPECT_FALSE(gm->isGameStarted);
   EXPECT_FALSE(player->GetComponent<VehicleController>()->canControl);
-  RunUntil(5.1);
+  RunUntil(5.9);
   EXPECT_TRUE(gm->isGameStarted);
   EXPECT_TRUE(player->GetComponent<VehicleController>()->canControl);
   for (auto& car : gm->ai_CarsIn_Scene) EXPECT_TRUE(car->GetComponent<VehicleController>()->canControl);

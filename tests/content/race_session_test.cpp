@@ -41,7 +41,7 @@ TEST_F(RaceSessionTest, TheAutopilotRacesALevelToTheEnd) {
   ASSERT_TRUE(r.loaded) << r.error;
   EXPECT_EQ(r.levelObject, 0);
   EXPECT_TRUE(r.started);
-  EXPECT_NEAR(r.startedAtSeconds, 5.0, 0.05) << "the intro's Go releases the cars";
+  EXPECT_NEAR(r.startedAtSeconds, 5.8, 0.05) << "the intro's Go releases the cars";
   EXPECT_EQ(r.outcome, "won");
 
   ASSERT_EQ(r.finishOrder.size(), 5u) << "every car crosses";
