@@ -1,6 +1,8 @@
 #include "platform/analytics/analytics.h"
 
 #include <gtest/gtest.h>
+
+#include "../../support/temp_dir.h"
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -24,21 +26,11 @@ using nlohmann::json;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "zv-analytics-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
+// A directory of this test's own.
+struct TempDir : zv::test::TempDir {
+  TempDir() : zv::test::TempDir("zv-analytics") {}
 };
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using zv::test::ReadAll;
 
 // The file's lines (without their newlines) and whatever follows the last newline.
 struct Lines {

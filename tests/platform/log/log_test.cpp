@@ -1,6 +1,8 @@
 #include "platform/log/log.h"
 
 #include <gtest/gtest.h>
+
+#include "../../support/temp_dir.h"
 #include <stdlib.h>
 
 #include <fstream>
@@ -14,21 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "zv-log-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
+// A directory of this test's own.
+struct TempDir : zv::test::TempDir {
+  TempDir() : zv::test::TempDir("zv-log") {}
 };
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using zv::test::ReadAll;
 
 class LogTest : public ::testing::Test {
  protected:
