@@ -16,6 +16,7 @@
 #include "race/game_manager.h"
 #include "race/level_manager.h"
 #include "race/minimap.h"
+#include "race/race_keys.h"
 #include "services/ads_manager.h"
 
 namespace zv {
@@ -34,6 +35,7 @@ void BuildGamePlayScene(Scene& s) {
   gm->countDown = controller->AddComponent<CountDown_Timer>();
   gm->carSpawner = controller->AddComponent<CarSpawner>();
   gm->miniMap = controller->AddComponent<MiniMap>();
+  controller->AddComponent<RaceKeys>();
 
   SceneObject* levelRoot = s.CreateObject("Levels");
   std::vector<SceneObject*> levelObjects;

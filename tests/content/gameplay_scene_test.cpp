@@ -11,6 +11,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
+#include "platform/input/input.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/car_spawner.h"
@@ -268,4 +269,26 @@ TEST_F(GamePlaySceneTest, RaceScreenIsReadable) {
   });
   EXPECT_GE(buttons, 15);
   EXPECT_GE(labels, 15);
+}
+
+TEST_F(GamePlaySceneTest, EscapePausesAndResumesButNotOverTheOutcomePanels) {
+  GameManager* gm = LoadRace(RaceType::Race);
+  auto tapEscape = [&] {
+    Input::SetKey("Escape", true);
+    engine->Frame(1.0f / 60);
+    Input::EndFrame();
+    Input::SetKey("Escape", false);
+    engine->Frame(1.0f / 60);
+    Input::EndFrame();
+  };
+  tapEscape();
+  EXPECT_EQ(engine->timeScale(), 0.0f);
+  EXPECT_TRUE(gm->pause_UI->activeSelf());
+  tapEscape();
+  EXPECT_EQ(engine->timeScale(), 1.0f);
+  EXPECT_FALSE(gm->pause_UI->activeSelf());
+  gm->LevelFail();
+  tapEscape();
+  EXPECT_EQ(engine->timeScale(), 1.0f) << "the loss panel is not paused over";
+  Input::Reset();
 }
