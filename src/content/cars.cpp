@@ -147,7 +147,12 @@ SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::str
 
   auto* timer = root->AddComponent<Timer>();
   timer->carindex = ai ? 0 : kPlayerTimerRow;  // the spawner numbers the AI cars
-  root->AddComponent<TrackPoint>();
+  // A car moves on to the next standings segment once it is past the waypoint, and back only once it
+  // is behind the segment's start: with no slack either way, a car that has just passed a waypoint
+  // does not bounce between two segments, and the standings panel does not flicker.
+  auto* tp = root->AddComponent<TrackPoint>();
+  tp->start = 0.0f;
+  tp->end = 0.0f;
 
   auto* ps = root->AddComponent<PlayerScript>();
   ps->AI = ai;
