@@ -60,7 +60,7 @@ void BuildRaceHud(GamePlayBuild& b) {
   // --- driving screen ---
   SceneObject* hud = canvas->CreateChild("GamePlay UI");
   gm->gamePlay_UI = hud;
-  gm->_position = AddLabel(hud, "Position", Corner(0, 0, 24, 18, 420, 56), "POSITION: 0 / 0", 36);
+  gm->_position = AddLabel(hud, "Position", Corner(0, 0, 24, 18, 420, 56), "POSITION: -", 36);  // filled in once the race starts
   gm->_position->align = TextLabel::Align::Left;
   gm->timerText = AddLabel(hud, "Timer", UiRect::At(0.5f, 0.07f, 320, 64), "00:00", 46);
   TextLabel* extra = AddLabel(hud, "Extra Time", UiRect::At(0.5f, 0.15f, 260, 52), "+5 SEC", 36);

@@ -14,10 +14,7 @@ namespace zv {
 
 namespace {
 
-Color Rgb(std::uint32_t rgb, float a = 1.0f) {
-  return Color{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
-               static_cast<float>(rgb & 0xFF) / 255.0f, a};
-}
+Color Rgb(std::uint32_t rgb, float a = 1.0f) { return Color::FromRgb(rgb, a); }
 
 MeshRenderer* Shape(SceneObject& parent, const char* name, MeshRenderer::Shape shape, Vec3 localPos, Vec3 size,
                     Color colour) {

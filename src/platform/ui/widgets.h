@@ -18,6 +18,11 @@ struct Color {
   static Color White() { return {1, 1, 1, 1}; }
   static Color Black() { return {0, 0, 0, 1}; }
   static Color Red() { return {1, 0, 0, 1}; }
+  // From 0xRRGGBB, each channel times `scale` (shades of one colour).
+  static Color FromRgb(unsigned rgb, float alpha = 1.0f, float scale = 1.0f) {
+    auto ch = [&](int shift) { return static_cast<float>((rgb >> shift) & 0xffu) / 255.0f * scale; };
+    return {ch(16), ch(8), ch(0), alpha};
+  }
 };
 
 // Anchored layout, as fractions of the parent rectangle (the nearest ancestor with a widget, else the
