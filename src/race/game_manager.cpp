@@ -57,6 +57,12 @@ void GameManager::Start() {
 
   carSpawner->GetWay_Point();
   carSpawner->Spawn_Vehicles();
+  if (!playerCar_inScene) {
+    // Broken car content (the spawner has logged what is missing): there is nothing to race, so the
+    // player goes back to the menu rather than into a race without a car.
+    log::Error("race: the player's car could not be placed; back to the menu");
+    SceneManager::LoadScene("Menu");
+  }
 
   // Displays of the race type: the clock for Time and ChampionLeague, the checkpoints for CheckPoint
   // and ChampionLeague. A plain race leaves the checkpoint object as the scene has it.
@@ -83,6 +89,7 @@ void GameManager::Start() {
 }
 
 void GameManager::Update() {
+  if (!playerCar_inScene) return;  // no car could be placed; the menu is on its way
   if (isGameStarted && (raceType == RaceType::Time || raceType == RaceType::ChampionLeague)) Timer();
 
   if (isGameStarted && !isGameOver) {
@@ -104,8 +111,9 @@ void GameManager::Nos() {
 }
 
 void GameManager::StartGame() {
-  for (auto& car : ai_CarsIn_Scene) ControllerOf(car)->canControl = true;
-  ControllerOf(playerCar_inScene)->canControl = true;
+  for (auto& car : ai_CarsIn_Scene)
+    if (car) ControllerOf(car)->canControl = true;
+  if (playerCar_inScene) ControllerOf(playerCar_inScene)->canControl = true;
 }
 
 void GameManager::StopGame() {
@@ -161,6 +169,7 @@ void GameManager::Controls(int scheme) { MobileControlScheme::Set(scheme); }
 
 void GameManager::ActivateNos() {
   // The controller's boost step does the rest: it holds the boost control while the reserve lasts.
+  if (!playerCar_inScene) return;
   playerCar_inScene->GetComponent<PlayerScript>()->vekta->nosActivate = true;
 }
 

@@ -292,3 +292,10 @@ TEST_F(GamePlaySceneTest, EscapePausesAndResumesButNotOverTheOutcomePanels) {
   EXPECT_EQ(engine->timeScale(), 1.0f) << "the loss panel is not paused over";
   Input::Reset();
 }
+
+TEST_F(GamePlaySceneTest, ARaceWithoutAPlayersCarGoesBackToTheMenu) {
+  GameConstants::currentCar = 99;  // no such car in the line-up
+  engine->LoadSceneNow(engine->BuildIndexOf("GamePlay"));
+  engine->RunFrames(2);
+  EXPECT_EQ(SceneManager::ActiveName(), "Menu");
+}
