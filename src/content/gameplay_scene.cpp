@@ -21,6 +21,28 @@
 
 namespace zv {
 
+namespace {
+
+// The level object the race controller will activate (the championship alternates two tracks).
+int RacedLevelObject() {
+  if (GameConstants::raceType == RaceType::ChampionLeague) return GameConstants::currentLevel % 2 ? 0 : 19;
+  return GameConstants::currentLevel;
+}
+
+// The finish camera looks down on the raced level's finish line from behind and above.
+void AimFinishCamera(GamePlayBuild& b, SceneObject& cine) {
+  const int level = RacedLevelObject();
+  if (level < 0 || level >= static_cast<int>(b.levels.size())) return;
+  SceneObject* finish = b.levels[static_cast<std::size_t>(level)]->FindChild("Finish Line");
+  if (!finish) return;
+  const Vec3 at = finish->position();
+  const Vec3 back = -finish->forward();
+  cine.SetPosition(at + back * 22.0f + finish->right() * 9.0f + Vec3(0, 9.0f, 0));
+  cine.LookAt(at + Vec3(0, 1.0f, 0));
+}
+
+}  // namespace
+
 void BuildGamePlayScene(Scene& s) {
   // A race started on its own (headless runs, tests) still has its sound and ads; when the game came
   // through the boot scene these already live and the copies here stand down.
@@ -81,6 +103,7 @@ void BuildGamePlayScene(Scene& s) {
   BuildCarTemplates(b);
   BuildRaceRules(b);
   BuildRaceIntro(b);
+  AimFinishCamera(b, *cine);
 }
 
 }  // namespace zv

@@ -100,7 +100,11 @@ void BuildRaceHud(GamePlayBuild& b) {
   gm->levelComplete_UI = win;
   AddTitle(win, "LEVEL COMPLETE");
   gm->_timeTaken = AddLabel(win, "Time Taken", UiRect::At(0.5f, 0.27f, 640, 52), "", 36);
-  gm->_score = AddLabel(win, "Score", UiRect::At(0.5f, 0.35f, 640, 52), "", 36);
+  auto* scoreCaption = AddLabel(win, "Score Caption", UiRect::At(0.41f, 0.35f, 200, 52), "SCORE", 30);
+  scoreCaption->align = TextLabel::Align::Right;
+  scoreCaption->color = kYellow;
+  gm->_score = AddLabel(win, "Score", UiRect::At(0.585f, 0.35f, 200, 52), "", 36);
+  gm->_score->align = TextLabel::Align::Left;
   SceneObject* results = win->CreateChild("Results");
   auto* resultsBg = results->AddComponent<Image>();
   resultsBg->rect = UiRect{{0.22f, 0.41f}, {0.78f, 0.74f}, {0, 0}, {0, 0}};

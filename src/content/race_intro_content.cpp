@@ -1,6 +1,6 @@
 // The race scene's standings and intro:
 //   Levels/Level k/Rank Waypoints  gets a WaypointsManager (the progress line of that track)
-//   Canvas/Standings               the standings panel at the left, under the minimap: RankManager and six
+//   Canvas/GamePlay UI/Standings   the standings panel at the left, under the minimap: RankManager and six
 //                                  lines "Rank 1".."Rank 6" (hidden until the manager shows one per car)
 //   3D Text (template)             the start label the spawner puts at the player's grid slot: _3DText
 //                                  with "READY" (2.0 s), "SET" (4.0 s) and "GO!" (5.0 s, for 5.6 s)
@@ -27,7 +27,8 @@ constexpr int kStandingsLines = 6;  // one per car of a full race (4 AI cars and
 constexpr float kLineHeight = 38.0f;
 
 void BuildStandings(GamePlayBuild& b) {
-  SceneObject* parent = b.canvas;
+  // Part of the driving screen, so the pause, settings, win and loss panels cover it with the rest.
+  SceneObject* parent = b.gm.gamePlay_UI ? b.gm.gamePlay_UI.get() : b.canvas;
   if (!parent) {
     log::Error("race intro: no race canvas; the standings panel gets a canvas of its own");
     parent = b.scene.CreateObject("Standings Canvas");

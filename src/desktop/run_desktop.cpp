@@ -28,6 +28,7 @@
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/ui/event_system.h"
+#include "platform/vehicle/vehicle.h"
 #include "race/minimap.h"
 
 namespace zv {
@@ -135,8 +136,18 @@ class DesktopRun {
   DesktopRun(const DesktopRun&) = delete;
   DesktopRun& operator=(const DesktopRun&) = delete;
 
+  // ZV_AUTOPILOT=1: the player's car drives itself once it may (demos, screenshots of later screens).
+  void EngageAutopilot() {
+    SceneObject* car = engine_.FindWithTag("Player");
+    if (!car) return;
+    auto* vc = car->GetComponent<VehicleController>();
+    auto* ai = car->GetComponent<AiDriver>();
+    if (vc && ai && vc->canControl && !ai->enabled()) ai->SetEnabled(true);
+  }
+
   int Run(std::optional<ScreenshotPlan> shot) {
     shot_ = std::move(shot);
+    autopilot_ = Env("ZV_AUTOPILOT") != nullptr;
     events_.Install();
     engine_.paintStep = [this] { Paint(); };
     Application::ResetQuit();
@@ -158,6 +169,7 @@ class DesktopRun {
       dt = std::clamp(dt, 0.0f, kMaxFrameSeconds);
       if (shot_) dt = 1.0f / 60.0f;
       Input::State().screenSize = fb_;
+      if (autopilot_) EngageAutopilot();
       engine_.Frame(dt);
       audio_.Sync();
       Input::EndFrame();
@@ -415,6 +427,7 @@ class DesktopRun {
   desktop::SceneRenderer renderer_;
   desktop::UiPainter ui_;
   std::optional<ScreenshotPlan> shot_;
+  bool autopilot_ = false;
   std::map<SDL_FingerID, int> fingers_;
   std::vector<SDL_Event> releases_;  // scripted releases for the next frame
   Vec2 fb_{kWidth, kHeight}, pointScale_{1, 1};
