@@ -14,12 +14,13 @@
 #
 # Environment: ZV_BIN (default ./build/release/zorvanta); ZV_DATA_DIR_FOR_SHOT (saves; default a fresh
 # temporary directory, removed afterwards); ZV_SIZE (window and screen, default 1280x720);
-# ZV_RENDER_CHECK=1 (the painter's test scene instead of the game).
+# ZV_RENDER_CHECK=1 (the painter's test scene instead of the game); ZV_AUTOPILOT=1 (the player's car
+# drives itself, to reach the win panel).
 # Needs xvfb-run (Debian: xvfb, xauth) and Mesa's software GL (libgl1-mesa-dri).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -lt 1 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
-  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 out=$1
