@@ -111,15 +111,6 @@ const json& List(const json& doc, const std::string& file, const char* key) {
 
 Color ToColor(std::uint32_t rgb, float scale = 1.0f) { return Color::FromRgb(rgb, 1.0f, scale); }
 
-MeshRenderer* Part(SceneObject& parent, const char* name, MeshRenderer::Shape shape, Vec3 at, Vec3 size, Color c) {
-  SceneObject* o = parent.CreateChild(name);
-  o->localPosition = at;
-  auto* m = o->AddComponent<MeshRenderer>();
-  m->shape = shape;
-  m->size = size;
-  m->color = c;
-  return m;
-}
 
 // The body the painters draw, on the identity child; the cabin sits on top of it.
 void AddLook(SceneObject& identity, const CarDef& c) {
@@ -137,14 +128,14 @@ void AddLook(SceneObject& identity, const CarDef& c) {
   for (int i = 0; i < 4; ++i) {
     const float x = (i % 2 == 0) ? -0.92f : 0.92f;
     const float z = (i < 2) ? 1.4f : -1.35f;
-    MeshRenderer* w = Part(identity, wheelNames[i], MeshRenderer::Shape::Cylinder, Vec3(x, -0.25f, z),
+    MeshRenderer* w = AddMesh(identity, wheelNames[i], MeshRenderer::Shape::Cylinder, Vec3(x, -0.25f, z),
                            Vec3(0.72f, 0.34f, 0.72f), Color::FromRgb(0x1C1C1C));
     w->gameObject().localRotation = EulerDeg(0, 0, 90);
   }
   for (float x : {-0.6f, 0.6f}) {
-    Part(identity, "Headlight", MeshRenderer::Shape::Box, Vec3(x, 0.05f, 2.2f), Vec3(0.45f, 0.18f, 0.05f),
+    AddMesh(identity, "Headlight", MeshRenderer::Shape::Box, Vec3(x, 0.05f, 2.2f), Vec3(0.45f, 0.18f, 0.05f),
          Color::FromRgb(0xFFF8E1));
-    Part(identity, "Taillight", MeshRenderer::Shape::Box, Vec3(x, 0.1f, -2.2f), Vec3(0.45f, 0.16f, 0.05f),
+    AddMesh(identity, "Taillight", MeshRenderer::Shape::Box, Vec3(x, 0.1f, -2.2f), Vec3(0.45f, 0.16f, 0.05f),
          Color::FromRgb(0xD50000));
   }
 }

@@ -18,13 +18,7 @@ Color Rgb(std::uint32_t rgb, float a = 1.0f) { return Color::FromRgb(rgb, a); }
 
 MeshRenderer* Shape(SceneObject& parent, const char* name, MeshRenderer::Shape shape, Vec3 localPos, Vec3 size,
                     Color colour) {
-  SceneObject* o = parent.CreateChild(name);
-  o->localPosition = localPos;
-  auto* m = o->AddComponent<MeshRenderer>();
-  m->shape = shape;
-  m->size = size;
-  m->color = colour;
-  return m;
+  return AddMesh(parent, name, shape, localPos, size, colour);
 }
 
 bool Dry(const SceneObject& level) {

@@ -3,6 +3,7 @@
 // the game draws, so headless runs simply ignore these.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/engine/scene.h"
@@ -30,5 +31,17 @@ class MeshRenderer : public Component {
   // Painted above overlapping flat shapes (road markings over the road over the ground).
   int layer = 0;
 };
+
+// A new child of `parent` at `localPos` that draws `shape` of `size` in `colour`.
+inline MeshRenderer* AddMesh(SceneObject& parent, std::string name, MeshRenderer::Shape shape, Vec3 localPos,
+                             Vec3 size, Color colour) {
+  SceneObject* o = parent.CreateChild(std::move(name));
+  o->localPosition = localPos;
+  auto* m = o->AddComponent<MeshRenderer>();
+  m->shape = shape;
+  m->size = size;
+  m->color = colour;
+  return m;
+}
 
 }  // namespace zv
