@@ -39,8 +39,9 @@ void BuildMenuScene(Scene& s) {
     b->AddListener([q, l] { q->Play(l); });
     qm->levelButtons.push_back(b);
   }
-  AddLabel(menu, "Hint", UiRect::At(0.5f, 0.84f, 1100, 40),
-           "Arrows or WASD to drive, Space for boost. Win a level to open the next.", 24);
+  AddLabel(menu, "Hint", UiRect::At(0.5f, 0.82f, 1100, 40),
+           "Drive: arrows or WASD.   Boost: Space.   Handbrake: Shift.   Pause: Esc.", 24);
+  AddLabel(menu, "Hint 2", UiRect::At(0.5f, 0.87f, 1100, 40), "Win a level to open the next.", 24);
   AddButton(menu, "Quit", UiRect::At(0.07f, 0.93f, 140, 60), "QUIT")->AddListener([] { Application::Quit(); });
 }
 

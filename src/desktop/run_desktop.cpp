@@ -75,6 +75,9 @@ const char* KeyName(SDL_Scancode sc) {
     case SDL_SCANCODE_S: return "S";
     case SDL_SCANCODE_D: return "D";
     case SDL_SCANCODE_SPACE: return "Space";
+    case SDL_SCANCODE_N: return "N";
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return "LeftShift";
     case SDL_SCANCODE_ESCAPE:
     case SDL_SCANCODE_AC_BACK: return "Escape";  // the phone's back button
     case SDL_SCANCODE_RETURN:
