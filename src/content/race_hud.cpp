@@ -55,6 +55,7 @@ Button* AddButton(SceneObject* parent, std::string name, const UiRect& rect, std
 void BuildRaceHud(GamePlayBuild& b) {
   GameManager* gm = &b.gm;
   SceneObject* canvas = b.scene.CreateObject("Canvas");
+  canvas->AddComponent<UiCanvas>()->sortingOrder = 10;  // above the start label placed in the world
   b.canvas = canvas;
 
   // --- driving screen ---

@@ -60,8 +60,17 @@ std::vector<PaintItem> UiLayout::Collect(Engine& engine, Vec2 screen) {
   std::vector<Scene*> scenes;
   if (Scene* a = engine.activeScene()) scenes.push_back(a);
   scenes.push_back(&engine.persistentScene());
-  for (Scene* s : scenes)
-    for (std::size_t i = 0; i < s->rootCount(); ++i) CollectTree(*s->GetRoot(i), whole, scale, out);
+  for (Scene* s : scenes) {
+    std::vector<SceneObject*> roots;
+    for (std::size_t i = 0; i < s->rootCount(); ++i) roots.push_back(s->GetRoot(i));
+    auto order = [](const SceneObject* o) {
+      const UiCanvas* c = o->GetComponent<UiCanvas>();
+      return c && c->enabled() ? c->sortingOrder : 0;
+    };
+    std::stable_sort(roots.begin(), roots.end(),
+                     [&](const SceneObject* a, const SceneObject* b) { return order(a) < order(b); });
+    for (SceneObject* r : roots) CollectTree(*r, whole, scale, out);
+  }
   return out;
 }
 

@@ -67,6 +67,14 @@ class Widget : public Component {
   bool raycastTarget = true;
 };
 
+// On a root object: where its whole tree of widgets paints among the other roots' (higher on top; roots
+// without one are at 0, in scene order). A screen's own canvas sits above labels placed in the world.
+class UiCanvas : public Component {
+  ZV_COMPONENT(UiCanvas)
+ public:
+  int sortingOrder = 0;
+};
+
 class TextLabel : public Widget {
   ZV_COMPONENT(TextLabel)
  public:

@@ -113,3 +113,14 @@ TEST_F(LayoutTest, CollectListsActiveEnabledWidgetsInPaintOrder) {
 }
 
 }  // namespace
+
+TEST_F(LayoutTest, ACanvasSortingOrderPaintsItsTreeAboveLaterRoots) {
+  SceneObject* hud = scene->CreateObject("Canvas");
+  hud->AddComponent<UiCanvas>()->sortingOrder = 10;
+  hud->CreateChild("Pause Panel")->AddComponent<Image>();
+  scene->CreateObject("Start Label")->AddComponent<TextLabel>()->text = "GO!";  // made later, in the world
+  const auto items = UiLayout::Collect(engine, Vec2(1280, 720));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].object->name, "Start Label");
+  EXPECT_EQ(items[1].object->name, "Pause Panel") << "the screen's canvas paints over the world's labels";
+}
