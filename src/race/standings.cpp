@@ -15,19 +15,26 @@ namespace zv {
 namespace {
 // Active descendants in hierarchy order, a parent before its children; an inactive node drops out
 // with its subtree.
-void CollectActive(const SceneObject& node, std::vector<Ref<SceneObject>>& out) {
+void CollectActive(const SceneObject& node, std::vector<SceneObject*>& out) {
   for (std::size_t i = 0; i < node.childCount(); ++i) {
     SceneObject* c = node.GetChild(i);
     if (!c->activeSelf() || c->destroyPending()) continue;
-    out.emplace_back(c);
+    out.push_back(c);
     CollectActive(*c, out);
   }
 }
 }  // namespace
 
 void WaypointsManager::ResetWaypoints() {
-  waypoints.clear();
-  CollectActive(gameObject(), waypoints);
+  // The line is worked out anew every frame; the list is only rewritten when it differs, which spares
+  // the references' bookkeeping on the frames (nearly all) where nothing changed.
+  static thread_local std::vector<SceneObject*> now;
+  now.clear();
+  CollectActive(gameObject(), now);
+  bool same = now.size() == waypoints.size();
+  for (std::size_t i = 0; same && i < now.size(); ++i) same = waypoints[i].get() == now[i];
+  if (same) return;
+  waypoints.assign(now.begin(), now.end());
 }
 
 void WaypointsManager::OnEnable() {
