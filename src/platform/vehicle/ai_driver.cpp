@@ -82,19 +82,10 @@ float AiDriver::ProfileAt(float s) const {
   const std::size_t n = l.p.size();
   if (n == 0 || st_.profile.size() != n) return 0.0f;
   if (n == 1) return st_.profile[0];
-  const bool loop = waypointPath->closedLoop && n > 2 && l.length > 0;
-  if (loop) {
-    s = std::fmod(s, l.length);
-    if (s < 0) s += l.length;
-  } else {
-    s = std::clamp(s, 0.0f, l.length);
-  }
-  std::size_t i = static_cast<std::size_t>(std::upper_bound(l.s.begin(), l.s.end(), s) - l.s.begin());
-  i = i == 0 ? 0 : i - 1;
-  if (!loop && i >= n - 1) return st_.profile[n - 1];
-  const std::size_t j = (i + 1) % n;
-  const float len = (i + 1 < n ? l.s[i + 1] : l.length) - l.s[i];
-  const float t = len > 1e-6f ? std::clamp((s - l.s[i]) / len, 0.0f, 1.0f) : 0.0f;
+  const WaypointPath::Spot spot = waypointPath->Locate(s);
+  if (spot.pastEnd) return st_.profile[n - 1];
+  const std::size_t i = spot.i, j = spot.j;
+  const float t = spot.t;
   return st_.profile[i] + (st_.profile[j] - st_.profile[i]) * t;
 }
 

@@ -104,34 +104,31 @@ void Collider::Teleport(Vec3 position, float headingDeg) {
   }
 }
 
+void Collider::AddFixture(b2Body& body, const b2Shape& shape, float fixtureDensity) const {
+  b2FixtureDef fd;
+  fd.shape = &shape;
+  fd.isSensor = isTrigger;
+  fd.friction = friction;
+  fd.restitution = restitution;
+  fd.density = fixtureDensity;
+  fd.userData.pointer = reinterpret_cast<uintptr_t>(this);
+  body.CreateFixture(&fd);
+}
+
 void BoxCollider::AddShapes(b2Body& body) const {
   b2PolygonShape shape;
   const SceneObject& o = gameObject();
   const float hx = std::max(0.01f, 0.5f * size.x * std::abs(o.localScale.x));
   const float hy = std::max(0.01f, 0.5f * size.z * std::abs(o.localScale.z));
   shape.SetAsBox(hx, hy, b2Vec2(center.x, center.y), 0.0f);
-  b2FixtureDef fd;
-  fd.shape = &shape;
-  fd.isSensor = isTrigger;
-  fd.friction = friction;
-  fd.restitution = restitution;
-  fd.density = density;
-  fd.userData.pointer = reinterpret_cast<uintptr_t>(this);
-  body.CreateFixture(&fd);
+  AddFixture(body, shape, density);
 }
 
 void CircleCollider::AddShapes(b2Body& body) const {
   b2CircleShape shape;
   shape.m_p = b2Vec2(center.x, center.y);
   shape.m_radius = std::max(0.01f, radius);
-  b2FixtureDef fd;
-  fd.shape = &shape;
-  fd.isSensor = isTrigger;
-  fd.friction = friction;
-  fd.restitution = restitution;
-  fd.density = density;
-  fd.userData.pointer = reinterpret_cast<uintptr_t>(this);
-  body.CreateFixture(&fd);
+  AddFixture(body, shape, density);
 }
 
 void ChainCollider::AddShapes(b2Body& body) const {
@@ -154,13 +151,7 @@ void ChainCollider::AddShapes(b2Body& body) const {
     const b2Vec2 next = v[n - 1] + (v[n - 1] - v[n - 2]);
     shape.CreateChain(v.data(), n, prev, next);
   }
-  b2FixtureDef fd;
-  fd.shape = &shape;
-  fd.isSensor = isTrigger;
-  fd.friction = friction;
-  fd.restitution = restitution;
-  fd.userData.pointer = reinterpret_cast<uintptr_t>(this);
-  body.CreateFixture(&fd);
+  AddFixture(body, shape, 0.0f);  // a chain has no mass
 }
 
 VehicleController* CarBody::controller() const {
@@ -173,14 +164,7 @@ VehicleController* CarBody::controller() const {
 void CarBody::AddShapes(b2Body& body) const {
   b2PolygonShape shape;
   shape.SetAsBox(0.5f * width, 0.5f * length, b2Vec2(center.x, center.y), 0.0f);
-  b2FixtureDef fd;
-  fd.shape = &shape;
-  fd.isSensor = isTrigger;
-  fd.friction = friction;
-  fd.restitution = restitution;
-  fd.density = mass / std::max(0.01f, width * length);
-  fd.userData.pointer = reinterpret_cast<uintptr_t>(this);
-  body.CreateFixture(&fd);
+  AddFixture(body, shape, mass / std::max(0.01f, width * length));
 }
 
 // ---------------------------------------------------------------- world

@@ -32,6 +32,7 @@
 
 class b2World;
 class b2Body;
+class b2Shape;
 
 namespace zv {
 
@@ -84,6 +85,9 @@ class Collider : public Component {
   friend class PhysicsWorld;
   // Adds this collider's fixtures to its new body.
   virtual void AddShapes(b2Body& body) const = 0;
+  // Adds one fixture of `shape` with this collider's trigger flag, friction, restitution and the given
+  // density, tagged with this collider for the contact reports.
+  void AddFixture(b2Body& body, const b2Shape& shape, float fixtureDensity) const;
   virtual bool IsCar() const { return false; }
   BodySlot slot_;
 };

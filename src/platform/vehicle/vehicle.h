@@ -137,6 +137,15 @@ class WaypointPath : public Component {
   };
   const Line& line() const;
   void Rebuild() const;
+  // Where distance `s` falls on a line of at least two points: segment i to j (the closing segment of a
+  // loop runs from the last point to the first) and the fraction t along it; `s` is wrapped on a loop
+  // and clamped otherwise, and pastEnd says it reached the end of an open line.
+  struct Spot {
+    std::size_t i = 0, j = 1;
+    float t = 0;
+    bool pastEnd = false;
+  };
+  Spot Locate(float s) const;
   // Position and unit direction (x,z) at distance `s` along the line (clamped, or wrapped on a loop).
   Vec3 PointAt(float s, Vec2* dir = nullptr) const;
   // Nearest distance along the line to (x,z), searching segments whose start lies in [sFrom, sTo].

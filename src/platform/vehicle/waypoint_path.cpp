@@ -78,6 +78,32 @@ const WaypointPath::Line& WaypointPath::line() const {
   return cache_.line;
 }
 
+WaypointPath::Spot WaypointPath::Locate(float s) const {
+  const Line& l = line();
+  const std::size_t n = l.p.size();
+  Spot spot;
+  if (n < 2) return spot;
+  const bool loop = closedLoop && n > 2 && l.length > 0;
+  if (loop) {
+    s = std::fmod(s, l.length);
+    if (s < 0) s += l.length;
+  } else {
+    s = std::clamp(s, 0.0f, l.length);
+  }
+  // Segment i runs from p[i] (at s[i]) to p[i+1].
+  std::size_t i = static_cast<std::size_t>(std::upper_bound(l.s.begin(), l.s.end(), s) - l.s.begin());
+  i = i == 0 ? 0 : i - 1;
+  if (!loop && i >= n - 1) {
+    spot.pastEnd = true;
+    i = n - 2;
+  }
+  spot.i = i;
+  spot.j = (i + 1) % n;
+  const float segLen = (i + 1 < n ? l.s[i + 1] : l.length) - l.s[i];
+  spot.t = segLen > 1e-6f ? std::clamp((s - l.s[i]) / segLen, 0.0f, 1.0f) : 0.0f;
+  return spot;
+}
+
 Vec3 WaypointPath::PointAt(float s, Vec2* dir) const {
   const Line& l = line();
   const std::size_t n = l.p.size();
@@ -89,21 +115,10 @@ Vec3 WaypointPath::PointAt(float s, Vec2* dir) const {
     if (dir) *dir = Vec2(0, 1);
     return l.p[0];
   }
-  const bool loop = closedLoop && n > 2 && l.length > 0;
-  if (loop) {
-    s = std::fmod(s, l.length);
-    if (s < 0) s += l.length;
-  } else {
-    s = std::clamp(s, 0.0f, l.length);
-  }
-  // Segment i runs from p[i] (at s[i]) to p[i+1] (the closing segment of a loop from p[n-1] to p[0]).
-  std::size_t i = static_cast<std::size_t>(std::upper_bound(l.s.begin(), l.s.end(), s) - l.s.begin());
-  i = i == 0 ? 0 : i - 1;
-  if (!loop && i >= n - 1) i = n - 2;
-  const Vec3& a = l.p[i];
-  const Vec3& b = l.p[(i + 1) % n];
-  const float segLen = (i + 1 < n ? l.s[i + 1] : l.length) - l.s[i];
-  const float t = segLen > 1e-6f ? std::clamp((s - l.s[i]) / segLen, 0.0f, 1.0f) : 0.0f;
+  const Spot spot = Locate(s);
+  const Vec3& a = l.p[spot.i];
+  const Vec3& b = l.p[spot.j];
+  const float t = spot.t;
   if (dir) {
     Vec2 d(b.x - a.x, b.z - a.z);
     const float len = glm::length(d);
