@@ -75,6 +75,12 @@ class UiCanvas : public Component {
   int sortingOrder = 0;
 };
 
+// Marks an object as a panel: a page, an overlay or a dialog that shows and hides as one. Scripted play
+// and tests list the visible panels by this marker; it draws nothing.
+class UiPanel : public Component {
+  ZV_COMPONENT(UiPanel)
+};
+
 class TextLabel : public Widget {
   ZV_COMPONENT(TextLabel)
  public:
