@@ -112,8 +112,10 @@ const json& List(const json& doc, const std::string& file, const char* key) {
 Color ToColor(std::uint32_t rgb, float scale = 1.0f) { return Color::FromRgb(rgb, 1.0f, scale); }
 
 
+}  // namespace
+
 // The body the painters draw, on the identity child; the cabin sits on top of it.
-void AddLook(SceneObject& identity, const CarDef& c) {
+void AddCarLook(SceneObject& identity, const CarDef& c) {
   auto* body = identity.AddComponent<MeshRenderer>();
   body->size = Vec3(1.9f, 0.8f, 4.4f);
   body->color = ToColor(c.colour);
@@ -140,10 +142,12 @@ void AddLook(SceneObject& identity, const CarDef& c) {
   }
 }
 
+namespace {
+
 SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::string& templateName) {
   SceneObject* root = b.scene.CreateTemplate(templateName);
   root->tag = ai ? "AICar" : "Player";
-  AddLook(*root->CreateChild(c.name), c);  // first child: the car's identity
+  AddCarLook(*root->CreateChild(c.name), c);  // first child: the car's identity
 
   const CarParts parts = AssembleCar(*root, ai);
   if (parts.ai) {

@@ -26,6 +26,7 @@
 namespace zv {
 
 struct GamePlayBuild;
+class SceneObject;
 
 // The identities of the five AI templates, in car_AI order.
 inline constexpr std::array<const char*, 5> kAiCarIdentities = {"Lamborghini", "Maclaren", "Mustang", "Nissan",
@@ -57,6 +58,10 @@ CarCatalog ParseCarCatalog(const nlohmann::json& doc, const std::string& file);
 CarCatalog LoadCarCatalog(const std::filesystem::path& file);
 // The shipped catalogue: <data dir>/cars.json.
 std::filesystem::path CarCatalogPath();
+
+// The car's body as the painters draw it (body, cabin, wheels, lights) on `identity`, raised so that
+// its wheels stand on the object's parent's ground.
+void AddCarLook(SceneObject& identity, const CarDef& c);
 
 // Builds the templates from a catalogue and sets b.gm.car_AI and b.gm.playerCars.
 void BuildCarTemplates(GamePlayBuild& b, const CarCatalog& cars);

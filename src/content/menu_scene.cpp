@@ -1,48 +1,354 @@
 #include "content/menu_scene.h"
 
+#include <array>
+#include <cmath>
+#include <optional>
 #include <string>
 
-#include "content/race_hud.h"
+#include "content/cars.h"
 #include "content/sound_content.h"
-#include "frontend/quick_menu.h"
-#include "platform/engine/application.h"
+#include "content/ui_kit.h"
+#include "frontend/garage.h"
+#include "frontend/level_selection.h"
+#include "frontend/menu.h"
+#include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
+#include "platform/log/log.h"
+#include "platform/render/mesh.h"
+#include "race/player_script.h"
 
 namespace zv {
 
+namespace {
+
+constexpr Color kGreen{0.25f, 0.85f, 0.35f, 1.0f};
+constexpr Color kBarBlue{0.2f, 0.65f, 1.0f, 1.0f};
+constexpr Color kLockShade{0.02f, 0.03f, 0.06f, 0.72f};
+constexpr Color kWarning{1.0f, 0.35f, 0.3f, 1.0f};
+
+struct ModeLook {
+  RaceType type;
+  const char* object;
+  const char* name;
+  const char* info;
+  const char* opensWith;
+};
+constexpr std::array<ModeLook, 4> kModes{{
+    {RaceType::Race, "Race", "RACE", "First across the line", ""},
+    {RaceType::Time, "Time", "TIME", "Beat the count-down", "Win RACE level 6"},
+    {RaceType::CheckPoint, "CheckPoint", "CHECKPOINT", "Every gate, then the line", "Win TIME level 6"},
+    {RaceType::ChampionLeague, "ChampionLeague", "CHAMPIONSHIP", "Gates against the clock", "Win CHECKPOINT level 6"},
+}};
+
+struct MenuBuild {
+  Scene& s;
+  Menu* menu = nullptr;
+  LevelSelection* levels = nullptr;
+  CarSelection* garage = nullptr;
+  SceneObject* canvas = nullptr;
+  SceneObject* carSpot = nullptr;
+};
+
+TextLabel* AddCashLabel(SceneObject* parent, const UiRect& rect) {
+  Image* box = AddBox(parent, "Cash Box", rect);
+  box->raycastTarget = false;
+  AddLabel(&box->gameObject(), "Caption", UiRect{{0, 0}, {0.42f, 1}, {0, 0}, {0, 0}}, "CASH", 24)->color = kTitleYellow;
+  TextLabel* value = AddLabel(&box->gameObject(), "Cash", UiRect{{0.4f, 0}, {1, 1}, {0, 0}, {-14, 0}}, "0", 32);
+  value->align = TextLabel::Align::Right;
+  return value;
+}
+
+// A lock over a button: a dark shade with a caption; presses fall through to the (not interactable)
+// button beneath.
+SceneObject* AddLock(SceneObject* button, const std::string& hint, float font) {
+  SceneObject* lock = button->CreateChild("Lock");
+  auto* shade = lock->AddComponent<Image>();
+  shade->rect = UiRect::Fill();
+  shade->sprite = "panel";
+  shade->color = kLockShade;
+  shade->raycastTarget = false;
+  AddLabel(lock, "Text", UiRect{{0, 0.3f}, {1, 0.62f}, {0, 0}, {0, 0}}, "LOCKED", font)->color = kTitleYellow;
+  if (!hint.empty()) AddLabel(lock, "Hint", UiRect{{0.05f, 0.62f}, {0.95f, 0.9f}, {0, 0}, {0, 0}}, hint, 19);
+  return lock;
+}
+
+// --- showroom ---
+
+void BuildShowroom(MenuBuild& b, const CarCatalog* cars) {
+  SceneObject* room = b.s.CreateObject("Showroom");
+  AddMesh(*room, "Floor", MeshRenderer::Shape::Plane, Vec3(0, 0, 0), Vec3(120, 1, 120), Color::FromRgb(0x3B4A3A));
+  MeshRenderer* stage =
+      AddMesh(*room, "Platform", MeshRenderer::Shape::Cylinder, Vec3(0, 0.05f, 0), Vec3(8.5f, 0.1f, 8.5f),
+              Color::FromRgb(0x5A6170));
+  stage->layer = 1;
+  // A ring of low kerb blocks around the stage.
+  for (int i = 0; i < 16; ++i) {
+    const float a = static_cast<float>(i) * 0.3927f;
+    MeshRenderer* block = AddMesh(*room, "Kerb", MeshRenderer::Shape::Box, Vec3(4.9f * std::cos(a), 0.15f, 4.9f * std::sin(a)),
+                                  Vec3(1.6f, 0.3f, 0.5f), Color::FromRgb(i % 2 ? 0xD32F2F : 0xF5F5F5));
+    block->gameObject().localRotation = EulerDeg(0, 90.0f - a * 57.2958f, 0);
+  }
+  b.carSpot = room->CreateChild("Car Spot");
+  b.carSpot->localPosition = Vec3(0, 0.1f, 0);
+  b.carSpot->localRotation = EulerDeg(0, 0, 0);
+  b.garage->carPos = b.carSpot;
+
+  if (cars) {
+    for (std::size_t i = 0; i < cars->player.size(); ++i) {
+      const CarDef& c = cars->player[i];
+      SceneObject* car = room->CreateChild("Car " + std::to_string(i));
+      AddCarLook(*car->CreateChild(c.carname), c);
+      // The car's data for the garage; the component stays off, as no driving runs here.
+      auto* data = car->AddComponent<PlayerScript>();
+      data->SetEnabled(false);
+      data->speed = c.speed;
+      data->maxEngineTorque = c.maxEngineTorque;
+      data->maxEngineTorqueAtRpm = c.maxEngineTorqueAtRpm;
+      data->brake = c.brake;
+      data->price = c.price;
+      data->carspeed = c.carspeed;
+      data->power = c.power;
+      data->handling = c.handling;
+      data->nitro = c.nitro;
+      car->SetActive(false);
+      b.garage->vehicle.emplace_back(data);
+      b.garage->carNames.push_back(c.carname);
+    }
+  }
+
+  SceneObject* cam = b.s.CreateObject("Menu Camera");
+  cam->AddComponent<Camera>()->fieldOfView = 50.0f;
+  cam->SetPosition(Vec3(5.2f, 2.6f, 7.4f));
+  cam->LookAt(Vec3(1.4f, 0.8f, 0.0f));
+}
+
+// --- pages ---
+
+void BuildMainMenu(MenuBuild& b) {
+  SceneObject* page = AddPanel(b.canvas, "Main Menu", true, false);
+  b.menu->mainMenu = page;
+  Menu* m = b.menu;
+  AddLabel(page, "Title", Corner(0, 0, 40, 90, 560, 120), "ZORVANTA", 100)->color = kTitleYellow;
+  AddLabel(page, "Tagline", Corner(0, 0, 40, 200, 560, 44), "ARCADE RACING", 30);
+  AddButton(page, "Play Button", Corner(0, 0, 70, 290, 380, 100), "PLAY")->AddListener([m] { m->ModeSelection(); });
+  AddButton(page, "Garage Button", Corner(0, 0, 70, 410, 380, 80), "GARAGE")->AddListener([m] { m->CarSelection(); });
+  AddButton(page, "Settings Button", Corner(0, 0, 70, 510, 380, 80), "SETTINGS")
+      ->AddListener([m] { m->Setting(true); });
+  AddButton(page, "Exit Button", Corner(0, 1, 24, 24, 150, 64), "EXIT")->AddListener([m] { m->ExitPanel(true); });
+  AddButton(page, "Rate Button", Corner(1, 1, 210, 24, 170, 64), "RATE");
+  AddButton(page, "Share Button", Corner(1, 1, 24, 24, 170, 64), "SHARE");
+}
+
+void BuildModeChooser(MenuBuild& b, SceneObject* page) {
+  SceneObject* chooser = AddPanel(page, "Mode Selection", true, false);
+  b.levels->ModeSelection = chooser;
+  AddLabel(chooser, "Title", UiRect::At(0.5f, 0.12f, 900, 80), "CHOOSE A MODE", 56)->color = kTitleYellow;
+  LevelSelection* ls = b.levels;
+  for (std::size_t i = 0; i < kModes.size(); ++i) {
+    const ModeLook& look = kModes[i];
+    Button* card = AddButton(chooser, std::string(look.object) + " Mode",
+                             UiRect::At(0.5f + (static_cast<float>(i) - 1.5f) * 0.235f, 0.5f, 280, 320), "");
+    SceneObject* o = &card->gameObject();
+    AddLabel(o, "Name", UiRect{{0, 0.08f}, {1, 0.28f}, {10, 0}, {-10, 0}}, look.name, 34);
+    AddLabel(o, "Info", UiRect{{0, 0.3f}, {1, 0.5f}, {14, 0}, {-14, 0}}, look.info, 21);
+    auto* mode = o->AddComponent<Mode>();
+    mode->raceType = look.type;
+    mode->totalLevels = 6;
+    mode->fillImage = AddBar(o, "Bar", UiRect{{0.1f, 0.66f}, {0.9f, 0.66f}, {0, -9}, {0, 9}}, kGreen);
+    mode->percentrageText = AddLabel(o, "Percentage", UiRect{{0, 0.74f}, {1, 0.92f}, {0, 0}, {0, 0}}, "0 %", 30);
+    if (look.type != RaceType::Race) {
+      mode->lockedImage = AddLock(o, look.opensWith, 30);
+      // Closed until the scene's first refresh says otherwise.
+      card->interactable = false;
+    }
+    ls->modes.emplace_back(mode);
+    b.menu->_mode.emplace_back(mode);
+    switch (look.type) {
+      case RaceType::Race: card->AddListener([ls] { ls->Race(); }); break;
+      case RaceType::Time: card->AddListener([ls] { ls->Time(); }); break;
+      case RaceType::CheckPoint: card->AddListener([ls] { ls->CheckPoint(); }); break;
+      case RaceType::ChampionLeague: card->AddListener([ls] { ls->ChampionLeague(); }); break;
+    }
+  }
+  Menu* m = b.menu;
+  AddButton(chooser, "Back Button", Corner(0, 1, 24, 24, 200, 70), "BACK")->AddListener([m] { m->MainMenu(); });
+  ls->_casH = AddCashLabel(chooser, Corner(0, 0, 24, 18, 300, 56));
+}
+
+void BuildLevelGrids(MenuBuild& b, SceneObject* page) {
+  SceneObject* panel = AddPanel(page, "Level Panel", false, false);
+  b.levels->levelSelection = panel;
+  LevelSelection* ls = b.levels;
+  Ref<SceneObject>* grids[4] = {&ls->raceMode, &ls->timeMode, &ls->checkPointMode, &ls->championLeagueMode};
+  for (std::size_t g = 0; g < kModes.size(); ++g) {
+    const ModeLook& look = kModes[g];
+    SceneObject* grid = panel->CreateChild(std::string(look.object) + " Levels");
+    *grids[g] = grid;
+    grid->SetActive(look.type == RaceType::Race);
+    AddLabel(grid, "Title", UiRect::At(0.5f, 0.12f, 900, 80), std::string(look.name) + " — CHOOSE A LEVEL", 50)->color =
+        kTitleYellow;
+    for (int i = 0; i < 6; ++i) {
+      const float x = 0.5f + static_cast<float>(i % 3 - 1) * 0.18f;
+      const float y = i < 3 ? 0.38f : 0.64f;
+      Button* btn = AddButton(grid, "Level " + std::to_string(i + 1), UiRect::At(x, y, 200, 160), "");
+      SceneObject* o = &btn->gameObject();
+      AddLabel(o, "Text", UiRect{{0, 0.1f}, {1, 0.7f}, {0, 0}, {0, 0}}, std::to_string(i + 1), 64);
+      AddLabel(o, "Caption", UiRect{{0, 0.66f}, {1, 0.92f}, {0, 0}, {0, 0}}, "LEVEL", 20);
+      auto* level = o->AddComponent<Level>();
+      level->raceType = look.type;
+      level->indx = i;
+      level->lockedImg = AddLock(o, "", 26);
+      btn->interactable = false;
+      btn->AddListener([level] { level->SelectLevel_Play(); });
+      ls->levelBtns.emplace_back(level);
+    }
+  }
+  AddLabel(panel, "Hint", UiRect::At(0.5f, 0.84f, 900, 40), "Win a level to open the next.", 24);
+  AddButton(panel, "Back Button", Corner(0, 1, 24, 24, 200, 70), "BACK")->AddListener([ls] { ls->OpenModeSelection(); });
+  ls->_cash = AddCashLabel(panel, Corner(0, 0, 24, 18, 300, 56));
+}
+
+void BuildLevelSelection(MenuBuild& b) {
+  SceneObject* page = AddPanel(b.canvas, "Level Selection", false);
+  b.menu->levelSelection = page;
+  BuildModeChooser(b, page);
+  BuildLevelGrids(b, page);
+}
+
+void AddStatRow(SceneObject* stats, const std::string& name, float y, Ref<Image>& fill, Color color) {
+  AddLabel(stats, name + " Label", UiRect{{0.06f, y}, {0.42f, y + 0.09f}, {0, 0}, {0, 0}}, name, 22)->align =
+      TextLabel::Align::Left;
+  fill = AddBar(stats, name + " Bar", UiRect{{0.44f, y + 0.025f}, {0.94f, y + 0.065f}, {0, 0}, {0, 0}}, color);
+}
+
+void BuildGarage(MenuBuild& b) {
+  SceneObject* page = AddPanel(b.canvas, "Garage", false, false);
+  b.menu->carSelection = page;
+  CarSelection* g = b.garage;
+  Menu* m = b.menu;
+
+  // Dragging anywhere over the car turns the view (the buttons above take their own presses).
+  auto* field = page->CreateChild("Touch Field")->AddComponent<Image>();
+  field->rect = UiRect::Fill();
+  field->color = Color{0, 0, 0, 0};
+
+  AddLabel(page, "Title", UiRect::At(0.5f, 0.07f, 500, 60), "GARAGE", 44)->color = kTitleYellow;
+  g->carName = AddLabel(page, "Car Name", UiRect::At(0.36f, 0.17f, 600, 70), "", 50);
+  g->_cash = AddCashLabel(page, Corner(0, 0, 24, 18, 300, 56));
+
+  Image* stats = AddBox(page, "Stats", UiRect{{1, 0.5f}, {1, 0.5f}, {-420, -250}, {-24, 250}});
+  SceneObject* st = &stats->gameObject();
+  AddLabel(st, "Performance", UiRect{{0.06f, 0.03f}, {0.94f, 0.13f}, {0, 0}, {0, 0}}, "PERFORMANCE", 24)->color =
+      kTitleYellow;
+  AddStatRow(st, "TOP SPEED", 0.14f, g->totalSpeed, kBarBlue);
+  AddStatRow(st, "BRAKES", 0.24f, g->braking, kBarBlue);
+  AddStatRow(st, "TORQUE", 0.34f, g->engineTorque, kBarBlue);
+  AddLabel(st, "Ratings", UiRect{{0.06f, 0.48f}, {0.94f, 0.58f}, {0, 0}, {0, 0}}, "RATINGS", 24)->color = kTitleYellow;
+  AddStatRow(st, "SPEED", 0.59f, g->CarSpeed, kGreen);
+  AddStatRow(st, "POWER", 0.69f, g->power, kGreen);
+  AddStatRow(st, "HANDLING", 0.79f, g->handling, kGreen);
+  AddStatRow(st, "NITRO", 0.89f, g->nitro, kGreen);
+
+  g->previousbutton = AddButton(page, "Previous Button", UiRect::At(0.07f, 0.5f, 110, 110), "<");
+  g->previousbutton->AddListener([g] { g->PrevCar(); });
+  g->nextbutton = AddButton(page, "Next Button", UiRect::At(0.6f, 0.5f, 110, 110), ">");
+  g->nextbutton->AddListener([g] { g->NextCar(); });
+
+  Image* tag = AddBox(page, "Price Tag", UiRect::At(0.36f, 0.77f, 300, 56), Color{0.35f, 0.25f, 0.02f, 0.92f});
+  g->priceTag = &tag->gameObject();
+  AddLabel(g->priceTag.get(), "Caption", UiRect{{0, 0}, {0.45f, 1}, {0, 0}, {0, 0}}, "PRICE", 24)->color = kTitleYellow;
+  g->priceText = AddLabel(g->priceTag.get(), "Price", UiRect{{0.4f, 0}, {1, 1}, {0, 0}, {-16, 0}}, "", 32);
+  g->priceText->align = TextLabel::Align::Right;
+
+  // The buy button lies over the race button: a car races only once it is bought.
+  AddButton(page, "Race Button", UiRect::At(0.36f, 0.9f, 300, 80), "RACE")->AddListener([m] { m->ModeSelection(); });
+  Button* buy = AddButton(page, "Buy Button", UiRect::At(0.36f, 0.9f, 300, 80), "BUY");
+  buy->AddListener([g] { g->PurchaseCar(); });
+  g->purchase_Button = &buy->gameObject();
+
+  g->notEnough = AddLabel(page, "Not Enough", UiRect::At(0.36f, 0.68f, 560, 50), "NOT ENOUGH CASH", 34);
+  g->notEnough->color = kWarning;
+  g->notEnough->gameObject().SetActive(false);
+
+  AddButton(page, "Back Button", Corner(0, 1, 24, 24, 200, 70), "BACK")->AddListener([m] { m->MainMenu(); });
+
+  SceneObject* done = AddPanel(page, "Congratulation Panel", false);
+  AddBox(done, "Box", UiRect::At(0.5f, 0.5f, 700, 380));
+  AddLabel(done, "Title", UiRect::At(0.5f, 0.36f, 640, 70), "NEW CAR!", 56)->color = kTitleYellow;
+  AddLabel(done, "Text", UiRect::At(0.5f, 0.5f, 600, 60), "It is yours. Take it for a race.", 28);
+  AddButton(done, "OK Button", UiRect::At(0.5f, 0.64f, 260, 80), "OK")->AddListener([done] { done->SetActive(false); });
+  g->congragulation_Panel = done;
+}
+
+void BuildSettings(MenuBuild& b) {
+  SceneObject* page = AddPanel(b.canvas, "Settings", false);
+  b.menu->settings = page;
+  Menu* m = b.menu;
+  AddBox(page, "Box", UiRect::At(0.5f, 0.5f, 860, 560));
+  AddLabel(page, "Title", UiRect::At(0.5f, 0.18f, 700, 80), "SETTINGS", 56)->color = kTitleYellow;
+  auto* switches = page->AddComponent<SoundButton>();
+  Button* sound = AddButton(page, "Sound Button", UiRect::At(0.37f, 0.34f, 300, 86), "");
+  sound->AddListener([m] { m->Sound(); });
+  switches->sound_on = AddLabel(&sound->gameObject(), "On", UiRect::Fill(), "SOUND: ON", kButtonText)->owner();
+  switches->sound_off = AddLabel(&sound->gameObject(), "Off", UiRect::Fill(), "SOUND: OFF", kButtonText)->owner();
+  Button* music = AddButton(page, "Music Button", UiRect::At(0.63f, 0.34f, 300, 86), "");
+  music->AddListener([m] { m->Music(); });
+  switches->music_on = AddLabel(&music->gameObject(), "On", UiRect::Fill(), "MUSIC: ON", kButtonText)->owner();
+  switches->music_off = AddLabel(&music->gameObject(), "Off", UiRect::Fill(), "MUSIC: OFF", kButtonText)->owner();
+  AddLabel(page, "Controls Title", UiRect::At(0.5f, 0.49f, 600, 50), "DRIVING CONTROLS", 32);
+  const char* schemes[] = {"WHEEL", "BUTTONS", "TILT"};
+  const char* names[] = {"Wheel Button", "Buttons Button", "Tilt Button"};
+  for (int i = 0; i < 3; ++i)
+    AddButton(page, names[i], UiRect::At(0.5f + static_cast<float>(i - 1) * 0.2f, 0.6f, 230, 80), schemes[i])
+        ->AddListener([m, i] { m->Controls(i); });
+  AddButton(page, "Close Button", UiRect::At(0.5f, 0.78f, 300, 86), "CLOSE")->AddListener([m] { m->Setting(false); });
+}
+
+void BuildExitPanel(MenuBuild& b) {
+  SceneObject* panel = AddPanel(b.canvas, "Exit Panel", false);
+  b.menu->exitPanel = panel;
+  Menu* m = b.menu;
+  AddBox(panel, "Box", UiRect::At(0.5f, 0.45f, 700, 360));
+  AddLabel(panel, "Title", UiRect::At(0.5f, 0.34f, 640, 70), "LEAVE ZORVANTA?", 50)->color = kTitleYellow;
+  AddButton(panel, "Yes Button", UiRect::At(0.38f, 0.55f, 230, 80), "YES")->AddListener([m] { m->QuitGame(); });
+  AddButton(panel, "No Button", UiRect::At(0.62f, 0.55f, 230, 80), "NO")->AddListener([m] { m->ExitPanel(false); });
+}
+
+}  // namespace
+
 void BuildMenuScene(Scene& s) {
   BuildSoundManager(s);  // one survives; this one only matters when the menu is the first scene
-  SceneObject* canvas = s.CreateObject("Canvas");
-  auto* bg = canvas->AddComponent<Image>();
-  bg->rect = UiRect::Fill();
-  bg->color = Color{0.07f, 0.09f, 0.14f, 1.0f};
-  bg->raycastTarget = false;
 
-  SceneObject* menu = canvas->CreateChild("Menu");
-  auto* qm = menu->AddComponent<QuickMenu>();
-  AddLabel(menu, "Title", UiRect::At(0.5f, 0.13f, 900, 110), "ZORVANTA", 96)->color = Color{1.0f, 0.8f, 0.1f, 1};
-  qm->cashText = AddLabel(menu, "Cash", UiRect::At(0.88f, 0.06f, 300, 50), "CASH: 0", 30);
-  qm->modeText = AddLabel(menu, "Mode", UiRect::At(0.5f, 0.5f, 1000, 50), "", 32);
+  MenuBuild b{s};
+  b.menu = s.CreateObject("Menu")->AddComponent<Menu>();
+  SceneObject* scripts = s.CreateObject("Scripts");
+  b.levels = scripts->AddComponent<LevelSelection>();
+  b.menu->scripts = scripts;
+  b.menu->_levelSelection = b.levels;
+  b.garage = s.CreateObject("Garage Controller")->AddComponent<CarSelection>();
+  // Bars that a car of the fleet fills a good part of.
+  b.garage->maxSpeed = 300;
+  b.garage->maxbrake = 4000;
+  b.garage->maxtorque = 900;
 
-  const char* modes[] = {"RACE", "TIME", "CHECKPOINT", "CHAMPIONSHIP"};
-  for (int i = 0; i < 4; ++i) {
-    Button* b = AddButton(menu, std::string("Mode ") + modes[i], UiRect::At(0.155f + 0.23f * i, 0.33f, 276, 80), modes[i]);
-    const RaceType t = static_cast<RaceType>(i);
-    QuickMenu* q = qm;
-    b->AddListener([q, t] { q->ChooseMode(t); });
-    qm->modeButtons.push_back(b);
+  std::optional<CarCatalog> cars;
+  try {
+    cars = LoadCarCatalog(CarCatalogPath());
+  } catch (const CarDataError& e) {
+    log::Error("menu: ", e.what(), "; the garage shows no cars");
   }
-  for (int l = 0; l < 6; ++l) {
-    Button* b = AddButton(menu, "Level " + std::to_string(l + 1), UiRect::At(0.5f + (l - 2.5f) * 0.13f, 0.66f, 140, 110),
-                          std::to_string(l + 1));
-    QuickMenu* q = qm;
-    b->AddListener([q, l] { q->Play(l); });
-    qm->levelButtons.push_back(b);
-  }
-  AddLabel(menu, "Hint", UiRect::At(0.5f, 0.82f, 1100, 40),
-           "Drive: arrows or WASD.   Boost: Space.   Handbrake: Shift.   Pause: Esc.", 24);
-  AddLabel(menu, "Hint 2", UiRect::At(0.5f, 0.87f, 1100, 40), "Win a level to open the next.", 24);
-  AddButton(menu, "Quit", UiRect::At(0.07f, 0.93f, 140, 60), "QUIT")->AddListener([] { Application::Quit(); });
+  BuildShowroom(b, cars ? &*cars : nullptr);
+
+  b.canvas = s.CreateObject("Canvas");
+  b.canvas->AddComponent<UiCanvas>()->sortingOrder = 10;
+  SceneObject* top = b.canvas->CreateChild("Top Bar");
+  b.menu->cashText = AddCashLabel(top, Corner(0, 0, 24, 18, 300, 56));
+
+  BuildMainMenu(b);
+  BuildLevelSelection(b);
+  BuildGarage(b);
+  BuildSettings(b);
+  BuildExitPanel(b);
 }
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 #include "content/race_hud.h"
 
 #include "audio/sound_manager.h"
+#include "content/ui_kit.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/game_manager.h"
 
@@ -8,49 +9,14 @@ namespace zv {
 
 namespace {
 
-constexpr Color kDim{0.0f, 0.0f, 0.0f, 0.65f};
-constexpr Color kYellow{1.0f, 0.85f, 0.1f, 1.0f};
+constexpr Color kYellow = kTitleYellow;
 constexpr Color kNosOrange{1.0f, 0.45f, 0.05f, 1.0f};
-constexpr float kButtonText = 32;
-
-// A box anchored to one corner of its parent: (ax, ay) is the corner (0 or 1 each), (dx, dy) the
-// offset of the box's near corner from it, inwards, in reference pixels.
-UiRect Corner(float ax, float ay, float dx, float dy, float w, float h) {
-  const float x0 = ax == 0 ? dx : -dx - w;
-  const float y0 = ay == 0 ? dy : -dy - h;
-  return UiRect{{ax, ay}, {ax, ay}, {x0, y0}, {x0 + w, y0 + h}};
-}
-
-SceneObject* AddPanel(SceneObject* canvas, std::string name, bool active) {
-  SceneObject* p = canvas->CreateChild(std::move(name));
-  auto* bg = p->AddComponent<Image>();
-  bg->rect = UiRect::Fill();
-  bg->color = kDim;  // also keeps presses from reaching the driving controls below
-  p->SetActive(active);
-  return p;
-}
 
 void AddTitle(SceneObject* panel, std::string text) {
   AddLabel(panel, "Title", UiRect::At(0.5f, 0.16f, 900, 90), std::move(text), 64);
 }
 
 }  // namespace
-
-TextLabel* AddLabel(SceneObject* parent, std::string name, const UiRect& rect, std::string text, float fontSize) {
-  auto* l = parent->CreateChild(std::move(name))->AddComponent<TextLabel>();
-  l->rect = rect;
-  l->text = std::move(text);
-  l->fontSize = fontSize;
-  return l;
-}
-
-Button* AddButton(SceneObject* parent, std::string name, const UiRect& rect, std::string caption) {
-  SceneObject* o = parent->CreateChild(std::move(name));
-  auto* b = o->AddComponent<Button>();
-  b->rect = rect;
-  if (!caption.empty()) AddLabel(o, "Text", UiRect::Fill(), std::move(caption), kButtonText);
-  return b;
-}
 
 void BuildRaceHud(GamePlayBuild& b) {
   GameManager* gm = &b.gm;
@@ -60,6 +26,7 @@ void BuildRaceHud(GamePlayBuild& b) {
 
   // --- driving screen ---
   SceneObject* hud = canvas->CreateChild("GamePlay UI");
+  hud->AddComponent<UiPanel>();
   gm->gamePlay_UI = hud;
   gm->_position = AddLabel(hud, "Position", Corner(0, 0, 24, 18, 420, 56), "POSITION: -", 36);  // filled in once the race starts
   gm->_position->align = TextLabel::Align::Left;

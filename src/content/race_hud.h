@@ -19,18 +19,11 @@
 #include <string>
 
 #include "content/gameplay_parts.h"
-#include "platform/ui/widgets.h"
+#include "content/ui_kit.h"
 
 namespace zv {
 
-class Button;
-class TextLabel;
-
 // Creates the canvas and fills the race controller's panel and label fields; sets b.canvas.
 void BuildRaceHud(GamePlayBuild& b);
-
-// Small authoring helpers for race-screen content (the results table, intro labels).
-TextLabel* AddLabel(SceneObject* parent, std::string name, const UiRect& rect, std::string text, float fontSize);
-Button* AddButton(SceneObject* parent, std::string name, const UiRect& rect, std::string caption);
 
 }  // namespace zv

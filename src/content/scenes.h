@@ -1,7 +1,7 @@
 // The game's scenes, in build order:
-//   0 "Boot"      seeds the first run, then loads build index 1 (a stand-in until the boot screen lands)
-//   1 "Consent"   stand-in: goes on to "Menu"
-//   2 "Menu"      stand-in: one root object
+//   0 "Boot"      seeds the first run, then loads build index 1 (boot_scenes.h)
+//   1 "Consent"   asks for consent once, then loads "Menu" (boot_scenes.h)
+//   2 "Menu"      the menu pages and the garage (menu_scene.h)
 //   3 "GamePlay"  the race (gameplay_scene.h)
 // The boot scene also creates the two objects that live for the whole run: the sound manager and the
 // ads facade.

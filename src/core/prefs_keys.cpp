@@ -33,6 +33,8 @@ void ObserveWrites(WriteObserver observer) { Observer() = std::move(observer); }
 
 bool IsSet(std::string_view key) { return Read(key) == 1; }
 
+bool Exists(std::string_view key) { return Prefs::HasKey(key); }
+
 bool SeedFirstRun() {
   if (Read(kFirstPlay) != 0) return false;
   Write(kFirstPlay, 1);

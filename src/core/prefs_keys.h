@@ -50,6 +50,8 @@ int Read(std::string_view key);
 void Write(std::string_view key, int value);
 // The flag reading most readers use: exactly 1 is yes.
 bool IsSet(std::string_view key);
+// Whether the store holds the key at all (only the consent screen asks).
+bool Exists(std::string_view key);
 
 // Sees every Write of this module, in order (traces and tests); nullptr removes it.
 using WriteObserver = std::function<void(std::string_view key, int value)>;

@@ -24,6 +24,8 @@ class AdsManager : public Component {
 
   // Shows an interstitial when one is ready.
   void ShowInterstialAds();
+  void TopBanner() {}
+  void ShowIntertitialTessaro() {}
 
   // Requests taken while ads were enabled (diagnostics and tests).
   int interstitialRequests() const { return interstitialRequests_; }

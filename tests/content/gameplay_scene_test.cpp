@@ -11,6 +11,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
+#include "platform/ui/event_system.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/vehicle/vehicle.h"
@@ -225,12 +226,17 @@ TEST_F(GamePlaySceneTest, RunsHeadlessFrameByFrameForEveryRaceType) {
   }
 }
 
-TEST_F(GamePlaySceneTest, BootPassesOnToTheMenuAndTheRaceKeepsTheRunsManagers) {
+TEST_F(GamePlaySceneTest, BootLeadsToTheMenuAndTheRaceKeepsTheRunsManagers) {
   engine->LoadSceneNow(0);
   SoundManager* sm = SoundManager::instance;
   AdsManager* ads = AdsManager::Instance;
   ASSERT_TRUE(sm && ads);
+  engine->Frame(1.0f / 60);
+  ASSERT_TRUE(UiEventSystem::ClickPath(*engine, "Canvas/First Run Panel/Confirm Button"));
   engine->RunFrames(5, 1.0f / 60);
+  ASSERT_EQ(engine->activeScene()->name(), "Consent");
+  ASSERT_TRUE(UiEventSystem::ClickPath(*engine, "Canvas/Privacy Panel/Accept Button"));
+  engine->RunSeconds(0.5f, 1.0f / 60);
   EXPECT_EQ(engine->activeScene()->name(), "Menu");
   EXPECT_EQ(store->GetInt("FirstPlay"), 1);
   EXPECT_EQ(store->GetInt("Cash"), 300);

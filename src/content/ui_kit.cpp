@@ -1,0 +1,61 @@
+#include "content/ui_kit.h"
+
+namespace zv {
+
+TextLabel* AddLabel(SceneObject* parent, std::string name, const UiRect& rect, std::string text, float fontSize) {
+  auto* l = parent->CreateChild(std::move(name))->AddComponent<TextLabel>();
+  l->rect = rect;
+  l->text = std::move(text);
+  l->fontSize = fontSize;
+  return l;
+}
+
+Button* AddButton(SceneObject* parent, std::string name, const UiRect& rect, std::string caption) {
+  SceneObject* o = parent->CreateChild(std::move(name));
+  auto* b = o->AddComponent<Button>();
+  b->rect = rect;
+  if (!caption.empty()) AddLabel(o, "Text", UiRect::Fill(), std::move(caption), kButtonText);
+  return b;
+}
+
+UiRect Corner(float ax, float ay, float dx, float dy, float w, float h) {
+  const float x0 = ax == 0 ? dx : -dx - w;
+  const float y0 = ay == 0 ? dy : -dy - h;
+  return UiRect{{ax, ay}, {ax, ay}, {x0, y0}, {x0 + w, y0 + h}};
+}
+
+SceneObject* AddPanel(SceneObject* parent, std::string name, bool active, bool dim) {
+  SceneObject* p = parent->CreateChild(std::move(name));
+  p->AddComponent<UiPanel>();
+  if (dim) {
+    auto* bg = p->AddComponent<Image>();
+    bg->rect = UiRect::Fill();
+    bg->color = kPanelDim;
+  }
+  p->SetActive(active);
+  return p;
+}
+
+Image* AddBox(SceneObject* parent, std::string name, const UiRect& rect, Color color) {
+  auto* img = parent->CreateChild(std::move(name))->AddComponent<Image>();
+  img->rect = rect;
+  img->sprite = "panel";
+  img->color = color;
+  return img;
+}
+
+Image* AddBar(SceneObject* parent, std::string name, const UiRect& rect, Color color, float fill) {
+  SceneObject* bar = parent->CreateChild(std::move(name));
+  auto* track = bar->AddComponent<Image>();
+  track->rect = rect;
+  track->color = Color{0.05f, 0.06f, 0.1f, 0.85f};
+  track->raycastTarget = false;
+  auto* f = bar->CreateChild("Fill")->AddComponent<Image>();
+  f->rect = UiRect::Fill();
+  f->color = color;
+  f->fillAmount = fill;
+  f->raycastTarget = false;
+  return f;
+}
+
+}  // namespace zv

@@ -1,0 +1,137 @@
+#include "frontend/menu.h"
+
+#include "core/game_constants.h"
+#include "core/prefs_keys.h"
+#include "frontend/frontend_cues.h"
+#include "frontend/level_selection.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/vehicle/vehicle.h"
+#include "services/ads_manager.h"
+
+namespace zv {
+
+namespace {
+void SetShown(const Ref<SceneObject>& o, bool shown) {
+  if (SceneObject* p = o.get()) p->SetActive(shown);
+}
+
+LevelSelection* LevelControllerOf(const Ref<SceneObject>& scripts) {
+  SceneObject* s = scripts.get();
+  return s ? s->GetComponent<LevelSelection>() : nullptr;
+}
+}  // namespace
+
+void Menu::Awake() { instance = this; }
+
+void Menu::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void Menu::Start() {
+  if (AdsManager* ads = AdsManager::Instance) ads->TopBanner();
+  // The race scene may have left the game paused.
+  Time::SetTimeScale(1.0f);
+  PlayFrontendCue(Effects::MainMenu);
+  GameConstants::currentCar = keys::Read(keys::kSelectedCar);
+  // The level page's controller runs only while its page is open.
+  if (LevelSelection* ls = LevelControllerOf(scripts)) ls->SetEnabled(false);
+}
+
+void Menu::Update() {
+  cash = keys::Read(keys::kCash);
+  if (TextLabel* t = cashText.get()) t->text = std::to_string(cash);
+}
+
+void Menu::ButtonClick() { PlayFrontendCue(Effects::Click); }
+
+void Menu::OpenMenus(MenuType type) {
+  ButtonClick();
+  LevelSelection* ls = LevelControllerOf(scripts);
+  switch (type) {
+    case MenuType::MainMenu:
+      GameConstants::freeCam = false;
+      if (ls) ls->SetEnabled(false);
+      SetShown(mainMenu, true);
+      SetShown(levelSelection, false);
+      SetShown(carSelection, false);
+      break;
+    case MenuType::LevelSelection:
+      GameConstants::freeCam = false;
+      // Enabling the controller opens the page on its mode chooser.
+      if (ls) ls->SetEnabled(true);
+      SetShown(mainMenu, false);
+      SetShown(levelSelection, true);
+      SetShown(carSelection, false);
+      break;
+    case MenuType::CarSelection:
+      GameConstants::freeCam = true;
+      if (ls) ls->SetEnabled(false);
+      SetShown(mainMenu, false);
+      SetShown(levelSelection, false);
+      SetShown(carSelection, true);
+      break;
+    case MenuType::Settings:
+      GameConstants::freeCam = false;
+      SetShown(mainMenu, false);
+      SetShown(levelSelection, false);
+      SetShown(carSelection, false);
+      SetShown(settings, true);
+      break;
+  }
+}
+
+void Menu::MainMenu() { OpenMenus(MenuType::MainMenu); }
+void Menu::ModeSelection() { OpenMenus(MenuType::LevelSelection); }
+void Menu::CarSelection() { OpenMenus(MenuType::CarSelection); }
+
+void Menu::Setting(bool openSettings) {
+  ButtonClick();
+  if (!openSettings) {
+    SetShown(settings, false);
+    return;
+  }
+  SetShown(settings, true);
+  if (AdsManager* ads = AdsManager::Instance) ads->ShowIntertitialTessaro();
+}
+
+void Menu::ExitPanel(bool open) {
+  ButtonClick();
+  if (!open) {
+    SetShown(exitPanel, false);
+    return;
+  }
+  if (AdsManager* ads = AdsManager::Instance) ads->ShowIntertitialTessaro();
+  SetShown(exitPanel, true);
+}
+
+void Menu::QuitGame() {
+  ButtonClick();
+  Application::Quit();
+}
+
+void Menu::OpenLink(const std::string& link) {
+  ButtonClick();
+  Application::OpenURL(link);
+}
+
+void Menu::ShowAd() {
+  if (AdsManager* ads = AdsManager::Instance) ads->ShowInterstialAds();
+}
+
+void Menu::Sound() {
+  ButtonClick();
+  if (SoundManager* s = SoundManager::instance) s->Sound();
+}
+
+void Menu::Music() {
+  ButtonClick();
+  if (SoundManager* s = SoundManager::instance) s->Music();
+}
+
+void Menu::Controls(int x) {
+  ButtonClick();
+  MobileControlScheme::Set(x);
+}
+
+}  // namespace zv

@@ -1,0 +1,53 @@
+// The menu scene's controller: switches the menu pages (main menu, level selection, garage, settings),
+// shows the cash, starts the menu music and carries the settings, exit and link buttons and the
+// menu's ad requests. Lifetime: per menu scene.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/race_type.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/widgets.h"
+
+namespace zv {
+
+class LevelSelection;
+class Mode;
+
+class Menu : public Component {
+  ZV_COMPONENT(Menu)
+ public:
+  static inline Menu* instance = nullptr;
+
+  Ref<LevelSelection> _levelSelection;  // nothing here reads it
+  std::vector<Ref<Mode>> _mode;          // nothing here reads it
+  Ref<SceneObject> mainMenu, levelSelection, carSelection, settings;
+  Ref<SceneObject> exitPanel;
+  Ref<SceneObject> scripts;  // carries the LevelSelection controller
+  Ref<TextLabel> cashText;
+  int cash = 0;  // the saved cash as of this frame; the garage's purchase test reads it
+  Ref<SceneObject> camPos;  // nothing reads it
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // Button operations.
+  void ButtonClick();
+  void OpenMenus(MenuType _menuType);
+  void MainMenu();
+  void ModeSelection();
+  void CarSelection();
+  void Setting(bool openSettings);
+  void ExitPanel(bool _open);
+  void QuitGame();
+  void OpenLink(const std::string& _link);
+  void ShowAd();
+  void Sound();
+  void Music();
+  void Controls(int x);
+};
+
+}  // namespace zv
