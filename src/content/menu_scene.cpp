@@ -23,7 +23,7 @@ namespace {
 
 constexpr Color kGreen{0.25f, 0.85f, 0.35f, 1.0f};
 constexpr Color kBarBlue{0.2f, 0.65f, 1.0f, 1.0f};
-constexpr Color kLockShade{0.02f, 0.03f, 0.06f, 0.72f};
+constexpr Color kLockShade{0.05f, 0.06f, 0.1f, 0.94f};
 constexpr Color kWarning{1.0f, 0.35f, 0.3f, 1.0f};
 
 struct ModeLook {
@@ -84,7 +84,7 @@ void BuildShowroom(MenuBuild& b, const CarCatalog* cars) {
   // A ring of low kerb blocks around the stage.
   for (int i = 0; i < 16; ++i) {
     const float a = static_cast<float>(i) * 0.3927f;
-    MeshRenderer* block = AddMesh(*room, "Kerb", MeshRenderer::Shape::Box, Vec3(4.9f * std::cos(a), 0.15f, 4.9f * std::sin(a)),
+    MeshRenderer* block = AddMesh(*room, "Kerb", MeshRenderer::Shape::Box, Vec3(6.0f * std::cos(a), 0.15f, 6.0f * std::sin(a)),
                                   Vec3(1.6f, 0.3f, 0.5f), Color::FromRgb(i % 2 ? 0xD32F2F : 0xF5F5F5));
     block->gameObject().localRotation = EulerDeg(0, 90.0f - a * 57.2958f, 0);
   }
@@ -196,6 +196,7 @@ void BuildLevelGrids(MenuBuild& b, SceneObject* page) {
       AddLabel(o, "Caption", UiRect{{0, 0.66f}, {1, 0.92f}, {0, 0}, {0, 0}}, "LEVEL", 20);
       auto* level = o->AddComponent<Level>();
       level->raceType = look.type;
+      level->modeIndx = ModeNumber(look.type);
       level->indx = i;
       level->lockedImg = AddLock(o, "", 26);
       btn->interactable = false;
@@ -233,10 +234,10 @@ void BuildGarage(MenuBuild& b) {
   field->color = Color{0, 0, 0, 0};
 
   AddLabel(page, "Title", UiRect::At(0.5f, 0.07f, 500, 60), "GARAGE", 44)->color = kTitleYellow;
-  g->carName = AddLabel(page, "Car Name", UiRect::At(0.36f, 0.17f, 600, 70), "", 50);
+  g->carName = AddLabel(page, "Car Name", UiRect::At(0.66f, 0.2f, 600, 70), "", 50);
   g->_cash = AddCashLabel(page, Corner(0, 0, 24, 18, 300, 56));
 
-  Image* stats = AddBox(page, "Stats", UiRect{{1, 0.5f}, {1, 0.5f}, {-420, -250}, {-24, 250}});
+  Image* stats = AddBox(page, "Stats", UiRect{{0, 0.5f}, {0, 0.5f}, {24, -240}, {420, 250}});
   SceneObject* st = &stats->gameObject();
   AddLabel(st, "Performance", UiRect{{0.06f, 0.03f}, {0.94f, 0.13f}, {0, 0}, {0, 0}}, "PERFORMANCE", 24)->color =
       kTitleYellow;
@@ -249,24 +250,24 @@ void BuildGarage(MenuBuild& b) {
   AddStatRow(st, "HANDLING", 0.79f, g->handling, kGreen);
   AddStatRow(st, "NITRO", 0.89f, g->nitro, kGreen);
 
-  g->previousbutton = AddButton(page, "Previous Button", UiRect::At(0.07f, 0.5f, 110, 110), "<");
+  g->previousbutton = AddButton(page, "Previous Button", UiRect::At(0.4f, 0.5f, 110, 110), "<");
   g->previousbutton->AddListener([g] { g->PrevCar(); });
-  g->nextbutton = AddButton(page, "Next Button", UiRect::At(0.6f, 0.5f, 110, 110), ">");
+  g->nextbutton = AddButton(page, "Next Button", UiRect::At(0.93f, 0.5f, 110, 110), ">");
   g->nextbutton->AddListener([g] { g->NextCar(); });
 
-  Image* tag = AddBox(page, "Price Tag", UiRect::At(0.36f, 0.77f, 300, 56), Color{0.35f, 0.25f, 0.02f, 0.92f});
+  Image* tag = AddBox(page, "Price Tag", UiRect::At(0.66f, 0.77f, 300, 56), Color{0.35f, 0.25f, 0.02f, 0.92f});
   g->priceTag = &tag->gameObject();
   AddLabel(g->priceTag.get(), "Caption", UiRect{{0, 0}, {0.45f, 1}, {0, 0}, {0, 0}}, "PRICE", 24)->color = kTitleYellow;
   g->priceText = AddLabel(g->priceTag.get(), "Price", UiRect{{0.4f, 0}, {1, 1}, {0, 0}, {-16, 0}}, "", 32);
   g->priceText->align = TextLabel::Align::Right;
 
   // The buy button lies over the race button: a car races only once it is bought.
-  AddButton(page, "Race Button", UiRect::At(0.36f, 0.9f, 300, 80), "RACE")->AddListener([m] { m->ModeSelection(); });
-  Button* buy = AddButton(page, "Buy Button", UiRect::At(0.36f, 0.9f, 300, 80), "BUY");
+  AddButton(page, "Race Button", UiRect::At(0.66f, 0.9f, 300, 80), "RACE")->AddListener([m] { m->ModeSelection(); });
+  Button* buy = AddButton(page, "Buy Button", UiRect::At(0.66f, 0.9f, 300, 80), "BUY");
   buy->AddListener([g] { g->PurchaseCar(); });
   g->purchase_Button = &buy->gameObject();
 
-  g->notEnough = AddLabel(page, "Not Enough", UiRect::At(0.36f, 0.68f, 560, 50), "NOT ENOUGH CASH", 34);
+  g->notEnough = AddLabel(page, "Not Enough", UiRect::At(0.66f, 0.68f, 560, 50), "NOT ENOUGH CASH", 34);
   g->notEnough->color = kWarning;
   g->notEnough->gameObject().SetActive(false);
 

@@ -1,0 +1,109 @@
+// The menu controller on the real menu scene: start, pages, cash, controls, overlays.
+#include "frontend/menu.h"
+
+#include "core/prefs_keys.h"
+#include "frontend/level_selection.h"
+#include "menu_fixture.h"
+
+namespace zv {
+namespace {
+
+using test::MenuFixture;
+
+struct MenuTest : MenuFixture {
+  Menu* menu() { return Menu::instance; }
+  LevelSelection* levelController() { return Find("Scripts")->GetComponent<LevelSelection>(); }
+};
+
+TEST_F(MenuTest, StartRestoresTimeAndMusicAndCopiesTheSelectedCar) {
+  Returning();
+  store->SetInt("SelectedCar", 3);
+  store->SetInt("Car3", 1);
+  engine->SetTimeScale(0.0f);  // a race left paused
+  LoadMenu();
+  EXPECT_FLOAT_EQ(engine->timeScale(), 1.0f);
+  SoundManager* sm = SoundManager::instance;
+  ASSERT_NE(sm, nullptr);
+  EXPECT_EQ(sm->bg_audio->clip, sm->mainMenu);
+  EXPECT_TRUE(sm->bg_audio->isPlaying());
+  EXPECT_EQ(GameConstants::currentCar, 3);
+  EXPECT_FALSE(levelController()->enabled()) << "the level page's controller waits for its page";
+  EXPECT_TRUE(Shown("Canvas/Main Menu"));
+}
+
+TEST_F(MenuTest, PagesSwitchAsTheTableSays) {
+  Returning();
+  LoadMenu();
+  struct Case {
+    MenuType page;
+    bool freeCam;
+    bool controllerEnabled;
+    bool main, levels, garage;
+  };
+  const Case cases[] = {
+      {MenuType::LevelSelection, false, true, false, true, false},
+      {MenuType::CarSelection, true, false, false, false, true},
+      {MenuType::MainMenu, false, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    menu()->OpenMenus(c.page);
+    engine->Frame(kFrame);
+    const int p = static_cast<int>(c.page);
+    EXPECT_EQ(GameConstants::freeCam, c.freeCam) << "page " << p;
+    EXPECT_EQ(levelController()->enabled(), c.controllerEnabled) << "page " << p;
+    EXPECT_EQ(Shown("Canvas/Main Menu"), c.main) << "page " << p;
+    EXPECT_EQ(Shown("Canvas/Level Selection"), c.levels) << "page " << p;
+    EXPECT_EQ(Shown("Canvas/Garage"), c.garage) << "page " << p;
+  }
+  // Settings is an overlay: it leaves the level controller as it was and MainMenu does not close it.
+  menu()->OpenMenus(MenuType::LevelSelection);
+  menu()->OpenMenus(MenuType::Settings);
+  EXPECT_TRUE(levelController()->enabled());
+  EXPECT_FALSE(GameConstants::freeCam);
+  EXPECT_TRUE(Shown("Canvas/Settings"));
+  menu()->OpenMenus(MenuType::MainMenu);
+  EXPECT_TRUE(Shown("Canvas/Settings"));
+  menu()->OpenMenus(static_cast<MenuType>(7));  // no such page: nothing changes
+  EXPECT_TRUE(Shown("Canvas/Main Menu"));
+}
+
+TEST_F(MenuTest, CashShowsOnTheNextFrame) {
+  Returning(300);
+  LoadMenu();
+  EXPECT_EQ(Text("Canvas/Top Bar/Cash Box/Cash"), "300");
+  keys::Write(keys::kCash, 1250);
+  engine->Frame(kFrame);
+  EXPECT_EQ(Text("Canvas/Top Bar/Cash Box/Cash"), "1250");
+  EXPECT_EQ(menu()->cash, 1250);
+}
+
+TEST_F(MenuTest, ControlsChooseTheSchemeAndIgnoreOtherValues) {
+  Returning();
+  LoadMenu();
+  SoundManager* sm = SoundManager::instance;
+  Tap("Canvas/Main Menu/Settings Button");
+  Tap("Canvas/Settings/Buttons Button");
+  EXPECT_EQ(MobileControlScheme::Current(), MobileControlScheme::TouchButtons);
+  const long clicks = sm->audio->plays();
+  menu()->Controls(5);
+  EXPECT_EQ(MobileControlScheme::Current(), MobileControlScheme::TouchButtons);
+  EXPECT_EQ(sm->audio->plays(), clicks + 1) << "the click still plays";
+  Tap("Canvas/Settings/Close Button");
+  EXPECT_FALSE(Shown("Canvas/Settings"));
+}
+
+TEST_F(MenuTest, OverlaysWorkWithoutAnAdFacade) {
+  Returning();
+  LoadMenu();  // started on its own: no boot scene, no ads
+  ASSERT_EQ(AdsManager::Instance, nullptr);
+  Tap("Canvas/Main Menu/Exit Button");
+  EXPECT_TRUE(Shown("Canvas/Exit Panel"));
+  Tap("Canvas/Exit Panel/No Button");
+  EXPECT_FALSE(Shown("Canvas/Exit Panel"));
+  Tap("Canvas/Main Menu/Exit Button");
+  Tap("Canvas/Exit Panel/Yes Button");
+  EXPECT_TRUE(Application::quitRequested());
+}
+
+}  // namespace
+}  // namespace zv
