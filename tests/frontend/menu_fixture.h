@@ -24,7 +24,9 @@ struct MenuFixture : ::testing::Test {
   std::unique_ptr<PrefsStore> store = PrefsStore::InMemory();
   std::unique_ptr<Engine> engine;
 
+  // Each SetUp starts from an empty store (a loop of cases may call TearDown and SetUp again).
   void SetUp() override {
+    store = PrefsStore::InMemory();
     Prefs::Use(store.get());
     GameConstants::Reset();
     SoundManager::instance = nullptr;
