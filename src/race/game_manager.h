@@ -54,6 +54,7 @@ class GameManager : public Component {
   bool checkPointsCollected = false;
   bool levelFail = false;
   bool levelWon = false;  // a win has been handled: it pays and unlocks once, and the clock stops
+  bool rewardPaid = false;  // the win's double reward has been paid
   float p1_distance = 0, p2_distance = 0, p3_distance = 0, p4_distance = 0, p5_distance = 0, p6_distance = 0;
   float First = 0, Second = 0, Third = 0, Fourth = 0, Fifth = 0, Sixth = 0;
   Ref<SceneObject> levelComplete_UI, levelFail_UI, gamePlay_UI, pause_UI, settings_UI;

@@ -107,6 +107,13 @@ void GameManager::Claim() {
 }
 
 void GameManager::Reward() {
+  // One double reward per won race: the bonus pays the level's score once more, however many reward
+  // notifications arrive before the next level has loaded.
+  if (rewardPaid || !levelWon) {
+    log::Info("reward: ", rewardPaid ? "already paid this race" : "no win to double", "; nothing more paid");
+    return;
+  }
+  rewardPaid = true;
   Reward_2X();
   SetInteractable(claim_Btn, false);
   SetInteractable(reward_2X_Btn, false);
