@@ -23,6 +23,7 @@
 #include "desktop/model/png_file.h"
 #include "desktop/render_check.h"
 #include "desktop/scene_renderer.h"
+#include "desktop/share_bridge.h"
 #include "desktop/ui_painter.h"
 #include "platform/engine/application.h"
 #include "platform/input/input.h"
@@ -135,6 +136,7 @@ class DesktopRun {
   ~DesktopRun() {
     engine_.paintStep = nullptr;
     Application::SetLinkOpener(nullptr);
+    UninstallDesktopShareBridge();
   }
   DesktopRun(const DesktopRun&) = delete;
   DesktopRun& operator=(const DesktopRun&) = delete;
@@ -157,6 +159,7 @@ class DesktopRun {
     Application::SetLinkOpener([](const std::string& url) {
       if (SDL_OpenURL(url.c_str()) != 0) log::Warn("desktop: cannot open ", url, ": ", SDL_GetError());
     });
+    InstallDesktopShareBridge();
     UpdateSizes();
     running_ = true;
     const Uint64 start = SDL_GetPerformanceCounter();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -13,9 +14,17 @@ struct Application {
   static bool quitRequested();
   static void ResetQuit();
   // Opens a link with the system's handler (the desktop's); headless, the link is only recorded.
-  static void OpenURL(const std::string& url);
+  // Only web links (http, https) and mail links (mailto) are opened, the scheme in any case; anything
+  // else (an empty link, a space or control character anywhere, a bare path, file:, javascript:, ...)
+  // is refused with a warning on the log, and neither recorded nor passed on. Returns whether the link
+  // was accepted. The link goes to the opener as one argument, never through a shell.
+  static bool OpenURL(const std::string& url);
+  // Whether OpenURL would accept this link.
+  static bool IsOpenableLink(std::string_view url);
   static void SetLinkOpener(std::function<void(const std::string&)> opener);
+  // Links accepted so far, oldest first.
   static const std::vector<std::string>& openedLinks();
+  static void ClearOpenedLinks();
 };
 
 }  // namespace zv

@@ -1,0 +1,117 @@
+#include "presentation/showroom.h"
+
+#include "platform/engine/engine.h"
+
+namespace zv {
+
+// --- FixedTouchField ---
+
+void FixedTouchField::OnPointerDown(const PointerEvent& e) {
+  Pressed = true;
+  PointerId = e.pointerId;
+  PointerOld = e.position;
+}
+
+void FixedTouchField::OnPointerUp(const PointerEvent&) { Pressed = false; }
+
+void FixedTouchField::OnEnable() { instance = this; }
+
+void FixedTouchField::Update() {
+  if (!Pressed) {
+    TouchDist = Vec2(0, 0);
+    return;
+  }
+  Vec2 now;
+  if (PointerId >= 0) {
+    // By finger id, not by place in the touch list: lifting another finger first reorders the list.
+    const Touch* t = Input::FindTouch(PointerId);
+    if (!t) {
+      TouchDist = Vec2(0, 0);
+      return;
+    }
+    now = t->position;
+  } else {
+    now = Input::mousePosition();
+  }
+  TouchDist = now - PointerOld;
+  PointerOld = now;
+}
+
+void FixedTouchField::OnDisable() {
+  Pressed = false;
+  TouchDist = Vec2(0, 0);
+}
+
+void FixedTouchField::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+// --- OrbitMovement ---
+
+float OrbitMovement::ClampAngle(float angle, float min, float max) {
+  if (angle < -360.0f) angle += 360.0f;
+  if (angle > 360.0f) angle -= 360.0f;
+  if (angle < min) return min;
+  if (angle > max) return max;
+  return angle;
+}
+
+void OrbitMovement::OnEnable() { instance = this; }
+
+void OrbitMovement::Start() {
+  const Quat r = gameObject().rotation();
+  rotationYAxis = HeadingDeg(r);
+  // Pitch in (-180, 180]: a camera authored looking slightly up starts at, say, -10, not at 350 (which
+  // the clamp would throw up to the highest pitch).
+  rotationXAxis = PitchDeg(r);
+  // The showroom camera carries no physics body here, so there is no body rotation to freeze.
+}
+
+void OrbitMovement::LateUpdate() {
+  SceneObject* t = target.get();
+  if (!t) return;
+  // Without a touch field there is simply no drag: the camera still settles around the target.
+  const Vec2 drag = FixedTouchField::instance ? FixedTouchField::instance->TouchDist : Vec2(0, 0);
+  // Per frame, not per second: the drag is already "this frame's" movement. Screen y grows downwards,
+  // so a drag up (negative y) is the positive pitch momentum that lowers the camera.
+  velocityX += xSpeed * drag.x * 0.02f;
+  velocityY += ySpeed * -drag.y * 0.02f;
+
+  rotationYAxis += velocityX;
+  rotationXAxis -= velocityY;
+  rotationXAxis = ClampAngle(rotationXAxis, yMinLimit, yMaxLimit);
+
+  const Quat rotation = EulerDeg(rotationXAxis, rotationYAxis, 0.0f);
+  const Vec3 position = t->position() + rotation * Vec3(xpos, ypos, -distance);
+  gameObject().SetRotation(rotation);
+  gameObject().SetPosition(position);
+
+  const float fraction = Clamp01(Time::deltaTime() * smoothTime);
+  velocityX -= velocityX * fraction;
+  velocityY -= velocityY * fraction;
+}
+
+void OrbitMovement::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+// --- Rotate_CharacterByTouch ---
+
+void Rotate_CharacterByTouch::Update() {
+  if (Input::touchCount() == 0) return;
+  touch = Input::GetTouch(0);
+  if (touch.phase != TouchPhase::Moved) return;
+  rotationY = EulerDeg(0.0f, -touch.deltaPosition.x * rotation_Speed, 0.0f);
+  gameObject().SetRotation(rotationY * gameObject().rotation());
+}
+
+// --- Player ---
+
+void Player::Update() {
+  const float dt = Time::deltaTime();
+  SceneObject& o = gameObject();
+  o.SetPosition(o.position() + o.forward() * (moveSpeed * Input::GetAxis("Vertical") * dt));
+  o.SetRotation(o.rotation() * EulerDeg(0.0f, rotationSpeed * Input::GetAxis("Horizontal") * dt, 0.0f));
+}
+
+}  // namespace zv
