@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/cars.h"
+#include "core/store_link.h"
 #include "content/sound_content.h"
 #include "content/ui_kit.h"
 #include "frontend/garage.h"
@@ -15,7 +16,9 @@
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/render/mesh.h"
+#include "presentation/showroom.h"
 #include "race/player_script.h"
+#include "services/share_app.h"
 
 namespace zv {
 
@@ -84,8 +87,8 @@ void BuildShowroom(MenuBuild& b, const CarCatalog* cars) {
   // A ring of low kerb blocks around the stage.
   for (int i = 0; i < 16; ++i) {
     const float a = static_cast<float>(i) * 0.3927f;
-    MeshRenderer* block = AddMesh(*room, "Kerb", MeshRenderer::Shape::Box, Vec3(6.0f * std::cos(a), 0.15f, 6.0f * std::sin(a)),
-                                  Vec3(1.6f, 0.3f, 0.5f), Color::FromRgb(i % 2 ? 0xD32F2F : 0xF5F5F5));
+    MeshRenderer* block = AddMesh(*room, "Kerb", MeshRenderer::Shape::Box, Vec3(13.0f * std::cos(a), 0.2f, 13.0f * std::sin(a)),
+                                  Vec3(4.6f, 0.4f, 0.7f), Color::FromRgb(i % 2 ? 0xD32F2F : 0xF5F5F5));
     block->gameObject().localRotation = EulerDeg(0, 90.0f - a * 57.2958f, 0);
   }
   b.carSpot = room->CreateChild("Car Spot");
@@ -116,10 +119,22 @@ void BuildShowroom(MenuBuild& b, const CarCatalog* cars) {
     }
   }
 
+  // The camera orbits the car on show; in the garage a drag turns it. It starts on the car's front
+  // three-quarter view, set off sideways so that the car stands right of the menu's buttons.
+  SceneObject* pivot = room->CreateChild("Showroom Pivot");
+  pivot->localPosition = Vec3(0, 0.7f, 0);
   SceneObject* cam = b.s.CreateObject("Menu Camera");
   cam->AddComponent<Camera>()->fieldOfView = 50.0f;
-  cam->SetPosition(Vec3(5.2f, 2.6f, 7.4f));
-  cam->LookAt(Vec3(1.4f, 0.8f, 0.0f));
+  cam->localRotation = EulerDeg(12, 145, 0);
+  auto* orbit = cam->AddComponent<OrbitMovement>();
+  orbit->target = pivot;
+  orbit->distance = 8.5f;
+  orbit->xpos = -2.4f;
+  orbit->xSpeed = 1.0f;
+  orbit->ySpeed = 0.5f;
+  orbit->smoothTime = 3.0f;
+  orbit->yMinLimit = 2.0f;
+  orbit->yMaxLimit = 60.0f;
 }
 
 // --- pages ---
@@ -135,8 +150,14 @@ void BuildMainMenu(MenuBuild& b) {
   AddButton(page, "Settings Button", Corner(0, 0, 70, 510, 380, 80), "SETTINGS")
       ->AddListener([m] { m->Setting(true); });
   AddButton(page, "Exit Button", Corner(0, 1, 24, 24, 150, 64), "EXIT")->AddListener([m] { m->ExitPanel(true); });
-  AddButton(page, "Rate Button", Corner(1, 1, 210, 24, 170, 64), "RATE");
-  AddButton(page, "Share Button", Corner(1, 1, 24, 24, 170, 64), "SHARE");
+  AddButton(page, "Rate Button", Corner(1, 1, 210, 24, 170, 64), "RATE")
+      ->AddListener([m] { m->OpenLink(kStorePageLink); });
+  Button* share = AddButton(page, "Share Button", Corner(1, 1, 24, 24, 170, 64), "SHARE");
+  auto* shareApp = share->gameObject().AddComponent<ShareApp>();
+  share->AddListener([shareApp, m] {
+    m->ButtonClick();
+    shareApp->shareText();
+  });
 }
 
 void BuildModeChooser(MenuBuild& b, SceneObject* page) {
@@ -229,9 +250,11 @@ void BuildGarage(MenuBuild& b) {
   Menu* m = b.menu;
 
   // Dragging anywhere over the car turns the view (the buttons above take their own presses).
-  auto* field = page->CreateChild("Touch Field")->AddComponent<Image>();
+  SceneObject* touch = page->CreateChild("Touch Field");
+  auto* field = touch->AddComponent<Image>();
   field->rect = UiRect::Fill();
   field->color = Color{0, 0, 0, 0};
+  touch->AddComponent<FixedTouchField>();
 
   AddLabel(page, "Title", UiRect::At(0.5f, 0.07f, 500, 60), "GARAGE", 44)->color = kTitleYellow;
   g->carName = AddLabel(page, "Car Name", UiRect::At(0.66f, 0.2f, 600, 70), "", 50);
