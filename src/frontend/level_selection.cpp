@@ -145,7 +145,9 @@ void LevelSelection::OpenMode(RaceType type) {
 void LevelSelection::ChooseMode(RaceType type) {
   PlayFrontendCue(Effects::SelectMode);
   GameConstants::raceType = type;
-  GameConstants::currentMode = ModeNumber(type);
+  // The mode of the analytics events is one of the three chosen here; the championship keeps the
+  // last of them, as its races are reported under it.
+  if (type != RaceType::ChampionLeague) GameConstants::currentMode = ModeNumber(type);
   OpenMode(GameConstants::raceType);
   SetShown(levelSelection, true);
   SetShown(ModeSelection, false);
@@ -155,8 +157,7 @@ void LevelSelection::ChooseMode(RaceType type) {
 void LevelSelection::Race() { ChooseMode(RaceType::Race); }
 void LevelSelection::Time() { ChooseMode(RaceType::Time); }
 void LevelSelection::CheckPoint() { ChooseMode(RaceType::CheckPoint); }
-// The championship chooses its mode like the others: its races are reported and unlocked as mode 3,
-// the mode whose keys ("3Level0", ...) they write.
+// The championship button opens its grid like the others (its levels read and write mode 3's keys).
 void LevelSelection::ChampionLeague() { ChooseMode(RaceType::ChampionLeague); }
 
 void LevelSelection::OpenModeSelection() {

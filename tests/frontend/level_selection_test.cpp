@@ -85,14 +85,15 @@ TEST_F(LevelSelectionTest, ChoosingAModeOpensItsGrid) {
     const char* button;
     const char* grid;
     RaceType type;
+    int mode;  // the analytics mode: the championship keeps the last one chosen
   };
-  for (const Case c : {Case{"Time Mode", "Time Levels", RaceType::Time},
-                       Case{"ChampionLeague Mode", "ChampionLeague Levels", RaceType::ChampionLeague},
-                       Case{"Race Mode", "Race Levels", RaceType::Race}}) {
+  for (const Case c : {Case{"Time Mode", "Time Levels", RaceType::Time, 1},
+                       Case{"ChampionLeague Mode", "ChampionLeague Levels", RaceType::ChampionLeague, 1},
+                       Case{"Race Mode", "Race Levels", RaceType::Race, 0}}) {
     GameConstants::TotalAi_Cars = 0;
     Tap(kChooser + c.button);
     EXPECT_EQ(GameConstants::raceType, c.type) << c.button;
-    EXPECT_EQ(GameConstants::currentMode, ModeNumber(c.type)) << c.button;
+    EXPECT_EQ(GameConstants::currentMode, c.mode) << c.button;
     EXPECT_EQ(GameConstants::TotalAi_Cars, 4) << c.button;
     EXPECT_EQ(LastEffect(), SoundManager::instance->selectMode.get()) << c.button;
     EXPECT_TRUE(Shown(kGrids + c.grid)) << c.button;
