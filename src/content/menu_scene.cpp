@@ -373,6 +373,11 @@ void BuildMenuScene(Scene& s) {
   BuildGarage(b);
   BuildSettings(b);
   BuildExitPanel(b);
+
+  auto* back = b.menu->gameObject().AddComponent<MenuBackKey>();
+  back->menu = b.menu;
+  back->levelPanel = b.levels->levelSelection;
+  back->purchasePanel = b.garage->congragulation_Panel;
 }
 
 }  // namespace zv

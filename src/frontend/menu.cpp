@@ -135,3 +135,34 @@ void Menu::Controls(int x) {
 }
 
 }  // namespace zv
+
+#include "platform/input/input.h"
+
+namespace zv {
+
+namespace {
+bool IsShown(const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); }
+}  // namespace
+
+void MenuBackKey::Update() {
+  if (Input::GetKeyDown("Escape")) Back();
+}
+
+void MenuBackKey::Back() {
+  Menu* m = menu.get();
+  if (!m) return;
+  if (IsShown(m->exitPanel)) return m->ExitPanel(false);
+  if (IsShown(m->settings)) return m->Setting(false);
+  if (IsShown(purchasePanel)) {
+    purchasePanel->SetActive(false);
+    return;
+  }
+  if (IsShown(levelPanel)) {
+    if (SceneObject* s = m->scripts.get())
+      if (LevelSelection* ls = s->GetComponent<LevelSelection>()) return ls->OpenModeSelection();
+  }
+  if (IsShown(m->levelSelection) || IsShown(m->carSelection)) return m->MainMenu();
+  m->ExitPanel(true);
+}
+
+}  // namespace zv

@@ -51,3 +51,20 @@ class Menu : public Component {
 };
 
 }  // namespace zv
+
+namespace zv {
+
+// The back key of the menu (Escape, a phone's back button): closes the overlay on top (exit prompt,
+// settings, the garage's purchase panel), else goes one page back (level grid to mode chooser, a page
+// to the main menu), and on the main menu opens the exit prompt.
+class MenuBackKey : public Component {
+  ZV_COMPONENT(MenuBackKey)
+ public:
+  Ref<Menu> menu;
+  Ref<SceneObject> levelPanel;          // the level grids, inside the level-selection page
+  Ref<SceneObject> purchasePanel;       // the garage's purchase message
+  void Update() override;
+  void Back();
+};
+
+}  // namespace zv

@@ -4,6 +4,7 @@
 #include "core/prefs_keys.h"
 #include "frontend/level_selection.h"
 #include "menu_fixture.h"
+#include "platform/input/input.h"
 
 namespace zv {
 namespace {
@@ -103,6 +104,34 @@ TEST_F(MenuTest, OverlaysWorkWithoutAnAdFacade) {
   Tap("Canvas/Main Menu/Exit Button");
   Tap("Canvas/Exit Panel/Yes Button");
   EXPECT_TRUE(Application::quitRequested());
+}
+
+TEST_F(MenuTest, TheBackKeyClosesTheTopOverlayOrGoesOnePageBack) {
+  Returning();
+  LoadMenu();
+  auto back = [&] {
+    Input::SetKey("Escape", true);
+    engine->Frame(kFrame);
+    Input::EndFrame();
+    Input::SetKey("Escape", false);
+    engine->Frame(kFrame);
+    Input::EndFrame();
+  };
+  Tap("Canvas/Main Menu/Play Button");
+  Tap("Canvas/Level Selection/Mode Selection/Race Mode");
+  back();
+  EXPECT_TRUE(Shown("Canvas/Level Selection/Mode Selection"));
+  back();
+  EXPECT_TRUE(Shown("Canvas/Main Menu"));
+  Tap("Canvas/Main Menu/Settings Button");
+  back();
+  EXPECT_FALSE(Shown("Canvas/Settings"));
+  back();
+  EXPECT_TRUE(Shown("Canvas/Exit Panel"));
+  back();
+  EXPECT_FALSE(Shown("Canvas/Exit Panel"));
+  EXPECT_FALSE(Application::quitRequested());
+  Input::Reset();
 }
 
 }  // namespace
