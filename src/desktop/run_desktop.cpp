@@ -253,6 +253,9 @@ class DesktopRun {
   void PollEvents() {
     SDL_Event e;
     InputState& in = Input::State();
+    mousePressedThisFrame_ = false;
+    for (SDL_Event& d : deferred_) SDL_PushEvent(&d);
+    deferred_.clear();
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT: running_ = false; break;
@@ -281,8 +284,16 @@ class DesktopRun {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            // The game sees the mouse button once a frame: a press and release between two frames
+            // would cancel out, so the release waits for the next frame and the quick click counts.
+            if (!down && mousePressedThisFrame_) {
+              deferred_.push_back(e);
+              break;
+            }
             in.mousePosition = MousePixels(e.button.x, e.button.y);
-            in.mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
+            in.mouseDown = down;
+            mousePressedThisFrame_ = down;
           }
           break;
         case SDL_FINGERDOWN: {
@@ -436,6 +447,8 @@ class DesktopRun {
   bool autopilot_ = false;
   std::map<SDL_FingerID, int> fingers_;
   std::vector<SDL_Event> releases_;  // scripted releases for the next frame
+  std::vector<SDL_Event> deferred_;  // input held back to the next frame
+  bool mousePressedThisFrame_ = false;
   Vec2 fb_{kWidth, kHeight}, pointScale_{1, 1};
   bool running_ = false, vsync_ = false;
   long frames_ = 0;
