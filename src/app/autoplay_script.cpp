@@ -62,7 +62,7 @@ std::string ParseWords(const std::vector<std::string>& w, AutoplayStep& s) {
     if (w[1].empty()) return cmd + " needs a non-empty " + (kind == AutoplayStepKind::UntilScene ? "scene name" : "path or text");
     s.kind = kind;
     s.target = w[1];
-    s.seconds = kAutoplayDefaultTimeout;
+    s.seconds = hasTimeout ? kAutoplayDefaultTimeout : 0;
     if (args == 2) return CheckSeconds(w[2], true, s.seconds);
     return {};
   };
