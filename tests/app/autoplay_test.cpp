@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/vehicle.h"
 
 using namespace zv;
 
@@ -240,6 +242,230 @@ TEST(AutoplayPath, SuffixesMatchOnSlashBoundaries) {
   EXPECT_FALSE(PathEndsWith("Canvas/Main Menu/Play Button", "in Menu/Play Button"));
   EXPECT_FALSE(PathEndsWith("Canvas/Main Menu/Play Button", ""));
   EXPECT_FALSE(PathEndsWith("Play Button", "Canvas/Play Button"));
+}
+
+// --- the default play, against a small stand-in of the game with the same object paths ---
+
+struct FakeGame {
+  PrefsStore* store = nullptr;
+  bool showFirstRun = true;
+  bool hasPlayButton = true;
+  std::vector<bool> plan;  // each race's outcome in turn (true: won); none left: the race never ends
+  int level = 0;
+  int races = 0;
+  int racesDrivenByAutopilot = 0;
+  std::vector<std::string> taps;  // what was pressed, in order
+};
+FakeGame* g_game = nullptr;
+
+// The stand-in race: the car may be driven after half a second, the outcome shows after 3 s.
+class FakeRace : public Component {
+  ZV_COMPONENT(FakeRace)
+ public:
+  SceneObject* car = nullptr;
+  SceneObject* hud = nullptr;
+  SceneObject* won = nullptr;
+  SceneObject* lost = nullptr;
+  void Update() override {
+    ++frames_;
+    if (frames_ == 30) car->GetComponent<VehicleController>()->canControl = true;
+    if (frames_ != 180 || g_game->plan.empty()) return;
+    const bool win = g_game->plan.front();
+    g_game->plan.erase(g_game->plan.begin());
+    ++g_game->races;
+    if (car->GetComponent<AiDriver>()->enabled()) ++g_game->racesDrivenByAutopilot;
+    car->GetComponent<VehicleController>()->canControl = false;
+    hud->SetActive(false);
+    if (win) {
+      g_game->store->SetInt("0LevelCompleted" + std::to_string(g_game->level), 1);
+      if (g_game->level == 5) g_game->store->SetInt("M0_Unlocked", 1);
+    }
+    (win ? won : lost)->SetActive(true);
+  }
+
+ private:
+  int frames_ = 0;
+};
+
+// The mode chooser opens the Time mode on its first frame once the Race mode is won.
+class FakeModeChooser : public Component {
+  ZV_COMPONENT(FakeModeChooser)
+ public:
+  void Update() override {
+    if (g_game->store->GetInt("M0_Unlocked") == 1) g_game->store->SetInt("1Level0", 1);
+  }
+};
+
+struct DefaultPlayTest : ::testing::Test {
+  Engine engine;
+  std::unique_ptr<PrefsStore> store = PrefsStore::InMemory();
+  std::ostringstream out;
+  FakeGame game;
+
+  static SceneObject* Panel(SceneObject* parent, const std::string& name, bool active) {
+    SceneObject* o = parent->CreateChild(name);
+    o->AddComponent<UiPanel>();
+    o->AddComponent<Image>();
+    o->SetActive(active);
+    return o;
+  }
+  Button* Tap(SceneObject* parent, const std::string& name, std::function<void()> fn) {
+    SceneObject* o = parent->CreateChild(name);
+    Button* b = o->AddComponent<Button>();
+    o->CreateChild("Text")->AddComponent<TextLabel>()->text = name;
+    b->AddListener([this, o, fn = std::move(fn)] {
+      game.taps.push_back(o->Path());
+      fn();
+    });
+    return b;
+  }
+
+  void SetUp() override {
+    log::SetEchoToStderr(false);
+    game.store = store.get();
+    g_game = &game;
+    engine.RegisterScene("Boot", [this](Scene& s) {
+      SceneObject* canvas = s.CreateObject("Canvas");
+      SceneObject* panel = Panel(canvas, "First Run Panel", game.showFirstRun);
+      Tap(panel, "Confirm Button", [this] {
+        store->SetInt("FirstPlay", 1);
+        SceneManager::LoadScene(1);
+      });
+      if (!game.showFirstRun) {
+        store->SetInt("FirstPlay", 1);
+        SceneManager::LoadScene(1);
+      }
+    });
+    engine.RegisterScene("Consent", [this](Scene& s) {
+      SceneObject* panel = Panel(s.CreateObject("Canvas"), "Privacy Panel", true);
+      Tap(panel, "Accept Button", [this] {
+        store->SetInt("privace_once", 1);
+        SceneManager::LoadScene("Menu");
+      });
+    });
+    engine.RegisterScene("Menu", [this](Scene& s) {
+      SceneObject* canvas = s.CreateObject("Canvas");
+      SceneObject* main = Panel(canvas, "Main Menu", true);
+      SceneObject* selection = Panel(canvas, "Level Selection", false);
+      SceneObject* modes = Panel(selection, "Mode Selection", true);
+      modes->AddComponent<FakeModeChooser>();
+      SceneObject* levels = Panel(selection, "Level Panel", false);
+      SceneObject* race = Panel(levels, "Race Levels", true);
+      if (game.hasPlayButton) Tap(main, "Play Button", [=] { selection->SetActive(true); });
+      Tap(modes, "Race Mode", [=] { levels->SetActive(true); });
+      Tap(modes, "Time Mode", [] {})->interactable = false;
+      for (int l = 1; l <= 6; ++l)
+        Tap(race, "Level " + std::to_string(l), [this, l] {
+          game.level = l - 1;
+          SceneManager::LoadScene("GamePlay");
+        })->interactable = l == 1;
+    });
+    engine.RegisterScene("GamePlay", [this](Scene& s) {
+      SceneObject* car = s.CreateObject("Player Car");
+      car->tag = "Player";
+      car->AddComponent<VehicleController>();
+      car->AddComponent<AiDriver>()->SetEnabled(false);
+      SceneObject* canvas = s.CreateObject("Canvas");
+      SceneObject* hud = Panel(canvas, "GamePlay UI", true);
+      SceneObject* pause = Panel(canvas, "Pause UI", false);
+      SceneObject* won = Panel(canvas, "Level Complete UI", false);
+      SceneObject* lost = Panel(canvas, "Level Fail UI", false);
+      Tap(hud, "Pause Button", [=] { pause->SetActive(true); });
+      Tap(pause, "Restart Button", [] { SceneManager::LoadScene("GamePlay"); });
+      Tap(pause, "Home Button", [] { SceneManager::LoadScene("Menu"); });
+      Tap(won, "Reward 2X Button", [] {});
+      Tap(won, "Claim Button", [this] {
+        ++game.level;
+        SceneManager::LoadScene("GamePlay");
+      });
+      Tap(lost, "Restart Button", [] { SceneManager::LoadScene("GamePlay"); });
+      auto* r = s.CreateObject("Race")->AddComponent<FakeRace>();
+      r->car = car;
+      r->hud = hud;
+      r->won = won;
+      r->lost = lost;
+    });
+    engine.LoadSceneNow(0);
+  }
+  void TearDown() override { g_game = nullptr; }
+
+  AutoplayResult Play() {
+    AutoplayRunner runner(engine, *store, out);
+    return RunDefaultPlay(runner);
+  }
+  static std::string Level(int l) { return "Canvas/Level Selection/Level Panel/Race Levels/Level " + std::to_string(l); }
+};
+
+TEST_F(DefaultPlayTest, WinsEveryRaceLevelRestartingLostRacesThenOpensTheModeChooser) {
+  game.plan = {false, true, true, false, false, false, true, true, true, true};
+  const AutoplayResult r = Play();
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(game.races, 10);
+  EXPECT_EQ(game.racesDrivenByAutopilot, 10);
+  const std::vector<std::string> expected = {
+      "Canvas/First Run Panel/Confirm Button",
+      "Canvas/Privacy Panel/Accept Button",
+      "Canvas/Main Menu/Play Button",
+      "Canvas/Level Selection/Mode Selection/Race Mode",
+      Level(1),
+      "Canvas/Level Fail UI/Restart Button",
+      "Canvas/Level Complete UI/Claim Button",
+      "Canvas/Level Complete UI/Claim Button",
+      "Canvas/Level Fail UI/Restart Button",
+      "Canvas/Level Fail UI/Restart Button",
+      "Canvas/Level Fail UI/Restart Button",
+      "Canvas/Level Complete UI/Claim Button",
+      "Canvas/Level Complete UI/Claim Button",
+      "Canvas/Level Complete UI/Claim Button",
+      "Canvas/Level Complete UI/Claim Button",
+      "Canvas/GamePlay UI/Pause Button",
+      "Canvas/Pause UI/Home Button",
+      "Canvas/Main Menu/Play Button",
+  };
+  EXPECT_EQ(game.taps, expected);
+  EXPECT_EQ(engine.activeScene()->name(), "Menu");
+  // The last line: the saved keys a second after the mode chooser opened.
+  const auto prefs = nlohmann::json::parse(out.str());
+  EXPECT_EQ(prefs["M0_Unlocked"], 1);
+  EXPECT_EQ(prefs["1Level0"], 1);
+  EXPECT_EQ(prefs["privace_once"], 1);
+  EXPECT_EQ(prefs["0LevelCompleted5"], 1);
+}
+
+TEST_F(DefaultPlayTest, TheFirstRunPanelIsTappedOnlyWhenItShows) {
+  game.showFirstRun = false;
+  game.plan = std::vector<bool>(6, true);
+  engine.LoadSceneNow(0);
+  ASSERT_TRUE(Play());
+  EXPECT_EQ(game.taps.at(0), "Canvas/Privacy Panel/Accept Button");
+}
+
+TEST_F(DefaultPlayTest, StepsThatCannotHappenFailNamingTheStepAndTheScreen) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeGame&)> setUp;
+    std::string expected;
+  } cases[] = {
+      {"fourth loss", [](FakeGame& g) { g.plan = {true, false, false, false, false}; },
+       "race for level 2 (restart 3): the race was lost 4 times"},
+      {"race never ends", [](FakeGame& g) { g.plan = {true}; },
+       "race for level 2: neither the win panel nor the loss panel showed within 900 s"},
+      {"no play button", [](FakeGame& g) { g.hasPlayButton = false; },
+       "opening the mode chooser: \"Canvas/Main Menu/Play Button\" was not there to tap within 30 s; on scene "
+       "\"Menu\""},
+  };
+  for (const Case& c : cases) {
+    FakeGame fresh;
+    fresh.store = game.store;
+    game = fresh;
+    c.setUp(game);
+    for (const auto& [k, v] : store->All()) store->SetInt(k, 0);
+    engine.LoadSceneNow(0);
+    const AutoplayResult r = Play();
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_NE(r.error.find("default play, " + c.expected), std::string::npos) << c.name << ": " << r.error;
+    EXPECT_NE(r.error.find("visible panels:"), std::string::npos) << r.error;
+  }
 }
 
 // The command around the runner: the script file and its wrong lines.
