@@ -29,6 +29,19 @@ usage:
                                              one headless race, the player's car on autopilot;
                                              TYPE is race, time, checkpoint or championship,
                                              N the level 0..5, K the car index
+  zorvanta autoplay [--script FILE] [--seed S] [--data-dir DIR]
+                                             the game from its boot scene, headless, played by a
+                                             script (without one: a fresh install's play through
+                                             every Race level, then the saved keys). Script lines:
+                                               tap PATH-OR-TEXT       press a visible button
+                                               wait SECONDS           run frames for that long
+                                               until-scene NAME [TIMEOUT]
+                                               until-visible PATH-OR-TEXT [TIMEOUT]
+                                               drive autopilot|idle   the player's car drives itself
+                                               ads finish|skip|fail   how the next video ends
+                                               screen | prefs         print one JSON line
+                                               quit
+                                             (# comments; "quoted" arguments; timeouts 300 s)
   zorvanta prefs dump [--data-dir DIR]       print the saved keys as one JSON object
   zorvanta prefs get KEY [--data-dir DIR]    print one saved value (0 when missing)
   zorvanta prefs set KEY VALUE [--data-dir DIR]
@@ -173,6 +186,24 @@ int RaceCommand(const Args& a, const std::filesystem::path& dataDir, std::ostrea
   return RunRaceCommand(r, out, err);
 }
 
+int AutoplayCommand(const Args& a, const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
+  if (auto e = CheckOptions(a, {"--data-dir", "--script", "--seed"}, {}); !e.empty()) return Usage(err, e);
+  if (a.positional.size() > 1) return Usage(err, "unexpected argument '" + a.positional[1] + "'");
+  AutoplayRequest r;
+  if (auto it = a.options.find("--script"); it != a.options.end()) {
+    if (it->second.empty()) return Usage(err, "--script needs a file name");
+    r.script = std::filesystem::path(it->second);
+  }
+  if (auto it = a.options.find("--seed"); it != a.options.end()) {
+    auto sv = ParseInt(it->second);
+    if (!sv || *sv < 0 || *sv > UINT32_MAX)
+      return Usage(err, "--seed '" + it->second + "' is not a number 0..4294967295");
+    r.seed = static_cast<std::uint32_t>(*sv);
+  }
+  r.dataDir = dataDir;
+  return RunAutoplayCommand(r, out, err);
+}
+
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -203,6 +234,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   }
   if (cmd == "prefs") return PrefsCommand(a, dataDir, out, err);
   if (cmd == "race") return RaceCommand(a, dataDir, out, err);
+  if (cmd == "autoplay") return AutoplayCommand(a, dataDir, out, err);
   return Usage(err, "unknown command '" + cmd + "'");
 }
 

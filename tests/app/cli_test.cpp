@@ -46,6 +46,8 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(h.code, 0);
   EXPECT_NE(h.out.find("zorvanta race --type"), std::string::npos);
   EXPECT_NE(h.out.find("prefs dump"), std::string::npos);
+  EXPECT_NE(h.out.find("zorvanta autoplay [--script FILE] [--seed S]"), std::string::npos);
+  EXPECT_NE(h.out.find("until-visible PATH-OR-TEXT"), std::string::npos);
   auto v = Cli({"--version"});
   EXPECT_EQ(v.code, 0);
   EXPECT_EQ(v.out.rfind("zorvanta ", 0), 0u);
@@ -68,6 +70,12 @@ TEST_F(CliTest, WrongArgumentsAreNamedWithExitTwo) {
       {{"prefs", "frobnicate"}, "frobnicate"},
       {{"prefs", "dump", "--json"}, "--json"},
       {{"--data-dir"}, "--data-dir"},
+      {{"autoplay", "--type", "race"}, "--type"},
+      {{"autoplay", "--json"}, "--json"},
+      {{"autoplay", "--seed", "x"}, "--seed 'x'"},
+      {{"autoplay", "--seed", "4294967296"}, "--seed '4294967296'"},
+      {{"autoplay", "--script", ""}, "--script"},
+      {{"autoplay", "play.txt"}, "play.txt"},
   };
   for (auto& c : cases) {
     auto args = c.args;

@@ -1,0 +1,74 @@
+// `zorvanta autoplay`: the whole game headless, driven by a script or by the default play.
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+#include "app/autoplay.h"
+#include "app/autoplay_script.h"
+#include "app/commands.h"
+#include "app/game_app.h"
+#include "platform/engine/engine.h"
+
+namespace zv {
+
+namespace {
+
+// Reads the whole file; false with `error` set when it cannot.
+bool ReadScript(const std::filesystem::path& file, std::string& text, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    error = "is a directory";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = std::filesystem::exists(file, ec) ? "cannot be opened" : "does not exist";
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot be read";
+    return false;
+  }
+  text = s.str();
+  return true;
+}
+
+}  // namespace
+
+int RunAutoplayCommand(const AutoplayRequest& r, std::ostream& out, std::ostream& err) {
+  std::vector<AutoplayStep> steps;
+  const std::string name = r.script ? r.script->string() : std::string();
+  if (r.script) {
+    std::string text, error;
+    if (!ReadScript(*r.script, text, error)) {
+      err << "autoplay: the script " << name << " " << error << "\n";
+      return 2;
+    }
+    AutoplayScript script = ParseAutoplayScript(text);
+    for (const AutoplayScriptError& e : script.errors) err << "autoplay: " << name << ":" << e.line << ": " << e.message << "\n";
+    if (!script.ok()) return 2;
+    steps = std::move(script.steps);
+  }
+
+  GameApp app(GameApp::Options{r.dataDir, r.seed});
+  Engine& engine = app.engine();
+  if (engine.sceneCountInBuildSettings() == 0) {
+    err << "autoplay: the game has no scenes to play\n";
+    return 1;
+  }
+  engine.LoadSceneNow(0);
+  AutoplayRunner runner(engine, app.store(), out);
+  const AutoplayResult result = r.script ? runner.Run(steps) : RunDefaultPlay(runner);
+  app.Flush();
+  if (!result) {
+    if (r.script) err << "autoplay: " << name << ":" << result.line << ": " << result.error << "\n";
+    else err << "autoplay: " << result.error << "\n";
+    return result.exitCode;
+  }
+  return 0;
+}
+
+}  // namespace zv
