@@ -539,15 +539,4 @@ TEST_F(AutoplayCommandTest, AScriptPlaysTheGameFromItsBootScene) {
       << f.err;
 }
 
-// The default play against the real scenes: enable once the menu's mode chooser and the boot and consent
-// panels are in place.
-TEST_F(AutoplayCommandTest, DISABLED_TheDefaultPlayWinsTheRaceModeAndOpensTheTimeMode) {
-  const Run r = Cli({"--seed", "1"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  const auto prefs = nlohmann::json::parse(r.out);
-  EXPECT_EQ(prefs["M0_Unlocked"], 1);
-  EXPECT_EQ(prefs["1Level0"], 1);
-  EXPECT_EQ(prefs["privace_once"], 1);
-}
-
 }  // namespace
