@@ -61,6 +61,8 @@ int RunAutoplayCommand(const AutoplayRequest& r, std::ostream& out, std::ostream
   }
   engine.LoadSceneNow(0);
   AutoplayRunner runner(engine, app.store(), out);
+  // The boot scene's first frame: what it shows is on screen before the first line runs.
+  runner.Frame();
   const AutoplayResult result = r.script ? runner.Run(steps) : RunDefaultPlay(runner);
   app.Flush();
   if (!result) {

@@ -522,7 +522,8 @@ TEST_F(AutoplayCommandTest, AnUnreadableScriptIsNamed) {
 }
 
 TEST_F(AutoplayCommandTest, AScriptPlaysTheGameFromItsBootScene) {
-  const Run r = Cli({"--script", Script("until-scene Menu 30\nprefs\nscreen\n"), "--seed", "7"});
+  const Run r = Cli({"--script", Script("tap START\nuntil-scene Consent 10\ntap ACCEPT\nuntil-scene Menu 30\nprefs\nscreen\n"),
+                     "--seed", "7"});
   ASSERT_EQ(r.code, 0) << r.err;
   std::istringstream lines(r.out);
   std::string prefs, screen;
