@@ -163,12 +163,12 @@ void BuildMainMenu(MenuBuild& b) {
 void BuildModeChooser(MenuBuild& b, SceneObject* page) {
   SceneObject* chooser = AddPanel(page, "Mode Selection", true, false);
   b.levels->ModeSelection = chooser;
-  AddLabel(chooser, "Title", UiRect::At(0.5f, 0.12f, 900, 80), "CHOOSE A MODE", 56)->color = kTitleYellow;
+  AddLabel(chooser, "Title", UiRect::At(0.5f, 0.15f, 800, 80), "CHOOSE A MODE", 54)->color = kTitleYellow;
   LevelSelection* ls = b.levels;
   for (std::size_t i = 0; i < kModes.size(); ++i) {
     const ModeLook& look = kModes[i];
     Button* card = AddButton(chooser, std::string(look.object) + " Mode",
-                             UiRect::At(0.5f + (static_cast<float>(i) - 1.5f) * 0.235f, 0.5f, 280, 320), "");
+                             FromMiddle((static_cast<float>(i) - 1.5f) * 236.0f, 0.5f, 224, 320), "");
     SceneObject* o = &card->gameObject();
     AddLabel(o, "Name", UiRect{{0, 0.08f}, {1, 0.28f}, {10, 0}, {-10, 0}}, look.name, 34);
     AddLabel(o, "Info", UiRect{{0, 0.3f}, {1, 0.5f}, {14, 0}, {-14, 0}}, look.info, 21);
@@ -206,12 +206,12 @@ void BuildLevelGrids(MenuBuild& b, SceneObject* page) {
     SceneObject* grid = panel->CreateChild(std::string(look.object) + " Levels");
     *grids[g] = grid;
     grid->SetActive(look.type == RaceType::Race);
-    AddLabel(grid, "Title", UiRect::At(0.5f, 0.12f, 900, 80), std::string(look.name) + " — CHOOSE A LEVEL", 50)->color =
+    AddLabel(grid, "Title", UiRect::At(0.5f, 0.17f, 820, 70), std::string(look.name) + " — CHOOSE A LEVEL", 46)->color =
         kTitleYellow;
     for (int i = 0; i < 6; ++i) {
-      const float x = 0.5f + static_cast<float>(i % 3 - 1) * 0.18f;
+      const float dx = static_cast<float>(i % 3 - 1) * 230.0f;
       const float y = i < 3 ? 0.38f : 0.64f;
-      Button* btn = AddButton(grid, "Level " + std::to_string(i + 1), UiRect::At(x, y, 200, 160), "");
+      Button* btn = AddButton(grid, "Level " + std::to_string(i + 1), FromMiddle(dx, y, 200, 160), "");
       SceneObject* o = &btn->gameObject();
       AddLabel(o, "Text", UiRect{{0, 0.1f}, {1, 0.7f}, {0, 0}, {0, 0}}, std::to_string(i + 1), 64);
       AddLabel(o, "Caption", UiRect{{0, 0.66f}, {1, 0.92f}, {0, 0}, {0, 0}}, "LEVEL", 20);
@@ -273,9 +273,9 @@ void BuildGarage(MenuBuild& b) {
   AddStatRow(st, "HANDLING", 0.79f, g->handling, kGreen);
   AddStatRow(st, "NITRO", 0.89f, g->nitro, kGreen);
 
-  g->previousbutton = AddButton(page, "Previous Button", UiRect::At(0.4f, 0.5f, 110, 110), "<");
+  g->previousbutton = AddButton(page, "Previous Button", Corner(0, 0.5f, 450, -55, 110, 110), "<");
   g->previousbutton->AddListener([g] { g->PrevCar(); });
-  g->nextbutton = AddButton(page, "Next Button", UiRect::At(0.93f, 0.5f, 110, 110), ">");
+  g->nextbutton = AddButton(page, "Next Button", Corner(1, 0.5f, 30, -55, 110, 110), ">");
   g->nextbutton->AddListener([g] { g->NextCar(); });
 
   Image* tag = AddBox(page, "Price Tag", UiRect::At(0.66f, 0.77f, 300, 56), Color{0.35f, 0.25f, 0.02f, 0.92f});
@@ -311,11 +311,11 @@ void BuildSettings(MenuBuild& b) {
   AddBox(page, "Box", UiRect::At(0.5f, 0.5f, 860, 560));
   AddLabel(page, "Title", UiRect::At(0.5f, 0.18f, 700, 80), "SETTINGS", 56)->color = kTitleYellow;
   auto* switches = page->AddComponent<SoundButton>();
-  Button* sound = AddButton(page, "Sound Button", UiRect::At(0.37f, 0.34f, 300, 86), "");
+  Button* sound = AddButton(page, "Sound Button", FromMiddle(-165, 0.34f, 300, 86), "");
   sound->AddListener([m] { m->Sound(); });
   switches->sound_on = AddLabel(&sound->gameObject(), "On", UiRect::Fill(), "SOUND: ON", kButtonText)->owner();
   switches->sound_off = AddLabel(&sound->gameObject(), "Off", UiRect::Fill(), "SOUND: OFF", kButtonText)->owner();
-  Button* music = AddButton(page, "Music Button", UiRect::At(0.63f, 0.34f, 300, 86), "");
+  Button* music = AddButton(page, "Music Button", FromMiddle(165, 0.34f, 300, 86), "");
   music->AddListener([m] { m->Music(); });
   switches->music_on = AddLabel(&music->gameObject(), "On", UiRect::Fill(), "MUSIC: ON", kButtonText)->owner();
   switches->music_off = AddLabel(&music->gameObject(), "Off", UiRect::Fill(), "MUSIC: OFF", kButtonText)->owner();
@@ -323,7 +323,7 @@ void BuildSettings(MenuBuild& b) {
   const char* schemes[] = {"WHEEL", "BUTTONS", "TILT"};
   const char* names[] = {"Wheel Button", "Buttons Button", "Tilt Button"};
   for (int i = 0; i < 3; ++i)
-    AddButton(page, names[i], UiRect::At(0.5f + static_cast<float>(i - 1) * 0.2f, 0.6f, 230, 80), schemes[i])
+    AddButton(page, names[i], FromMiddle(static_cast<float>(i - 1) * 250.0f, 0.6f, 230, 80), schemes[i])
         ->AddListener([m, i] { m->Controls(i); });
   AddButton(page, "Close Button", UiRect::At(0.5f, 0.78f, 300, 86), "CLOSE")->AddListener([m] { m->Setting(false); });
 }
@@ -334,8 +334,8 @@ void BuildExitPanel(MenuBuild& b) {
   Menu* m = b.menu;
   AddBox(panel, "Box", UiRect::At(0.5f, 0.45f, 700, 360));
   AddLabel(panel, "Title", UiRect::At(0.5f, 0.34f, 640, 70), "LEAVE ZORVANTA?", 50)->color = kTitleYellow;
-  AddButton(panel, "Yes Button", UiRect::At(0.38f, 0.55f, 230, 80), "YES")->AddListener([m] { m->QuitGame(); });
-  AddButton(panel, "No Button", UiRect::At(0.62f, 0.55f, 230, 80), "NO")->AddListener([m] { m->ExitPanel(false); });
+  AddButton(panel, "Yes Button", FromMiddle(-140, 0.55f, 230, 80), "YES")->AddListener([m] { m->QuitGame(); });
+  AddButton(panel, "No Button", FromMiddle(140, 0.55f, 230, 80), "NO")->AddListener([m] { m->ExitPanel(false); });
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ UiRect Corner(float ax, float ay, float dx, float dy, float w, float h) {
   return UiRect{{ax, ay}, {ax, ay}, {x0, y0}, {x0 + w, y0 + h}};
 }
 
+UiRect FromMiddle(float dx, float ay, float w, float h) {
+  UiRect r = UiRect::At(0.5f, ay, w, h);
+  r.offsetMin.x += dx;
+  r.offsetMax.x += dx;
+  return r;
+}
+
 SceneObject* AddPanel(SceneObject* parent, std::string name, bool active, bool dim) {
   SceneObject* p = parent->CreateChild(std::move(name));
   p->AddComponent<UiPanel>();

@@ -20,6 +20,9 @@ Button* AddButton(SceneObject* parent, std::string name, const UiRect& rect, std
 // A box anchored to one corner of its parent: (ax, ay) is the corner (0 or 1 each), (dx, dy) the offset
 // of the box's near corner from it, inwards, in reference pixels.
 UiRect Corner(float ax, float ay, float dx, float dy, float w, float h);
+// A box of size (w, h) centred `dx` reference pixels right of the parent's middle, at height `ay` (a
+// fraction): rows that keep their spacing on every window shape from 4:3 to 21:9.
+UiRect FromMiddle(float dx, float ay, float w, float h);
 // A page or overlay: a child that fills its parent, marked as a panel, dimming what is behind it when
 // `dim` (the dim background also keeps presses from reaching what lies below).
 SceneObject* AddPanel(SceneObject* parent, std::string name, bool active, bool dim = true);
