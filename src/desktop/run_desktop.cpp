@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +18,9 @@
 #include "desktop/audio_device.h"
 #include "desktop/gl.h"
 #include "desktop/model/autoclick.h"
+#include "desktop/scripted_run.h"
+#include "desktop/sdl_input.h"
 #include "desktop/model/font_atlas.h"
-#include "desktop/model/png_file.h"
 #include "desktop/render_check.h"
 #include "desktop/scene_renderer.h"
 #include "desktop/share_bridge.h"
@@ -36,7 +36,8 @@ namespace zv {
 
 namespace {
 
-using desktop::AutoClickStep;
+using desktop::ScreenshotPlan;
+using desktop::ScriptedRun;
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr float kMaxFrameSeconds = 0.1f;
@@ -52,39 +53,10 @@ struct Window {
   }
 };
 
-struct ScreenshotPlan {
-  std::string file;
-  double after = 3.0;
-  std::vector<AutoClickStep> clicks;
-  std::size_t nextClick = 0;
-};
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
   return v && *v ? v : nullptr;
-}
-
-// Key names the input model knows ("Horizontal"/"Vertical" come from the arrows and WASD).
-const char* KeyName(SDL_Scancode sc) {
-  switch (sc) {
-    case SDL_SCANCODE_LEFT: return "Left";
-    case SDL_SCANCODE_RIGHT: return "Right";
-    case SDL_SCANCODE_UP: return "Up";
-    case SDL_SCANCODE_DOWN: return "Down";
-    case SDL_SCANCODE_W: return "W";
-    case SDL_SCANCODE_A: return "A";
-    case SDL_SCANCODE_S: return "S";
-    case SDL_SCANCODE_D: return "D";
-    case SDL_SCANCODE_SPACE: return "Space";
-    case SDL_SCANCODE_N: return "N";
-    case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT: return "LeftShift";
-    case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_AC_BACK: return "Escape";  // the phone's back button
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return "Return";
-    default: return nullptr;
-  }
 }
 
 // "1920x1080" -> (1920, 1080); false for anything else.
@@ -151,7 +123,7 @@ class DesktopRun {
   }
 
   int Run(std::optional<ScreenshotPlan> shot) {
-    shot_ = std::move(shot);
+    if (shot) shot_.emplace(std::move(*shot), w_.window);
     autopilot_ = Env("ZV_AUTOPILOT") != nullptr;
     events_.Install();
     engine_.paintStep = [this] { Paint(); };
@@ -166,7 +138,7 @@ class DesktopRun {
     Uint64 last = start;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     while (running_) {
-      RunAutoClicks();  // scripted taps and keys join this frame's events
+      if (shot_) shot_->Step(engine_, input_.pointScale());  // scripted taps and keys join this frame's events
       PollEvents();
       if (!running_) break;
       const Uint64 now = SDL_GetPerformanceCounter();
@@ -185,14 +157,14 @@ class DesktopRun {
         running_ = false;
         if (shot_) {
           std::cerr << "zorvanta: the game quit at " << engine_.unscaledTime() << " s, before the screenshot at "
-                    << shot_->after << " s\n";
+                    << shot_->after() << " s\n";
           return 1;
         }
         break;
       }
-      if (shot_ && engine_.unscaledTime() >= shot_->after) {
+      if (shot_ && shot_->Due(engine_)) {
         LogFrames(start, freq);
-        return TakeScreenshot();
+        return shot_->TakeScreenshot(engine_, fb_);
       }
       SDL_GL_SwapWindow(w_.window);
       if (!vsync_ && !shot_) LimitRate(now, freq);
@@ -222,47 +194,20 @@ class DesktopRun {
     SDL_GetWindowSize(w_.window, &ww, &wh);
     SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
     fb_ = Vec2(static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1)));
-    pointScale_ = Vec2(fb_.x / static_cast<float>(std::max(ww, 1)), fb_.y / static_cast<float>(std::max(wh, 1)));
+    input_.SetScreen(fb_, Vec2(fb_.x / static_cast<float>(std::max(ww, 1)), fb_.y / static_cast<float>(std::max(wh, 1))));
   }
 
-  Vec2 MousePixels(int x, int y) const {
-    return {static_cast<float>(x) * pointScale_.x, static_cast<float>(y) * pointScale_.y};
-  }
-
-  // Small, reused ids for SDL's finger ids: the lowest one no finger down holds.
-  int FingerId(SDL_FingerID f) {
-    if (auto it = fingers_.find(f); it != fingers_.end()) return it->second;
-    auto taken = [&](int id) {
-      for (const auto& [k, v] : fingers_)
-        if (v == id) return true;
-      return false;
-    };
-    int id = 0;
-    while (taken(id)) ++id;
-    fingers_[f] = id;
-    return id;
-  }
-
-  void ReleaseEverything() {
-    for (auto& [name, down] : Input::State().keys) down = false;
-    Input::State().mouseDown = false;
-    for (auto& [f, id] : fingers_) Input::CancelTouch(id);
-    fingers_.clear();
-  }
-
+  // Window and application events here; input events go to the input model.
   void PollEvents() {
     SDL_Event e;
-    InputState& in = Input::State();
-    mousePressedThisFrame_ = false;
-    for (SDL_Event& d : deferred_) SDL_PushEvent(&d);
-    deferred_.clear();
+    input_.BeginFrame();
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             app_.Flush();
-            ReleaseEverything();
+            input_.ReleaseEverything();
           } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
             UpdateSizes();
           } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -272,120 +217,11 @@ class DesktopRun {
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_TERMINATING: app_.Flush(); break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-          const bool down = e.type == SDL_KEYDOWN;
-          if (down && e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) running_ = false;
-          if (const char* name = KeyName(e.key.keysym.scancode)) Input::SetKey(name, down);
+          if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) running_ = false;
+          input_.Handle(e);
           break;
-        }
-        case SDL_MOUSEMOTION:
-          if (e.motion.which != SDL_TOUCH_MOUSEID) in.mousePosition = MousePixels(e.motion.x, e.motion.y);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            // The game sees the mouse button once a frame: a press and release between two frames
-            // would cancel out, so the release waits for the next frame and the quick click counts.
-            if (!down && mousePressedThisFrame_) {
-              deferred_.push_back(e);
-              break;
-            }
-            in.mousePosition = MousePixels(e.button.x, e.button.y);
-            in.mouseDown = down;
-            mousePressedThisFrame_ = down;
-          }
-          break;
-        case SDL_FINGERDOWN: {
-          const Vec2 p{e.tfinger.x * fb_.x, e.tfinger.y * fb_.y};
-          Input::BeginTouch(FingerId(e.tfinger.fingerId), p);
-          break;
-        }
-        case SDL_FINGERMOTION:
-          if (auto it = fingers_.find(e.tfinger.fingerId); it != fingers_.end())
-            Input::MoveTouch(it->second, Vec2{e.tfinger.x * fb_.x, e.tfinger.y * fb_.y});
-          break;
-        case SDL_FINGERUP:
-          if (auto it = fingers_.find(e.tfinger.fingerId); it != fingers_.end()) {
-            Input::EndTouch(it->second, Vec2{e.tfinger.x * fb_.x, e.tfinger.y * fb_.y});
-            fingers_.erase(it);
-          }
-          break;
-        default: break;
+        default: input_.Handle(e); break;
       }
-    }
-  }
-
-  // A scripted tap or key goes down in one frame and up in the next, through SDL's queue.
-  void PushTap(const AutoClickStep& s) {
-    SDL_Event move{};
-    move.type = SDL_MOUSEMOTION;
-    move.motion.windowID = SDL_GetWindowID(w_.window);
-    move.motion.x = static_cast<Sint32>(s.x / pointScale_.x);
-    move.motion.y = static_cast<Sint32>(s.y / pointScale_.y);
-    SDL_PushEvent(&move);
-    SDL_Event down{};
-    down.type = SDL_MOUSEBUTTONDOWN;
-    down.button.windowID = move.motion.windowID;
-    down.button.button = SDL_BUTTON_LEFT;
-    down.button.state = SDL_PRESSED;
-    down.button.clicks = 1;
-    down.button.x = move.motion.x;
-    down.button.y = move.motion.y;
-    SDL_PushEvent(&down);
-    SDL_Event up = down;
-    up.type = SDL_MOUSEBUTTONUP;
-    up.button.state = SDL_RELEASED;
-    releases_.push_back(up);
-  }
-
-  bool PushKey(const AutoClickStep& s) {
-    const SDL_Scancode sc = SDL_GetScancodeFromName(s.target.c_str());
-    if (sc == SDL_SCANCODE_UNKNOWN || !KeyName(sc)) return false;
-    SDL_Event down{};
-    down.type = SDL_KEYDOWN;
-    down.key.windowID = SDL_GetWindowID(w_.window);
-    down.key.state = SDL_PRESSED;
-    down.key.keysym.scancode = sc;
-    down.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&down);
-    SDL_Event up = down;
-    up.type = SDL_KEYUP;
-    up.key.state = SDL_RELEASED;
-    releases_.push_back(up);
-    return true;
-  }
-
-  void RunAutoClicks() {
-    if (!shot_) return;
-    for (SDL_Event& e : releases_) SDL_PushEvent(&e);
-    releases_.clear();
-    auto& steps = shot_->clicks;
-    while (shot_->nextClick < steps.size() && engine_.unscaledTime() + 1e-9 >= steps[shot_->nextClick].at) {
-      const AutoClickStep& s = steps[shot_->nextClick++];
-      if (s.kind == AutoClickStep::Kind::Tap) {
-        log::Info("autoclick at ", engine_.unscaledTime(), " s: tap at ", s.x, ", ", s.y);
-        PushTap(s);
-        continue;
-      }
-      if (s.kind == AutoClickStep::Kind::Key) {
-        if (PushKey(s)) log::Info("autoclick at ", engine_.unscaledTime(), " s: key ", s.target);
-        else log::Warn("autoclick: '", s.target, "' is not a key the game reads");
-        continue;
-      }
-      const bool isScene = engine_.BuildIndexOf(s.target) >= 0;
-      if (s.kind == AutoClickStep::Kind::LoadScene || (isScene && !engine_.FindPath(s.target))) {
-        if (!isScene) {
-          log::Warn("autoclick: no scene named '", s.target, "'");
-          continue;
-        }
-        log::Info("autoclick at ", engine_.unscaledTime(), " s: loading scene ", s.target);
-        engine_.LoadScene(s.target);
-        continue;
-      }
-      const auto result = UiEventSystem::ClickPath(engine_, s.target);
-      if (result) log::Info("autoclick at ", engine_.unscaledTime(), " s: clicked ", s.target);
-      else log::Warn("autoclick at ", engine_.unscaledTime(), " s: ", result.reason);
     }
   }
 
@@ -404,22 +240,6 @@ class DesktopRun {
     });
     renderer_.EndFrame();
     desktop::CheckGlErrors("frame");
-  }
-
-  int TakeScreenshot() {
-    const int w = static_cast<int>(fb_.x), h = static_cast<int>(fb_.y);
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
-    std::string error;
-    if (!desktop::WritePng(shot_->file, w, h, rgba, true, error)) {
-      std::cerr << "zorvanta: " << error << "\n";
-      return 1;
-    }
-    log::Info("screenshot: ", shot_->file, " (", w, " x ", h, ") at ", engine_.unscaledTime(), " s, scene ",
-              engine_.activeScene() ? engine_.activeScene()->name() : "none");
-    return 0;
   }
 
   void LogFrames(Uint64 start, double freq) const {
@@ -443,13 +263,10 @@ class DesktopRun {
   desktop::AudioDevice audio_;
   desktop::SceneRenderer renderer_;
   desktop::UiPainter ui_;
-  std::optional<ScreenshotPlan> shot_;
+  desktop::SdlInput input_;
+  std::optional<ScriptedRun> shot_;
   bool autopilot_ = false;
-  std::map<SDL_FingerID, int> fingers_;
-  std::vector<SDL_Event> releases_;  // scripted releases for the next frame
-  std::vector<SDL_Event> deferred_;  // input held back to the next frame
-  bool mousePressedThisFrame_ = false;
-  Vec2 fb_{kWidth, kHeight}, pointScale_{1, 1};
+  Vec2 fb_{kWidth, kHeight};
   bool running_ = false, vsync_ = false;
   long frames_ = 0;
 };
