@@ -92,15 +92,7 @@ void BuildRaceHud(GamePlayBuild& b) {
   SceneObject* settings = AddPanel(canvas, "Settings UI", false);
   gm->settings_UI = settings;
   AddTitle(settings, "SETTINGS");
-  auto* switches = settings->AddComponent<SoundButton>();
-  Button* sound = AddButton(settings, "Sound Button", UiRect::At(0.36f, 0.34f, 320, 86), "");
-  sound->AddListener([gm] { gm->Sound(); });
-  switches->sound_on = AddLabel(&sound->gameObject(), "On", UiRect::Fill(), "SOUND: ON", kButtonText)->owner();
-  switches->sound_off = AddLabel(&sound->gameObject(), "Off", UiRect::Fill(), "SOUND: OFF", kButtonText)->owner();
-  Button* music = AddButton(settings, "Music Button", UiRect::At(0.64f, 0.34f, 320, 86), "");
-  music->AddListener([gm] { gm->Music(); });
-  switches->music_on = AddLabel(&music->gameObject(), "On", UiRect::Fill(), "MUSIC: ON", kButtonText)->owner();
-  switches->music_off = AddLabel(&music->gameObject(), "Off", UiRect::Fill(), "MUSIC: OFF", kButtonText)->owner();
+  AddSoundSwitches(settings, 0.34f, 320, [gm] { gm->Sound(); }, [gm] { gm->Music(); });
   AddLabel(settings, "Controls Title", UiRect::At(0.5f, 0.5f, 600, 52), "CONTROLS", 36);
   AddButton(settings, "Wheel Controls Button", UiRect::At(0.3f, 0.62f, 250, 80), "WHEEL")
       ->AddListener([gm] { gm->Controls(0); });

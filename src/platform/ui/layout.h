@@ -49,6 +49,9 @@ struct UiLayout {
   // The rectangle children of `o` anchor in.
   static ScreenRect ParentRectOf(const SceneObject& o, Vec2 screenSize);
 
+  // The root objects of the loaded scenes in paint order (active scene, then persistent; roots by
+  // canvas sorting order, scene order among equals).
+  static std::vector<SceneObject*> RootsInPaintOrder(Engine& engine);
   // Every widget that paints, in paint order (see above), with its rectangle.
   static std::vector<PaintItem> Collect(Engine& engine, Vec2 screenSize);
 
