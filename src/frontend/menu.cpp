@@ -166,3 +166,16 @@ void MenuBackKey::Back() {
 }
 
 }  // namespace zv
+
+namespace zv {
+
+void ControlSchemeChoice::Update() {
+  const int current = static_cast<int>(MobileControlScheme::Current());
+  for (std::size_t i = 0; i < captions.size() && i < names.size(); ++i)
+    if (TextLabel* l = captions[i].get()) {
+      std::string text = static_cast<int>(i) == current ? "✓ " + names[i] : names[i];
+      if (l->text != text) l->text = std::move(text);
+    }
+}
+
+}  // namespace zv
