@@ -256,6 +256,8 @@ struct FallbackCase {
   const char* second;  // who serves the second interstitial of the run
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
+
 struct InterstitialFallbackTest : AdsFacadeTest, ::testing::WithParamInterface<FallbackCase> {};
 
 TEST_P(InterstitialFallbackTest, TheSecondInterstitialOfARun) {
@@ -339,9 +341,12 @@ struct RewardCase {
 
 TEST_F(AdsFacadeTest, OnlyAVideoWatchedToTheEndPays) {
   const RewardCase cases[] = {
-      {"corvel finished", false, ads::VideoOutcome::Finish, 1}, {"corvel skipped", false, ads::VideoOutcome::Skip, 0},
-      {"corvel failed", false, ads::VideoOutcome::Fail, 0},     {"tessaro finished", true, ads::VideoOutcome::Finish, 1},
-      {"tessaro skipped", true, ads::VideoOutcome::Skip, 0},    {"tessaro failed", true, ads::VideoOutcome::Fail, 0},
+      {"corvel finished", false, ads::VideoOutcome::Finish, 1},
+      {"corvel skipped", false, ads::VideoOutcome::Skip, 0},
+      {"corvel failed", false, ads::VideoOutcome::Fail, 0},
+      {"tessaro finished", true, ads::VideoOutcome::Finish, 1},
+      {"tessaro skipped", true, ads::VideoOutcome::Skip, 0},
+      {"tessaro failed", true, ads::VideoOutcome::Fail, 0},
   };
   WriteIds(Ids());
   Build();

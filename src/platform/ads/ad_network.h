@@ -13,9 +13,10 @@
 //                                     takes the presses underneath
 //     "Banner"                        one per shown banner: dark grey box at its position and size,
 //                                     child "Text" reading "Ad — offline · 320×50" (" · Test ad")
-//     "Interstitial"                  full-screen UiPanel: "Title" ("Ad — offline"), "Detail",
-//                                     "Close Button" (child "Text": "CLOSE")
-//     "Rewarded Video"                full-screen UiPanel: "Title", "Detail", "Count Down"
+//     "Interstitial"                  full-screen UiPanel: "Title" ("Ad — offline"), "Detail"
+//                                     ("Corvel · interstitial"), "Test Label" ("Test ad", test mode
+//                                     only), "Note", "Close Button" (child "Text": "CLOSE")
+//     "Rewarded Video"                full-screen UiPanel: the same labels, "Count Down"
 //                                     ("Reward in 5" ... "Reward earned"), "Skip Button" ("SKIP"), and
 //                                     once the count-down has run out, "Close Button" ("CLOSE")
 // The root goes when its last ad has gone.

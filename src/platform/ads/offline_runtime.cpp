@@ -177,7 +177,10 @@ void Runtime::StartShow(ShowSpec spec) {
 
   AddText(v, "Title", UiRect::At(0.5f, 0.34f, 900, 90), std::string(kOfflineCaption), 64);
   AddText(v, "Detail", UiRect::At(0.5f, 0.45f, 900, 48), s->spec.detail, 30, kSoft);
-  if (s->spec.testMode) AddText(v, "Test Label", UiRect::At(0.5f, 0.53f, 600, 44), std::string(kTestAdCaption), 30, kTestYellow);
+  if (s->spec.testMode)
+    AddText(v, "Test Label", UiRect::At(0.5f, 0.53f, 600, 44), std::string(kTestAdCaption), 30, kTestYellow);
+  AddText(v, "Note", UiRect::At(0.5f, 0.86f, 1000, 36),
+          "No ad network is reached: this panel stands in for an ad.", 22, kSoft);
 
   Button* close = AddButton(v, std::string(kCloseButtonName), Corner(1, 0, 24, 24, 200, 72), "CLOSE");
   close->AddListener(ender(ShowEnd::Finished));

@@ -118,7 +118,9 @@ void FinishInit(Runtime& rt) {
     const std::string msg = "initialisation failed: the game id is empty";
     log::Info("tessaro: ", msg);
     for (auto& w : waiting)
-      Tell(rt, w, [msg](InitializationListener& l) { l.OnInitializationFailed(InitializationError::InvalidArgument, msg); });
+      Tell(rt, w, [msg](InitializationListener& l) {
+        l.OnInitializationFailed(InitializationError::InvalidArgument, msg);
+      });
     Broadcast(rt, [msg](Listener& l) { l.OnAdsDidError(msg); });
     for (auto& [id, p] : st.placements) {
       auto loads = std::move(p.waiting);
