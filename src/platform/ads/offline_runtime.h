@@ -45,7 +45,8 @@ struct ShowSpec {
 
 class Runtime : public std::enable_shared_from_this<Runtime> {
  public:
-  // The runtime of this engine, created (and hooked into its frames) on first use.
+  // The runtime of this engine, created (and hooked into its frames) on first use. That first use must
+  // not come from inside another frameBegin hook (the hook list must not grow while it runs).
   static Runtime& Of(Engine& engine);
   static Runtime& Current() { return Of(Engine::Current()); }
 
