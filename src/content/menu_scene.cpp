@@ -18,6 +18,7 @@
 #include "platform/render/mesh.h"
 #include "presentation/showroom.h"
 #include "race/player_script.h"
+#include "services/ad_placements.h"
 #include "services/share_app.h"
 
 namespace zv {
@@ -321,11 +322,15 @@ void BuildSettings(MenuBuild& b) {
 }
 
 void BuildExitPanel(MenuBuild& b) {
-  SceneObject* panel = AddDialog(b.canvas, "Exit Panel", {700, 360}, 0.45f, "LEAVE ZORVANTA?", 0.34f, 50);
+  SceneObject* panel = AddDialog(b.canvas, "Exit Panel", {700, 330}, 0.37f, "LEAVE ZORVANTA?", 0.24f, 50);
   b.menu->exitPanel = panel;
   Menu* m = b.menu;
-  AddButton(panel, "Yes Button", FromMiddle(-140, 0.55f, 230, 80), "YES")->AddListener([m] { m->QuitGame(); });
-  AddButton(panel, "No Button", FromMiddle(140, 0.55f, 230, 80), "NO")->AddListener([m] { m->ExitPanel(false); });
+  AddButton(panel, "Yes Button", FromMiddle(-140, 0.47f, 230, 80), "YES")->AddListener([m] { m->QuitGame(); });
+  AddButton(panel, "No Button", FromMiddle(140, 0.47f, 230, 80), "NO")->AddListener([m] { m->ExitPanel(false); });
+  // A medium rectangle below the prompt while it is up.
+  auto* banner = panel->AddComponent<CorvelBigBannerAd>();
+  banner->adPosition = ads::corvel::AdPosition::Bottom;
+  banner->bannerstyle = adsize::bigbanner;
 }
 
 }  // namespace

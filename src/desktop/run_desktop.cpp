@@ -25,6 +25,7 @@
 #include "desktop/scene_renderer.h"
 #include "desktop/share_bridge.h"
 #include "desktop/ui_painter.h"
+#include "platform/ads/ad_script.h"
 #include "platform/engine/application.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
@@ -125,6 +126,9 @@ class DesktopRun {
   int Run(std::optional<ScreenshotPlan> shot) {
     if (shot) shot_.emplace(std::move(*shot), w_.window);
     autopilot_ = Env("ZV_AUTOPILOT") != nullptr;
+    // In the window the player closes or skips an ad with its own buttons; a self-driving demo lets
+    // them close themselves.
+    ads::SetAutoResolve(autopilot_);
     events_.Install();
     engine_.paintStep = [this] { Paint(); };
     Application::ResetQuit();

@@ -26,6 +26,8 @@ void Menu::Awake() { instance = this; }
 
 void Menu::OnDestroy() {
   if (instance == this) instance = nullptr;
+  // The menu's banners go with the menu: left up, the top one would cover the race screen's pause button.
+  if (AdsManager* ads = AdsManager::Instance) ads->DestroyEveryBanner();
 }
 
 void Menu::Start() {

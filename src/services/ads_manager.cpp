@@ -195,6 +195,7 @@ void AdsManager::RequestBanner(corvel::AdSize size, corvel::AdPosition position)
   if (!adsEnabled) return;
   const std::string& unit = size == corvel::AdSize::Banner() ? corvelBannerID : corvelBigBannerID;
   log::Info("ads: banner unit ", unit, ", size ", size.Describe(), ", position ", static_cast<int>(position));
+  if (bannerView) forgottenBanners_.push_back(bannerView);
   bannerView = corvel::BannerView::Create(unit, size, position);  // the one before is only forgotten
   CorvelEvents(bannerView);
   bannerView->LoadAd(corvel::AdRequest{});
@@ -210,6 +211,13 @@ void AdsManager::TopBanner() {
 
 void AdsManager::DestoryBanner() {
   if (bannerView) bannerView->Destroy();
+}
+
+void AdsManager::DestroyEveryBanner() {
+  for (auto& weak : forgottenBanners_)
+    if (auto banner = weak.lock()) banner->Destroy();
+  forgottenBanners_.clear();
+  DestoryBanner();
 }
 
 void AdsManager::RequestInterstitial() {

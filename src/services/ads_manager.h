@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,9 @@ class AdsManager : public Component {
   void TopBanner();
   // Destroys the current banner, if any.
   void DestoryBanner();
+  // Destroys the current banner and every one a later request made it forget: a screen that goes takes
+  // all its banners with it.
+  void DestroyEveryBanner();
   void RequestInterstitial();
   void RequestRewardedVideo();
   // --- showing ---
@@ -133,6 +137,7 @@ class AdsManager : public Component {
   void RewardedVideoEvents(const std::shared_ptr<ads::corvel::RewardedAd>& ad);
   void PayReward(const char* from);
 
+  std::vector<std::weak_ptr<ads::corvel::BannerView>> forgottenBanners_;
   int interstitialRequests_ = 0;
   int rewardsPaid_ = 0;
   std::shared_ptr<TessaroBridge> bridge_;
