@@ -212,7 +212,7 @@ void BannerView::Paint() {
   });
   std::string caption = std::string(kOfflineCaption) + " · " + size_.Describe();
   if (IsTestId(unit_)) caption += " · " + std::string(kTestAdCaption);
-  ads::detail::AddText(v, "Text", UiRect::Fill(), std::move(caption), size_.height >= 100 ? 26.0f : 22.0f,
+  ads::detail::AddText(v, "Text", UiRect::Fill(), std::move(caption), size_.height >= 100 ? 26.0f : 15.0f,
                        kBannerText);
 }
 

@@ -21,7 +21,7 @@ struct RuntimeEntry {
 };
 thread_local std::vector<RuntimeEntry> g_runtimes;
 
-constexpr Color kPanel{0.11f, 0.11f, 0.12f, 0.97f};
+constexpr Color kPanel{0.11f, 0.11f, 0.12f, 1.0f};
 constexpr Color kSoft{0.78f, 0.78f, 0.8f, 1.0f};
 constexpr Color kTestYellow{1.0f, 0.85f, 0.3f, 1.0f};
 
@@ -109,7 +109,19 @@ SceneObject* Runtime::NewView(std::string name) {
     root->AddComponent<UiCanvas>()->sortingOrder = kOverlaySortingOrder;
     root_ = root;
   }
-  return root->CreateChild(std::move(name));
+  const bool banner = name == kBannerName;
+  SceneObject* view = root->CreateChild(std::move(name));
+  if (banner) {
+    // A full-screen ad stays on top of a banner that came after it: it moves to the end of the list.
+    std::vector<SceneObject*> fullScreen;
+    for (std::size_t i = 0; i < root->childCount(); ++i)
+      if (SceneObject* c = root->GetChild(i); c->name != kBannerName && !c->destroyPending()) fullScreen.push_back(c);
+    for (SceneObject* c : fullScreen) {
+      c->SetParent(nullptr, true);
+      c->SetParent(root, true);
+    }
+  }
+  return view;
 }
 
 void Runtime::RemoveView(Ref<SceneObject>& view) {
