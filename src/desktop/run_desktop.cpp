@@ -80,7 +80,17 @@ bool ParseSeconds(const char* text, double& out) {
   return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out) && out >= 0;
 }
 
-// Creates the window with a GL 3.3 core context; multisampling when the driver has it.
+// Whether the current GL context draws on the CPU (Mesa's llvmpipe and friends): every pixel costs
+// there, so the game skips multisampling and draws the world at a lower resolution.
+bool SoftwareRenderer() {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string name = r ? r : "";
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+    if (name.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+// Creates the window with a GL 3.3 core context; multisampling when the driver has it in hardware.
 // With `es`, an OpenGL ES 3.0 context instead: what a phone has, and a check that the renderer and
 // its shaders stay inside that subset.
 bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
@@ -95,6 +105,14 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
     w.window = SDL_CreateWindow("Zorvanta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (w.window) w.context = SDL_GL_CreateContext(w.window);
+    if (w.context && samples > 0 && SoftwareRenderer()) {
+      // On a software renderer multisampling halves the frame rate: open again without it.
+      SDL_GL_DeleteContext(w.context);
+      SDL_DestroyWindow(w.window);
+      w.context = nullptr;
+      w.window = nullptr;
+      continue;
+    }
     if (w.context) return true;
     error = SDL_GetError();
     if (w.window) SDL_DestroyWindow(w.window);
@@ -178,6 +196,7 @@ class DesktopRun {
   }
 
   void SetVsync(bool on) { vsync_ = on; }
+  void SetRenderScale(float scale) { renderer_.SetRenderScale(scale); }
 
   bool Init(std::string& error) {
     std::string fontError;
@@ -326,7 +345,7 @@ int RunDesktop(const std::filesystem::path& dataDir) {
   glGetIntegerv(GL_SAMPLES, &samples);
   log::Info("desktop: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
             reinterpret_cast<const char*>(glGetString(GL_VERSION)), ", ", samples, "x multisampling",
-            vsync ? ", vsync" : "");
+            vsync ? ", vsync" : "", SoftwareRenderer() ? ", software renderer" : "");
 
   int code = 0;
   {
@@ -336,6 +355,13 @@ int RunDesktop(const std::filesystem::path& dataDir) {
     if (check) desktop::RegisterRenderCheckScene(engine);
     DesktopRun run(window, app);
     run.SetVsync(vsync);
+    // The 3D view at 60% of the window's pixels on a software renderer (ZV_RENDER_SCALE overrides).
+    double renderScale = SoftwareRenderer() ? 0.6 : 1.0;
+    if (const char* rs = Env("ZV_RENDER_SCALE"); rs && !(ParseSeconds(rs, renderScale) && renderScale > 0)) {
+      std::cerr << "zorvanta: ZV_RENDER_SCALE='" << rs << "' is not a fraction such as 0.6\n";
+      return 2;
+    }
+    run.SetRenderScale(static_cast<float>(renderScale));
     if (!run.Init(error)) {
       std::cerr << "zorvanta: " << error << "\n";
       return 1;
