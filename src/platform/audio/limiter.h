@@ -1,8 +1,8 @@
-// The output stage of the mix: a peak limiter that rides the gain down smoothly when the sum gets loud,
-// followed by a soft knee that bends the few peaks the gain has not caught yet. Below the knee the
-// signal passes untouched; nothing that comes out reaches +-1, and there is no hard corner anywhere
-// (the knee's slope never exceeds 1 and the gain moves a little per sample), so a loud mix is quieter,
-// not clipped.
+// The output stage of the mix: a peak limiter that turns the gain down as the sum rises past the knee
+// and lets it back up slowly, then a soft knee as a last guard. Below the knee the signal passes
+// untouched; what comes out stays within the knee and never reaches +-1. The gain follows the signal's
+// own peaks, so it moves only as fast as the signal does: a loud mix gets quieter, it is not clipped,
+// and the limiter adds no step that was not in the signal.
 #pragma once
 
 namespace zv {
@@ -10,19 +10,24 @@ namespace zv {
 class Limiter {
  public:
   static constexpr float kKnee = 0.8f;         // level where the gain and the soft knee start to act
-  static constexpr float kAttackSeconds = 0.0015f;
+  static constexpr float kHoldSeconds = 0.01f;
   static constexpr float kReleaseSeconds = 0.15f;
 
   // In place, on `frames` frames of `channels` interleaved samples; the channels share one gain.
   void Process(float* samples, int frames, int channels, int sampleRate);
-  void Reset() { gain_ = 1.0f; }
-  float gain() const { return gain_; }
+  void Reset() {
+    env_ = 0.0f;
+    held_ = 0;
+  }
+  // The gain the limiter applies now (1 while the mix stays below the knee).
+  float gain() const { return env_ > kKnee ? kKnee / env_ : 1.0f; }
 
   // The soft knee alone: identity up to kKnee, then a tanh bend towards (never reaching) 1.
   static float SoftKnee(float v);
 
  private:
-  float gain_ = 1.0f;
+  float env_ = 0.0f;  // the followed peak level
+  int held_ = 0;      // samples the peak is still held for
 };
 
 }  // namespace zv
