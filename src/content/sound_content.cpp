@@ -60,8 +60,8 @@ class Mix {
     }
   }
 
-  // Low-passed noise (a one-pole filter; `smooth` near 1 is darker).
-  void Noise(float start, float dur, float amp, float smooth, float decayPerSecond) {
+  // Low-passed noise (a one-pole filter; `smooth` near 1 is darker), swelling in over `attack` seconds.
+  void Noise(float start, float dur, float amp, float smooth, float decayPerSecond, float attack = 0.0f) {
     const int first = static_cast<int>(start * kRate);
     const int n = static_cast<int>(dur * kRate);
     float lp = 0.0f;
@@ -72,6 +72,7 @@ class Mix {
       lp = smooth * lp + (1.0f - smooth) * white;
       const float t = static_cast<float>(i) / kRate;
       float env = std::exp(-decayPerSecond * t);
+      if (t < attack) env *= t / attack;
       const float tail = dur - t;
       if (tail < 0.01f) env *= tail / 0.01f;
       s_[at] += amp * env * lp;
@@ -329,7 +330,7 @@ ClipRef PickupChime() {
   for (int k = 0; k < 3; ++k)
     m.Note(0.06f * static_cast<float>(k), 0.45f - 0.06f * static_cast<float>(k), Midi(run[k]), Midi(run[k]), 0.35f,
            Wave::Sine, 0.003f, 7.0f, 0.03f);
-  m.Noise(0.0f, 0.12f, 0.12f, 0.5f, 30.0f);
+  m.Noise(0.0f, 0.12f, 0.12f, 0.5f, 30.0f, 0.004f);
   return m.Finish("car_pickup");
 }
 
