@@ -268,17 +268,47 @@ ClipRef Collide() {
   return m.Finish("collide_car");
 }
 
-std::array<ClipRef, 17> BuildAll() {
-  return {MenuMusic(),  RaceMusic(), WinTune(),   LoseTune(),
-          Click(),      Purchased(), Boost(),     SelectMode(),
-          NextCar(),    Ok(),        StartRace(), NextLevel(),
-          Beep("countdown_3", 440.0f, 0.25f), Beep("countdown_2", 440.0f, 0.25f),
-          Beep("countdown_1", 440.0f, 0.25f), Beep("countdown_go", 880.0f, 0.6f),
-          Collide()};
-}
+// Every cue's clip: its name and length, and how to make it.
+struct CueRecipe {
+  const char* name;
+  float seconds;  // the length its builder makes
+  ClipRef (*build)();
+};
 
+constexpr CueRecipe kCues[17] = {
+    {"music_main_menu", 4.0f, &MenuMusic},
+    {"music_gameplay", 4.0f, &RaceMusic},
+    {"music_level_complete", 3.0f, &WinTune},
+    {"music_level_fail", 3.0f, &LoseTune},
+    {"click", 0.05f, &Click},
+    {"purchased", 0.5f, &Purchased},
+    {"boost", 0.7f, &Boost},
+    {"select_mode", 0.14f, &SelectMode},
+    {"next_car", 0.25f, &NextCar},
+    {"ok", 0.3f, &Ok},
+    {"start_race", 0.6f, &StartRace},
+    {"next_level", 0.6f, &NextLevel},
+    {"countdown_3", 0.25f, [] { return Beep("countdown_3", 440.0f, 0.25f); }},
+    {"countdown_2", 0.25f, [] { return Beep("countdown_2", 440.0f, 0.25f); }},
+    {"countdown_1", 0.25f, [] { return Beep("countdown_1", 440.0f, 0.25f); }},
+    {"countdown_go", 0.6f, [] { return Beep("countdown_go", 880.0f, 0.6f); }},
+    {"collide_car", 0.4f, &Collide},
+};
+
+// The clips as the game holds them: named and timed at once, their samples made on first use.
 const std::array<ClipRef, 17>& AllClips() {
-  static const std::array<ClipRef, 17> clips = BuildAll();
+  static const std::array<ClipRef, 17> clips = [] {
+    std::array<ClipRef, 17> out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      auto c = std::make_shared<AudioClip>();
+      c->name = kCues[i].name;
+      c->sampleRate = kRate;
+      c->frames = static_cast<std::size_t>(kCues[i].seconds * kRate);
+      c->make = [build = kCues[i].build] { return build()->samples; };
+      out[i] = std::move(c);
+    }
+    return out;
+  }();
   return clips;
 }
 
@@ -379,7 +409,9 @@ CarSound* AddCarSound(SceneObject& car, bool playerCar) {
 ClipRef SynthClip(Effects cue) {
   const int i = static_cast<int>(cue);
   if (i < 0 || i >= 17) return nullptr;
-  return AllClips()[static_cast<std::size_t>(i)];
+  const ClipRef& c = AllClips()[static_cast<std::size_t>(i)];
+  c->Prepare();
+  return c;
 }
 
 SoundManager* BuildSoundManager(Scene& scene) {
@@ -394,7 +426,8 @@ SoundManager* BuildSoundManager(Scene& scene) {
                        &sm->purchased, &sm->boost,      &sm->selectMode,    &sm->nextCar,   &sm->ok,
                        &sm->startRace, &sm->nextLevel,  &sm->_3,            &sm->_2,        &sm->_1,
                        &sm->_G0,       &sm->_collideCar};
-  for (int i = 0; i < 17; ++i) *fields[i] = SynthClip(static_cast<Effects>(i));
+  // The clips are made the first time a mixer that is heard plays them.
+  for (std::size_t i = 0; i < 17; ++i) *fields[i] = AllClips()[i];
   return sm;
 }
 

@@ -10,8 +10,9 @@ namespace zv {
 class Scene;
 class SceneObject;
 
-// The clip of every cue, built once per process on first use (a few milliseconds).
-// Music cues are loops of a few seconds; effects are short.
+// The clip of every cue, its samples made once per process (a few milliseconds). Music cues are loops
+// of a few seconds; effects are short. The manager's clips are the same objects, made only when a mixer
+// that is heard first plays them.
 ClipRef SynthClip(Effects cue);
 
 // Creates the root object "SoundManager" with the effects channel ("SoundManager/Effects") and the

@@ -67,6 +67,49 @@ TEST(SoundContent, BuiltManagerHasBothChannelsAndEveryClip) {
   Prefs::Use(nullptr);
 }
 
+// The manager holds its clips from the start, their samples made when a mixer that is heard first
+// plays them (the mechanism itself is tested with the mixers); until then a clip plays and keeps time
+// on its announced length, which is the length of the clip made.
+TEST(SoundContent, TheManagersClipsPlayBeforeTheyAreMadeAndKeepTheirLength) {
+  auto store = PrefsStore::InMemory();
+  Prefs::Use(store.get());
+  {
+    Engine engine;
+    SoundManager* sm = nullptr;
+    engine.LoadSceneNow(engine.RegisterScene("S", [&](Scene& s) { sm = BuildSoundManager(s); }));
+    engine.Frame(0.02f);
+    const ClipRef levelFail = sm->levelFail;  // no other test plays or asks for this one
+    ASSERT_TRUE(levelFail);
+    const float announced = levelFail->length();
+    EXPECT_EQ(levelFail->name, "music_level_fail");
+    {
+      HeadlessMixer headless;
+      Mixer::Install(&headless);
+      sm->PlayAudioClip(Effects::LevelFail);
+      EXPECT_TRUE(sm->bg_audio->isPlaying()) << "a clip not made yet plays (and keeps time) all the same";
+      EXPECT_EQ(headless.plays("music_level_fail"), 1);
+      engine.Frame(0.5f);
+      EXPECT_NEAR(sm->bg_audio->time(), 0.5f, 1e-4f);
+      Mixer::Install(nullptr);
+    }
+    SoftwareMixer heard;
+    Mixer::Install(&heard);
+    heard.Sync();
+    EXPECT_TRUE(levelFail->prepared()) << "made before its first note is heard";
+    EXPECT_NEAR(levelFail->length(), announced, 1e-6f);
+    std::vector<float> out(64);
+    heard.Mix(out.data(), 32, 44100);
+    EXPECT_GT(*std::max_element(out.begin(), out.begin() + 32), 0.0f);
+    Mixer::Install(nullptr);
+  }
+  Prefs::Use(nullptr);
+  // Every cue: the length known before the clip is made is the length of the clip made.
+  for (int cue = 0; cue < 17; ++cue) {
+    const ClipRef c = SynthClip(static_cast<Effects>(cue));
+    EXPECT_EQ(c->samples.size(), c->frames) << "cue " << cue;
+  }
+}
+
 namespace {
 
 float LargestStep(const std::vector<float>& v) {

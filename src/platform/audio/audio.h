@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +15,27 @@ namespace zv {
 class Mixer;
 
 // A clip of mono samples at 44.1 kHz (synthesised by the game's content).
+//
+// A clip may be made on first use: with `make` set, `frames` gives its length and the samples are made
+// by Prepare, once. The software mixer prepares the clips it is about to play (on the game thread, in
+// Sync), so a clip that is never heard, or that only a headless mixer counts, is never made.
 struct AudioClip {
   std::string name;
   int sampleRate = 44100;
-  std::vector<float> samples;
-  float length() const { return samples.empty() ? 0.0f : static_cast<float>(samples.size()) / sampleRate; }
+  mutable std::vector<float> samples;  // empty until prepared, for a clip made on first use
+  std::size_t frames = 0;              // the length of a clip made on first use
+  std::function<std::vector<float>()> make;
+
+  float length() const {
+    const std::size_t n = samples.empty() ? frames : samples.size();
+    return n == 0 || sampleRate <= 0 ? 0.0f : static_cast<float>(n) / static_cast<float>(sampleRate);
+  }
+  // Makes the samples of a clip made on first use, if they are not made yet (game thread).
+  void Prepare() const {
+    if (!samples.empty() || !make) return;
+    samples = make();
+  }
+  bool prepared() const { return !samples.empty() || !make; }
 };
 using ClipRef = std::shared_ptr<const AudioClip>;
 

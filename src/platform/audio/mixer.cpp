@@ -85,6 +85,7 @@ void SoftwareMixer::Sync() {
   bool looked = false;
   for (const AudioSource* s : sources()) {
     if (!s->isPlaying() || !s->clip) continue;
+    s->clip->Prepare();  // a clip made on first use is made before its first note is heard
     if (s->spatial && !looked) {
       listener = FindAudioListener();
       looked = true;

@@ -251,6 +251,40 @@ TEST_F(SpatialMixTest, PitchSetsThePlaybackRateAndAChangeGlidesOverOneCall) {
   EXPECT_FALSE(s->isPlaying());
 }
 
+TEST_F(SpatialMixTest, AClipMadeOnFirstUseIsMadeOnlyWhenAHeardMixerPlaysIt) {
+  int made = 0;
+  auto lazy = std::make_shared<AudioClip>();
+  lazy->name = "lazy";
+  lazy->frames = 44100 / 2;
+  lazy->make = [&made] {
+    ++made;
+    return std::vector<float>(44100 / 2, 0.5f);
+  };
+  EXPECT_NEAR(lazy->length(), 0.5f, 1e-6f) << "its length is known before it is made";
+  auto* s = scene->CreateObject("Lazy")->AddComponent<AudioSource>();
+  s->clip = lazy;
+  {
+    HeadlessMixer headless;
+    Mixer::Install(&headless);
+    s->Play();
+    engine.RunFrames(2, 0.1f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.2f, 1e-5f) << "it keeps time on its announced length";
+    EXPECT_EQ(headless.plays("lazy"), 1);
+    EXPECT_EQ(made, 0) << "nobody hears a headless mixer: the clip is never made";
+  }
+  Mixer::Install(&mixer);
+  mixer.Sync();
+  EXPECT_EQ(made, 1) << "made on the game thread before the mixer reads it";
+  mixer.Sync();
+  s->Play();
+  mixer.Sync();
+  EXPECT_EQ(made, 1) << "and only once";
+  std::vector<float> mono(4);
+  mixer.Mix(mono.data(), 4, 44100);
+  EXPECT_EQ(mono, std::vector<float>(4, 0.5f));
+}
+
 TEST_F(SpatialMixTest, RenderNeverLeavesTheUnitRangeHoweverLoudTheSum) {
   // Twenty loud flat sources, each a full-scale square at 100 Hz: a raw sum of +-20.
   std::vector<float> square(441);
