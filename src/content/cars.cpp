@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/gameplay_parts.h"
+#include "content/sound_content.h"
 #include "platform/log/log.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/vehicle.h"
@@ -195,6 +196,7 @@ SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::str
   auto* ranking = root->AddComponent<Ranking>();
   ranking->playername = c.playername;
   ranking->carname = c.carname;
+  AddCarSound(*root, !ai);  // engine, tyres, boost and pickup, heard from where the car is
   return root;
 }
 
