@@ -66,7 +66,7 @@ void BuildConsentScene(Scene& s) {
   // The accept button's click plays from here, not through the sound manager.
   SceneObject* click = s.CreateObject("ClickSound");
   auto* source = click->AddComponent<AudioSource>();
-  source->clip = SynthClip(Effects::Click);
+  source->clip = CueClip(Effects::Click);
 
   SceneObject* canvas = BuildBackdrop(s);
 

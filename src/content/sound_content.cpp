@@ -406,11 +406,15 @@ CarSound* AddCarSound(SceneObject& car, bool playerCar) {
   return sound;
 }
 
-ClipRef SynthClip(Effects cue) {
+ClipRef CueClip(Effects cue) {
   const int i = static_cast<int>(cue);
   if (i < 0 || i >= 17) return nullptr;
-  const ClipRef& c = AllClips()[static_cast<std::size_t>(i)];
-  c->Prepare();
+  return AllClips()[static_cast<std::size_t>(i)];
+}
+
+ClipRef SynthClip(Effects cue) {
+  ClipRef c = CueClip(cue);
+  if (c) c->Prepare();
   return c;
 }
 

@@ -14,6 +14,8 @@ class SceneObject;
 // of a few seconds; effects are short. The manager's clips are the same objects, made only when a mixer
 // that is heard first plays them.
 ClipRef SynthClip(Effects cue);
+// The same clip, its samples made only when a mixer that is heard first plays it (headless: never).
+ClipRef CueClip(Effects cue);
 
 // Creates the root object "SoundManager" with the effects channel ("SoundManager/Effects") and the
 // music channel ("SoundManager/Music", looping), a SoundManager wired to both and every clip.
