@@ -2,6 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "content/ui_kit.h"
+#include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/game_manager.h"
 
@@ -14,6 +15,74 @@ constexpr Color kNosOrange{1.0f, 0.45f, 0.05f, 1.0f};
 
 void AddTitle(SceneObject* panel, std::string text) {
   AddLabel(panel, "Title", UiRect::At(0.5f, 0.16f, 900, 90), std::move(text), 64);
+}
+
+constexpr Color kPadColor{0.12f, 0.14f, 0.2f, 0.55f};
+constexpr Color kGasColor{0.1f, 0.55f, 0.2f, 0.6f};
+constexpr Color kBrakeColor{0.65f, 0.12f, 0.1f, 0.6f};
+
+// A hold pad: a rounded translucent box with its caption.
+TouchPad* AddPad(SceneObject* parent, std::string name, const UiRect& rect, TouchPad::Role role, std::string caption,
+                 Color color = kPadColor) {
+  SceneObject* o = parent->CreateChild(std::move(name));
+  auto* img = o->AddComponent<Image>();
+  img->rect = rect;
+  img->sprite = "button";
+  img->color = color;
+  auto* pad = o->AddComponent<TouchPad>();
+  pad->role = role;
+  TextLabel* text = AddLabel(o, "Text", UiRect::Fill(), std::move(caption), kButtonText);
+  text->raycastTarget = false;
+  return pad;
+}
+
+// Gas and brake at the bottom right, left of the boost button.
+void AddPedals(SceneObject* group) {
+  AddPad(group, "Brake", Corner(1, 1, 380, 30, 130, 150), TouchPad::Role::Brake, "BRAKE", kBrakeColor);
+  AddPad(group, "Gas", Corner(1, 1, 220, 30, 140, 200), TouchPad::Role::Gas, "GAS", kGasColor);
+}
+
+// The three on-screen schemes, one group each; TouchControls shows the chosen one.
+void AddTouchControls(SceneObject* hud) {
+  SceneObject* root = hud->CreateChild("Touch Controls");
+  auto* controls = root->AddComponent<TouchControls>();
+
+  SceneObject* wheel = root->CreateChild("Steering Wheel");
+  controls->wheelGroup = wheel;
+  SceneObject* w = wheel->CreateChild("Wheel");
+  auto* rim = w->AddComponent<Image>();
+  rim->rect = Corner(0, 1, 40, 30, 260, 260);
+  rim->sprite = "circle";
+  rim->color = Color{0.1f, 0.1f, 0.12f, 0.55f};
+  w->AddComponent<TouchSteeringWheel>();
+  auto* hub = w->CreateChild("Hub")->AddComponent<Image>();
+  hub->rect = UiRect::At(0.5f, 0.5f, 80, 80);
+  hub->sprite = "circle";
+  hub->color = Color{0.3f, 0.3f, 0.34f, 0.8f};
+  hub->raycastTarget = false;
+  auto* knob = w->CreateChild("Knob")->AddComponent<Image>();
+  knob->rect = UiRect::At(0.5f, 0.12f, 56, 56);
+  knob->sprite = "circle";
+  knob->color = kYellow;
+  knob->raycastTarget = false;
+  AddPedals(wheel);
+
+  SceneObject* buttons = root->CreateChild("Touch Buttons");
+  controls->buttonsGroup = buttons;
+  AddPad(buttons, "Left", Corner(0, 1, 40, 40, 150, 150), TouchPad::Role::Left, "<");
+  AddPad(buttons, "Right", Corner(0, 1, 210, 40, 150, 150), TouchPad::Role::Right, ">");
+  AddPedals(buttons);
+
+  // Tilting steers, so the gas is a strip along the bottom: held anywhere across it (the mouse's place
+  // along it tilts when there is no sensor), with the brake above its middle.
+  SceneObject* tilt = root->CreateChild("Tilt");
+  controls->tiltGroup = tilt;
+  AddPad(tilt, "Gas", UiRect{{0, 1}, {1, 1}, {40, -130}, {-220, -30}}, TouchPad::Role::Gas, "GAS", kGasColor);
+  AddPad(tilt, "Brake", UiRect{{0.5f, 1}, {0.5f, 1}, {-90, -270}, {50, -150}}, TouchPad::Role::Brake, "BRAKE",
+         kBrakeColor);
+  wheel->SetActive(MobileControlScheme::Current() == MobileControlScheme::SteeringWheel);
+  buttons->SetActive(MobileControlScheme::Current() == MobileControlScheme::TouchButtons);
+  tilt->SetActive(MobileControlScheme::Current() == MobileControlScheme::Tilt);
 }
 
 }  // namespace
@@ -48,6 +117,8 @@ void BuildRaceHud(GamePlayBuild& b) {
   fill->color = kNosOrange;
   fill->fillAmount = 0.0f;
   gm->nosFillBar = fill;
+
+  AddTouchControls(hud);
 
   Button* boost = AddButton(hud, "Boost Button", Corner(1, 1, 40, 30, 160, 160), "NOS");
   boost->AddListener([gm] { gm->ActivateNos(); });

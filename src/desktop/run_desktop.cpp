@@ -200,7 +200,6 @@ class DesktopRun {
   // Window and application events here; input events go to the input model.
   void PollEvents() {
     SDL_Event e;
-    input_.BeginFrame();
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT: running_ = false; break;

@@ -23,7 +23,7 @@ CarControls PlayerInputDriver::Read() const {
       steer += (t.right ? 1.0f : 0.0f) - (t.left ? 1.0f : 0.0f);
       break;
     case MobileControlScheme::Tilt:
-      steer += Input::State().tilt * tiltGain;
+      steer += Input::Tilt() * tiltGain;
       break;
   }
   c.steer = std::clamp(steer, -1.0f, 1.0f);

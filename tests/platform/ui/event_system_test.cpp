@@ -197,13 +197,12 @@ TEST_F(EventSystemTest, FingersAndTheMouseArePointersOfTheirOwn) {
 
   log.clear();
   auto& s = Input::State();
-  s.mousePosition = {960, 360};
-  s.mouseDown = true;
+  Input::MouseDown({960, 360});
   Frame();
   Frame();  // held: nothing new
-  s.mouseDown = false;
+  Input::MouseUp({960, 360});
   Frame();
-  EXPECT_EQ(log, (std::vector<std::string>{"R.down#-1", "R.up#-1", "R.click#-1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"R.down#0", "R.up#0", "R.click#0"}));
 
   // A finger that disappears from the list without an Ended phase is released without a click.
   log.clear();
