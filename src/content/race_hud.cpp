@@ -39,7 +39,7 @@ TouchPad* AddPad(SceneObject* parent, std::string name, const UiRect& rect, Touc
 // Gas and brake at the bottom right, left of the boost button.
 void AddPedals(SceneObject* group) {
   AddPad(group, "Brake", Corner(1, 1, 380, 30, 130, 150), TouchPad::Role::Brake, "BRAKE", kBrakeColor);
-  AddPad(group, "Gas", Corner(1, 1, 220, 30, 140, 200), TouchPad::Role::Gas, "GAS", kGasColor);
+  AddPad(group, "Gas", Corner(1, 1, 220, 30, 140, 200), TouchPad::Role::Gas, "GAS", kGasColor)->latchOnTap = true;
 }
 
 // The three on-screen schemes, one group each; TouchControls shows the chosen one.
@@ -77,7 +77,8 @@ void AddTouchControls(SceneObject* hud) {
   // along it tilts when there is no sensor), with the brake above its middle.
   SceneObject* tilt = root->CreateChild("Tilt");
   controls->tiltGroup = tilt;
-  AddPad(tilt, "Gas", UiRect{{0, 1}, {1, 1}, {40, -130}, {-220, -30}}, TouchPad::Role::Gas, "GAS", kGasColor);
+  AddPad(tilt, "Gas", UiRect{{0, 1}, {1, 1}, {40, -130}, {-220, -30}}, TouchPad::Role::Gas, "GAS", kGasColor)
+      ->latchOnTap = true;
   AddPad(tilt, "Brake", UiRect{{0.5f, 1}, {0.5f, 1}, {-90, -270}, {50, -150}}, TouchPad::Role::Brake, "BRAKE",
          kBrakeColor);
   wheel->SetActive(MobileControlScheme::Current() == MobileControlScheme::SteeringWheel);

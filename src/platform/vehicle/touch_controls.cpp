@@ -48,6 +48,23 @@ void WheelDrag::Drag(Vec2 centre, Vec2 p, float deadRadius) {
   hasBearing_ = true;
 }
 
+// --- TouchPad ---
+
+void TouchPad::OnPointerDown(const PointerEvent& e) { pointers_[e.pointerId] = Engine::Current().unscaledTime(); }
+
+void TouchPad::OnPointerUp(const PointerEvent& e) {
+  auto it = pointers_.find(e.pointerId);
+  if (it == pointers_.end()) return;
+  const double heldFor = Engine::Current().unscaledTime() - it->second;
+  pointers_.erase(it);
+  if (latchOnTap && heldFor <= tapSeconds) latched_ = !latched_;
+}
+
+void TouchPad::OnDisable() {
+  pointers_.clear();
+  latched_ = false;
+}
+
 // --- TouchSteeringWheel ---
 
 Vec2 TouchSteeringWheel::Centre() const {
@@ -170,6 +187,17 @@ void TouchControls::Update() {
   t = TouchDriveControls{};
   t.wheelMaxAngle = keepMaxAngle;
   if (!shown) return;
+  // The brake takes the gas off, latched or not.
+  bool braking = false;
+  shown->Walk([&](SceneObject& o) {
+    if (auto* pad = o.GetComponent<TouchPad>(); pad && pad->role == TouchPad::Role::Brake && pad->held()) braking = true;
+    return true;
+  });
+  if (braking)
+    shown->Walk([&](SceneObject& o) {
+      if (auto* pad = o.GetComponent<TouchPad>(); pad && pad->role == TouchPad::Role::Gas) pad->Unlatch();
+      return true;
+    });
   FitForThumbs(*shown);
   shown->Walk([&](SceneObject& o) {
     if (!o.activeInHierarchy()) return false;

@@ -14,7 +14,7 @@
 #pragma once
 
 #include <optional>
-#include <set>
+#include <map>
 #include <vector>
 
 #include "platform/engine/scene.h"
@@ -43,18 +43,26 @@ struct WheelDrag {
 
 // A hold control: held while any pointer that pressed it is still down. Released by that pointer's
 // release or cancel wherever it happens (a finger that slides off keeps holding).
+// With latchOnTap (the gas pedal), a quick tap (released within tapSeconds of real time, or in the
+// same frame) locks it on until the next quick tap or Unlatch(): one pointer alone, the mouse, can
+// then keep the gas down while it steers.
 class TouchPad : public Component, public PointerTarget {
   ZV_COMPONENT(TouchPad)
  public:
   enum class Role { Left, Right, Gas, Brake };
   Role role = Role::Gas;
-  bool held() const { return !pointers_.empty(); }
-  void OnPointerDown(const PointerEvent& e) override { pointers_.insert(e.pointerId); }
-  void OnPointerUp(const PointerEvent& e) override { pointers_.erase(e.pointerId); }
-  void OnDisable() override { pointers_.clear(); }
+  bool latchOnTap = false;
+  float tapSeconds = 0.25f;
+  bool held() const { return !pointers_.empty() || latched_; }
+  bool latched() const { return latched_; }
+  void Unlatch() { latched_ = false; }
+  void OnPointerDown(const PointerEvent& e) override;
+  void OnPointerUp(const PointerEvent& e) override;
+  void OnDisable() override;
 
  private:
-  std::set<int> pointers_;
+  std::map<int, double> pointers_;  // pointer id -> real time it pressed
+  bool latched_ = false;
 };
 
 // The on-screen steering wheel on a round widget. One pointer turns it at a time; let go, it springs
