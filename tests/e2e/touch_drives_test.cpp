@@ -325,3 +325,52 @@ TEST_F(TouchRaceScene, TheBoostButtonAndTheBrakeWorkByTouch) {
   EXPECT_FLOAT_EQ(Car()->controls.brake, 0.0f);
   EXPECT_FLOAT_EQ(Car()->controls.throttle, 0.0f);
 }
+
+namespace {
+
+struct TapCase {
+  const char* name;
+  int pointer;  // 0: the mouse; else a finger
+};
+
+struct QuickTapOnTheMenu : ::testing::TestWithParam<TapCase> {};
+
+}  // namespace
+
+// A press and release that both arrive between two frames still press the button, for the mouse and
+// for a finger alike; the frame before it, the menu is unchanged.
+TEST_P(QuickTapOnTheMenu, PressesThePlayButton) {
+  log::SetEchoToStderr(false);
+  Input::Reset();
+  GameApp app(GameApp::Options{{}, 5u});
+  keys::SeedFirstRun();
+  Engine& e = app.engine();
+  UiEventSystem events(e);
+  events.Install();
+  e.LoadSceneNow(e.BuildIndexOf("Menu"));
+  for (int i = 0; i < 3; ++i) {
+    e.Frame(1.0f / 60);
+    Input::EndFrame();
+  }
+  SceneObject* levels = e.FindPath("Canvas/Level Selection");
+  ASSERT_NE(levels, nullptr);
+  ASSERT_FALSE(levels->activeInHierarchy());
+  const Vec2 at = Centre(RectAt(e, "Canvas/Main Menu/Play Button"));
+  ASSERT_NE(events.ReceiverAt(at), nullptr) << "the Play button is what lies there";
+  if (GetParam().pointer == Input::kMousePointer) {
+    Input::MouseDown(at);
+    Input::MouseUp(at);
+  } else {
+    Input::BeginTouch(GetParam().pointer, at);
+    Input::EndTouch(GetParam().pointer, at);
+  }
+  e.Frame(1.0f / 60);
+  Input::EndFrame();
+  EXPECT_TRUE(levels->activeInHierarchy()) << "the tap opened the level selection";
+  EXPECT_FALSE(events.IsDown(GetParam().pointer)) << "and nothing is left held";
+  Input::Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointers, QuickTapOnTheMenu,
+                         ::testing::Values(TapCase{"Mouse", Input::kMousePointer}, TapCase{"Finger", 1}),
+                         [](const ::testing::TestParamInfo<TapCase>& info) { return std::string(info.param.name); });

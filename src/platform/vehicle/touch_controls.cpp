@@ -177,7 +177,7 @@ void TouchControls::FitForThumbs(SceneObject& group) {
   });
 }
 
-void TouchControls::Update() {
+void TouchControls::LateUpdate() {
   SceneObject* shown = Shown();
   for (SceneObject* g : {wheelGroup.get(), buttonsGroup.get(), tiltGroup.get()})
     if (g && g->activeSelf() != (g == shown)) g->SetActive(g == shown);

@@ -95,7 +95,8 @@ class TouchControls : public Component {
  public:
   Ref<SceneObject> wheelGroup, buttonsGroup, tiltGroup;  // by scheme: 0, 1, 2
   float minimumMillimetres = 9;
-  void Update() override;
+  // After every control's Update (the wheel reads its pointer there).
+  void LateUpdate() override;
   void OnDisable() override;
   void OnDestroy() override;
 
