@@ -28,6 +28,14 @@ const char* KeyName(SDL_Scancode sc) {
   }
 }
 
+float DisplayDpi(SDL_Window* window, float fallback) {
+  float ddpi = 0, hdpi = 0, vdpi = 0;
+  const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, &hdpi, &vdpi) != 0) return fallback;
+  const float dpi = vdpi > 0 ? vdpi : ddpi;
+  return dpi >= 50.0f && dpi <= 1200.0f ? dpi : fallback;
+}
+
 bool SdlInput::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:

@@ -16,6 +16,10 @@ namespace zv::desktop {
 // The input model's name for a key the game reads, or nullptr.
 const char* KeyName(SDL_Scancode sc);
 
+// Pixels per inch of the display the window is on, for sizing the touch controls; `fallback` when SDL
+// cannot tell or tells nonsense.
+float DisplayDpi(SDL_Window* window, float fallback = 160.0f);
+
 class SdlInput {
  public:
   // The drawable size in pixels and pixels per window point (mouse coordinates are in points).

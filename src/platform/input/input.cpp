@@ -170,6 +170,35 @@ void Input::CancelTouch(int fingerId) {
   if (!lifted) Queue(PointerEventType::Cancel, fingerId, t->position);
 }
 
+void Input::ApplyGamepad(const GamepadState& pad) {
+  auto& s = State();
+  const GamepadState before = s.gamepad;
+  s.gamepad = pad;
+  if (s.gamepadAxes) {
+    ClearAxis("Horizontal");
+    ClearAxis("Vertical");
+    s.gamepadAxes = false;
+  }
+  auto b = [](bool on) { return on ? 1.0f : 0.0f; };
+  float stick = pad.connected ? pad.stickX : 0.0f;
+  constexpr float kDead = 0.15f;
+  stick = std::abs(stick) < kDead ? 0.0f : (stick - std::copysign(kDead, stick)) / (1.0f - kDead);
+  const float h = pad.connected ? stick + b(pad.dpadRight) - b(pad.dpadLeft) : 0.0f;
+  const float v = pad.connected ? std::clamp(pad.rightTrigger, 0.0f, 1.0f) - std::clamp(pad.leftTrigger, 0.0f, 1.0f) +
+                                      b(pad.dpadUp) - b(pad.dpadDown)
+                                : 0.0f;
+  if (h != 0.0f || v != 0.0f) {
+    const float kh = GetAxis("Horizontal"), kv = GetAxis("Vertical");
+    SetAxis("Horizontal", std::clamp(kh + h, -1.0f, 1.0f));
+    SetAxis("Vertical", std::clamp(kv + v, -1.0f, 1.0f));
+    s.gamepadAxes = true;
+  }
+  SetKey("GamepadBoost", pad.connected && pad.boost);
+  SetKey("GamepadHandbrake", pad.connected && pad.handbrake);
+  const bool start = pad.connected && pad.start;
+  if (start != (before.connected && before.start)) SetKey("Escape", start);
+}
+
 void Input::EndFrame() {
   auto& s = State();
   std::erase_if(s.touches,

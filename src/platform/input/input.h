@@ -47,6 +47,17 @@ struct InputEvent {
   Vec2 position{0, 0};  // screen pixels, y down
 };
 
+// A game controller's state as the desktop reads it each frame (stick and triggers -1..1 / 0..1).
+struct GamepadState {
+  bool connected = false;
+  float stickX = 0;                      // left stick, + right
+  float leftTrigger = 0, rightTrigger = 0;  // brake, throttle
+  bool dpadLeft = false, dpadRight = false, dpadUp = false, dpadDown = false;
+  bool boost = false;      // a face button
+  bool handbrake = false;  // another face button
+  bool start = false;      // pauses
+};
+
 struct InputState {
   std::vector<Touch> touches;
   std::vector<InputEvent> events;  // pointer events since the last frame, oldest first
@@ -60,7 +71,9 @@ struct InputState {
   Vec2 screenSize{1280, 720};
   float dpi = 160;           // the display's pixels per inch (on-screen controls size themselves by it)
 
-  // Bookkeeping for EndFrame and GetKeyDown.
+  // Bookkeeping for EndFrame, GetKeyDown and ApplyGamepad.
+  GamepadState gamepad;
+  bool gamepadAxes = false;  // ApplyGamepad set the axes (and clears them once the pad is idle)
   std::map<std::string, bool, std::less<>> keysLastFrame;
   std::set<int> endAfterFrame;  // fingers lifted in the frame they went down
 };
@@ -115,6 +128,13 @@ struct Input {
   // Call after each Engine::Frame: see the frame protocol above. Pointer events left in the queue (no
   // event system ran this frame) are dropped.
   static void EndFrame();
+
+  // Folds a game controller into the axes and keys, once a frame before Engine::Frame:
+  //   "Horizontal" = keys + stick (dead zone 0.15) + d-pad,  "Vertical" = keys + right trigger - left
+  //   trigger + d-pad, each limited to -1..1 (the keys keep working; an idle pad hands the axes back);
+  //   key "GamepadBoost" and "GamepadHandbrake" follow their buttons; Start presses key "Escape" (its
+  //   press and release only, so the keyboard's Escape is not overridden).
+  static void ApplyGamepad(const GamepadState& pad);
 
   static void Reset() { State() = InputState{}; }
 };

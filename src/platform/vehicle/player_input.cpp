@@ -30,8 +30,8 @@ CarControls PlayerInputDriver::Read() const {
   const float vertical = std::clamp(Input::GetAxis("Vertical"), -1.0f, 1.0f);
   c.throttle = std::max(vertical > 0 ? vertical : 0.0f, t.gas ? 1.0f : 0.0f);
   c.brake = std::max(vertical < 0 ? -vertical : 0.0f, t.brake ? 1.0f : 0.0f);
-  c.handbrake = Input::GetKey("LeftShift") || t.handbrake;
-  c.boost = Input::GetKey("Space") || Input::GetKey("N") || t.boost;
+  c.handbrake = Input::GetKey("LeftShift") || Input::GetKey("GamepadHandbrake") || t.handbrake;
+  c.boost = Input::GetKey("Space") || Input::GetKey("N") || Input::GetKey("GamepadBoost") || t.boost;
   return c;
 }
 

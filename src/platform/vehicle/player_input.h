@@ -27,7 +27,8 @@ struct TouchDriveControls {
 //              mouse's horizontal place), limited to -1..1;
 //   throttle = the positive part of axis "Vertical", or the gas pedal;
 //   brake    = the negative part of axis "Vertical", or the brake pedal (reverse at a standstill);
-//   handbrake = key "LeftShift" or the on-screen handbrake; boost = key "Space"/"N" or on-screen boost.
+//   handbrake = key "LeftShift"/"GamepadHandbrake" or the on-screen handbrake; boost = key
+//   "Space"/"N"/"GamepadBoost" or on-screen boost.
 // An enabled AiDriver on the same car (the autopilot) takes precedence: this driver then writes nothing.
 class PlayerInputDriver : public Component {
   ZV_COMPONENT(PlayerInputDriver)

@@ -206,4 +206,54 @@ TEST_F(InputTest, MillimetresFollowTheDisplaysDpi) {
   EXPECT_NEAR(Input::Millimetres(9), 141.73f, 0.01f);
 }
 
+TEST_F(InputTest, AGamepadSteersAndPedalsAlongsideTheKeys) {
+  GamepadState pad;
+  pad.connected = true;
+  pad.stickX = 0.1f;  // inside the dead zone
+  Input::ApplyGamepad(pad);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  pad.stickX = -1;
+  pad.rightTrigger = 0.75f;
+  Input::ApplyGamepad(pad);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), -1.0f);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0.75f);
+  Input::SetKey("Right", true);  // keys and stick add up
+  Input::ApplyGamepad(pad);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  pad.stickX = 0;
+  pad.rightTrigger = 0;
+  pad.leftTrigger = 1;
+  pad.dpadRight = true;
+  Input::ApplyGamepad(pad);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 1.0f) << "key and d-pad, limited";
+  EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -1.0f) << "the left trigger brakes";
+  // An idle pad hands the axes back to the keys.
+  Input::ApplyGamepad(GamepadState{true});
+  Input::SetKey("Right", false);
+  Input::SetKey("Up", true);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f);
+}
+
+TEST_F(InputTest, GamepadButtonsBoostAndStartPressesEscapeOnce) {
+  GamepadState pad;
+  pad.connected = true;
+  pad.boost = true;
+  pad.start = true;
+  Input::ApplyGamepad(pad);
+  EXPECT_TRUE(Input::GetKey("GamepadBoost"));
+  EXPECT_TRUE(Input::GetKeyDown("Escape"));
+  Input::EndFrame();
+  Input::ApplyGamepad(pad);  // held: no second press
+  EXPECT_FALSE(Input::GetKeyDown("Escape"));
+  pad.start = false;
+  Input::ApplyGamepad(pad);
+  EXPECT_FALSE(Input::GetKey("Escape"));
+  Input::SetKey("Escape", true);  // the keyboard's Escape is left alone by an idle Start
+  Input::ApplyGamepad(pad);
+  EXPECT_TRUE(Input::GetKey("Escape"));
+  Input::ApplyGamepad(GamepadState{});  // unplugged
+  EXPECT_FALSE(Input::GetKey("GamepadBoost"));
+}
+
 }  // namespace
