@@ -36,10 +36,12 @@ TouchPad* AddPad(SceneObject* parent, std::string name, const UiRect& rect, Touc
   return pad;
 }
 
-// Gas and brake at the bottom right, left of the boost button.
+// The right thumb's pedals: the gas at the bottom, left of the boost button, the brake above it. The
+// left thumb's controls sit right of the standings panel; both clusters leave the middle free from
+// 4:3 to 21:9.
 void AddPedals(SceneObject* group) {
-  AddPad(group, "Brake", Corner(1, 1, 380, 30, 130, 150), TouchPad::Role::Brake, "BRAKE", kBrakeColor);
-  AddPad(group, "Gas", Corner(1, 1, 220, 30, 140, 200), TouchPad::Role::Gas, "GAS", kGasColor)->latchOnTap = true;
+  AddPad(group, "Gas", Corner(1, 1, 270, 30, 140, 200), TouchPad::Role::Gas, "GAS", kGasColor)->latchOnTap = true;
+  AddPad(group, "Brake", Corner(1, 1, 270, 250, 140, 110), TouchPad::Role::Brake, "BRAKE", kBrakeColor);
 }
 
 // The three on-screen schemes, one group each; TouchControls shows the chosen one.
@@ -51,17 +53,17 @@ void AddTouchControls(SceneObject* hud) {
   controls->wheelGroup = wheel;
   SceneObject* w = wheel->CreateChild("Wheel");
   auto* rim = w->AddComponent<Image>();
-  rim->rect = Corner(0, 1, 40, 30, 260, 260);
+  rim->rect = Corner(0, 1, 280, 20, 230, 230);
   rim->sprite = "circle";
   rim->color = Color{0.1f, 0.1f, 0.12f, 0.55f};
   w->AddComponent<TouchSteeringWheel>();
   auto* hub = w->CreateChild("Hub")->AddComponent<Image>();
-  hub->rect = UiRect::At(0.5f, 0.5f, 80, 80);
+  hub->rect = UiRect::At(0.5f, 0.5f, 70, 70);
   hub->sprite = "circle";
   hub->color = Color{0.3f, 0.3f, 0.34f, 0.8f};
   hub->raycastTarget = false;
   auto* knob = w->CreateChild("Knob")->AddComponent<Image>();
-  knob->rect = UiRect::At(0.5f, 0.12f, 56, 56);
+  knob->rect = UiRect::At(0.5f, 0.12f, 50, 50);
   knob->sprite = "circle";
   knob->color = kYellow;
   knob->raycastTarget = false;
@@ -69,17 +71,17 @@ void AddTouchControls(SceneObject* hud) {
 
   SceneObject* buttons = root->CreateChild("Touch Buttons");
   controls->buttonsGroup = buttons;
-  AddPad(buttons, "Left", Corner(0, 1, 40, 40, 150, 150), TouchPad::Role::Left, "<");
-  AddPad(buttons, "Right", Corner(0, 1, 210, 40, 150, 150), TouchPad::Role::Right, ">");
+  AddPad(buttons, "Left", Corner(0, 1, 280, 30, 125, 140), TouchPad::Role::Left, "<");
+  AddPad(buttons, "Right", Corner(0, 1, 415, 30, 125, 140), TouchPad::Role::Right, ">");
   AddPedals(buttons);
 
   // Tilting steers, so the gas is a strip along the bottom: held anywhere across it (the mouse's place
-  // along it tilts when there is no sensor), with the brake above its middle.
+  // along it tilts when there is no sensor), with the brake above it, inside the mouse's neutral middle.
   SceneObject* tilt = root->CreateChild("Tilt");
   controls->tiltGroup = tilt;
   AddPad(tilt, "Gas", UiRect{{0, 1}, {1, 1}, {40, -130}, {-220, -30}}, TouchPad::Role::Gas, "GAS", kGasColor)
       ->latchOnTap = true;
-  AddPad(tilt, "Brake", UiRect{{0.5f, 1}, {0.5f, 1}, {-90, -270}, {50, -150}}, TouchPad::Role::Brake, "BRAKE",
+  AddPad(tilt, "Brake", UiRect{{0.38f, 1}, {0.38f, 1}, {-70, -270}, {70, -150}}, TouchPad::Role::Brake, "BRAKE",
          kBrakeColor);
   wheel->SetActive(MobileControlScheme::Current() == MobileControlScheme::SteeringWheel);
   buttons->SetActive(MobileControlScheme::Current() == MobileControlScheme::TouchButtons);
