@@ -62,6 +62,10 @@ void Gamepads::CloseController() {
   SDL_GameControllerClose(pad_);
   pad_ = nullptr;
   padId_ = -1;
+  if (padAccel_ && !deviceAccel_) {  // its tilt goes with it: the mouse tilts again
+    Input::State().tilt = 0;
+    Input::State().tiltSensor = false;
+  }
   padAccel_ = false;
   Input::ApplyGamepad(GamepadState{});  // let go of everything it held
 }

@@ -10,7 +10,8 @@
 //
 // Every control keeps at least `minimumMillimetres` on screen at the display's DPI (InputState::dpi),
 // growing around its centre when the window would make it smaller. Each control follows its own
-// pointers, so one finger can steer while another holds the gas.
+// pointers, so one finger can steer while another holds the gas. A quick tap on the gas locks it on
+// (the brake or another tap takes it off), so the mouse alone can drive: tap the gas, then steer.
 #pragma once
 
 #include <optional>
