@@ -82,11 +82,13 @@ TEST_F(FrontEndPlay, AFreshInstallWinsTheRaceModeAndOpensTheTimeMode) {
   std::getline(lines, boot);
   std::getline(lines, consent);
   std::getline(lines, modes);
-  for (const std::string& line : {boot, consent})
-    for (const auto& panel : nlohmann::json::parse(line)["panels"]) {
+  for (const std::string& line : {boot, consent}) {
+    const auto screenshot = nlohmann::json::parse(line);  // held: the loop below walks inside it
+    for (const auto& panel : screenshot["panels"]) {
       EXPECT_NE(panel, "Canvas/First Run Panel");
       EXPECT_NE(panel, "Canvas/Privacy Panel");
     }
+  }
   const auto screen = nlohmann::json::parse(modes);
   const std::string chooser = "Canvas/Level Selection/Mode Selection/";
   EXPECT_EQ(FindByPath(screen["labels"], chooser + "Race Mode/Percentage")["text"], "100 %");
