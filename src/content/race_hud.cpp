@@ -142,18 +142,18 @@ void BuildRaceHud(GamePlayBuild& b) {
   gm->levelComplete_UI = win;
   AddTitle(win, "LEVEL COMPLETE");
   gm->_timeTaken = AddLabel(win, "Time Taken", UiRect::At(0.5f, 0.27f, 640, 52), "", 36);
-  auto* scoreCaption = AddLabel(win, "Score Caption", UiRect::At(0.41f, 0.35f, 200, 52), "SCORE", 30);
+  auto* scoreCaption = AddLabel(win, "Score Caption", FromMiddle(-110, 0.35f, 200, 52), "SCORE", 30);
   scoreCaption->align = TextLabel::Align::Right;
   scoreCaption->color = kYellow;
-  gm->_score = AddLabel(win, "Score", UiRect::At(0.585f, 0.35f, 200, 52), "", 36);
+  gm->_score = AddLabel(win, "Score", FromMiddle(110, 0.35f, 200, 52), "", 36);
   gm->_score->align = TextLabel::Align::Left;
   SceneObject* results = win->CreateChild("Results");
   auto* resultsBg = results->AddComponent<Image>();
   resultsBg->rect = UiRect{{0.22f, 0.41f}, {0.78f, 0.74f}, {0, 0}, {0, 0}};
   resultsBg->color = Color{1.0f, 1.0f, 1.0f, 0.12f};
-  gm->claim_Btn = AddButton(win, "Claim Button", UiRect::At(0.37f, 0.86f, 320, 86), "CLAIM");
+  gm->claim_Btn = AddButton(win, "Claim Button", FromMiddle(-175, 0.86f, 320, 86), "CLAIM");
   gm->claim_Btn->AddListener([gm] { gm->Claim(); });
-  gm->reward_2X_Btn = AddButton(win, "Reward 2X Button", UiRect::At(0.63f, 0.86f, 320, 86), "2X REWARD");
+  gm->reward_2X_Btn = AddButton(win, "Reward 2X Button", FromMiddle(175, 0.86f, 320, 86), "2X REWARD");
 
   // --- loss panel ---
   SceneObject* fail = AddPanel(canvas, "Level Fail UI", false);
@@ -167,20 +167,20 @@ void BuildRaceHud(GamePlayBuild& b) {
   gm->settings_UI = settings;
   AddTitle(settings, "SETTINGS");
   auto* switches = settings->AddComponent<SoundButton>();
-  Button* sound = AddButton(settings, "Sound Button", UiRect::At(0.36f, 0.34f, 320, 86), "");
+  Button* sound = AddButton(settings, "Sound Button", FromMiddle(-175, 0.34f, 320, 86), "");
   sound->AddListener([gm] { gm->Sound(); });
   switches->sound_on = AddLabel(&sound->gameObject(), "On", UiRect::Fill(), "SOUND: ON", kButtonText)->owner();
   switches->sound_off = AddLabel(&sound->gameObject(), "Off", UiRect::Fill(), "SOUND: OFF", kButtonText)->owner();
-  Button* music = AddButton(settings, "Music Button", UiRect::At(0.64f, 0.34f, 320, 86), "");
+  Button* music = AddButton(settings, "Music Button", FromMiddle(175, 0.34f, 320, 86), "");
   music->AddListener([gm] { gm->Music(); });
   switches->music_on = AddLabel(&music->gameObject(), "On", UiRect::Fill(), "MUSIC: ON", kButtonText)->owner();
   switches->music_off = AddLabel(&music->gameObject(), "Off", UiRect::Fill(), "MUSIC: OFF", kButtonText)->owner();
   AddLabel(settings, "Controls Title", UiRect::At(0.5f, 0.5f, 600, 52), "CONTROLS", 36);
-  AddButton(settings, "Wheel Controls Button", UiRect::At(0.3f, 0.62f, 250, 80), "WHEEL")
+  AddButton(settings, "Wheel Controls Button", FromMiddle(-270, 0.62f, 250, 80), "WHEEL")
       ->AddListener([gm] { gm->Controls(0); });
-  AddButton(settings, "Buttons Controls Button", UiRect::At(0.5f, 0.62f, 250, 80), "BUTTONS")
+  AddButton(settings, "Buttons Controls Button", FromMiddle(0, 0.62f, 250, 80), "BUTTONS")
       ->AddListener([gm] { gm->Controls(1); });
-  AddButton(settings, "Tilt Controls Button", UiRect::At(0.7f, 0.62f, 250, 80), "TILT")
+  AddButton(settings, "Tilt Controls Button", FromMiddle(270, 0.62f, 250, 80), "TILT")
       ->AddListener([gm] { gm->Controls(2); });
   AddButton(settings, "Close Button", UiRect::At(0.5f, 0.83f, 320, 86), "CLOSE")
       ->AddListener([gm] { gm->Settings(false); });
