@@ -16,6 +16,7 @@
 #include "app/commands.h"
 #include "app/game_app.h"
 #include "desktop/audio_device.h"
+#include "desktop/gamepad.h"
 #include "desktop/gl.h"
 #include "desktop/model/autoclick.h"
 #include "desktop/scripted_run.h"
@@ -154,6 +155,7 @@ class DesktopRun {
       if (SDL_OpenURL(url.c_str()) != 0) log::Warn("desktop: cannot open ", url, ": ", SDL_GetError());
     });
     InstallDesktopShareBridge();
+    pads_.Open();
     UpdateSizes();
     running_ = true;
     const Uint64 start = SDL_GetPerformanceCounter();
@@ -162,6 +164,7 @@ class DesktopRun {
     while (running_) {
       if (shot_) shot_->Step(engine_, input_.pointScale());  // scripted taps and keys join this frame's events
       PollEvents();
+      pads_.Apply();
       if (!running_) break;
       const Uint64 now = SDL_GetPerformanceCounter();
       float dt = static_cast<float>(static_cast<double>(now - last) / freq);
@@ -218,12 +221,12 @@ class DesktopRun {
     SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
     fb_ = Vec2(static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1)));
     input_.SetScreen(fb_, Vec2(fb_.x / static_cast<float>(std::max(ww, 1)), fb_.y / static_cast<float>(std::max(wh, 1))));
+    Input::State().dpi = desktop::DisplayDpi(w_.window);
   }
 
   // Window and application events here; input events go to the input model.
   void PollEvents() {
     SDL_Event e;
-    input_.BeginFrame();
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT: running_ = false; break;
@@ -231,6 +234,7 @@ class DesktopRun {
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             app_.Flush();
             input_.ReleaseEverything();
+            pads_.ReleaseEverything();
           } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
             UpdateSizes();
           } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -243,7 +247,9 @@ class DesktopRun {
           if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) running_ = false;
           input_.Handle(e);
           break;
-        default: input_.Handle(e); break;
+        default:
+          if (!pads_.Handle(e)) input_.Handle(e);
+          break;
       }
     }
   }
@@ -287,6 +293,7 @@ class DesktopRun {
   desktop::SceneRenderer renderer_;
   desktop::UiPainter ui_;
   desktop::SdlInput input_;
+  desktop::Gamepads pads_;
   std::optional<ScriptedRun> shot_;
   bool autopilot_ = false;
   Vec2 fb_{kWidth, kHeight};
