@@ -4,6 +4,7 @@
 #include "content/sound_content.h"
 #include "content/ui_kit.h"
 #include "frontend/boot.h"
+#include "presentation/screen_guard.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "services/ads_manager.h"
@@ -39,6 +40,7 @@ void BuildBootScene(Scene& s) {
   // The two objects that live for the whole run start here.
   BuildSoundManager(s);
   if (!AdsManager::Instance) BuildAdsManager(s);
+  if (!Engine::Current().FindObjectOfType<ScreenGuard>()) BuildScreenGuard(s);
 
   SceneObject* canvas = BuildBackdrop(s);
   auto* splash = s.CreateObject("Splash")->AddComponent<Splash>();

@@ -231,7 +231,9 @@ class DesktopRun {
       switch (e.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Input::State().hasFocus = true;
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            Input::State().hasFocus = false;  // a running race pauses (presentation/screen_guard.h)
             app_.Flush();
             input_.ReleaseEverything();
             pads_.ReleaseEverything();

@@ -69,6 +69,7 @@ struct InputState {
   float tilt = 0;            // device tilt from a motion sensor, -1 (left) .. 1 (right)
   bool tiltSensor = false;   // a motion sensor writes `tilt`; without one Input::Tilt() follows the mouse
   Vec2 screenSize{1280, 720};
+  bool hasFocus = true;  // false while the window (or the page) is in the background
   float dpi = 160;           // the display's pixels per inch (on-screen controls size themselves by it)
 
   // Bookkeeping for EndFrame, GetKeyDown and ApplyGamepad.
