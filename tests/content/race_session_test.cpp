@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,4 +127,32 @@ TEST_F(RaceSessionTest, MissingSceneIsReported) {
   const RaceSessionResult r = RunRaceSession(engine, {});
   EXPECT_FALSE(r.loaded);
   EXPECT_NE(r.error.find("GamePlay"), std::string::npos);
+}
+
+// A bad car file stops the race before it starts, naming the file and the field; the race scene would
+// otherwise only find an empty line-up.
+TEST_F(RaceSessionTest, ABadCarFileIsNamedAndTheRaceDoesNotStart) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("zv_session_cars_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "cars.json") << R"({"type": "cars", "ai": [], "player": []})";
+  setenv("ZV_DATA", dir.c_str(), 1);
+  const RaceSessionResult r = Run({.type = RaceType::Race, .level = 0, .car = 0, .seed = 3});
+  unsetenv("ZV_DATA");
+  std::filesystem::remove_all(dir);
+  EXPECT_FALSE(r.loaded);
+  EXPECT_NE(r.error.find((dir / "cars.json").string() + ": ai: must list exactly 5"), std::string::npos) << r.error;
+}
+
+// A championship race keeps the mode last chosen in the menu for its analytics, as the menu's level
+// button does; other races set their own.
+TEST_F(RaceSessionTest, AChampionshipRaceKeepsTheModeLastChosen) {
+  GameConstants::currentMode = 1;
+  RaceSessionOptions o{.type = RaceType::ChampionLeague, .level = 1, .car = 0, .seed = 3};
+  o.timeLimitSeconds = 1;
+  Run(o);
+  EXPECT_EQ(GameConstants::currentMode, 1);
+  o.type = RaceType::CheckPoint;
+  Run(o);
+  EXPECT_EQ(GameConstants::currentMode, 2);
 }
