@@ -95,14 +95,20 @@ void GameManager::Update() {
   if (isGameStarted && !isGameOver) {
     // Runs on after a loss too: a lost race sets levelFail, not isGameOver.
     _t += Time::deltaTime();
-    const int place = playerCar_inScene->GetComponent<PlayerScript>()->position;
-    _position->text = "POSITION: " + std::to_string(place) + " / " + std::to_string(x);
     _miniMap->SetActive(true);
   } else {
     _miniMap->SetActive(false);
   }
 
   Nos();
+}
+
+void GameManager::LateUpdate() {
+  // After every car has reported its progress this frame, so that the place shown is the one the
+  // standings panel shows.
+  if (!playerCar_inScene || !isGameStarted || isGameOver) return;
+  const int place = playerCar_inScene->GetComponent<PlayerScript>()->position;
+  _position->text = "POSITION: " + std::to_string(place) + " / " + std::to_string(x);
 }
 
 void GameManager::Nos() {

@@ -76,6 +76,7 @@ class GameManager : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
   void StartGame();
   void StopGame();

@@ -15,6 +15,8 @@
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"
+#include "race/game_manager.h"
+#include "race/standings.h"
 
 using namespace zv;
 
@@ -155,4 +157,32 @@ TEST_F(RaceSessionTest, AChampionshipRaceKeepsTheModeLastChosen) {
   o.type = RaceType::CheckPoint;
   Run(o);
   EXPECT_EQ(GameConstants::currentMode, 2);
+}
+
+// Over a whole race the standings panel and the player's POSITION agree on every frame, and the place
+// never blips: a change of place holds for more than one frame.
+TEST_F(RaceSessionTest, ThePanelAndPositionAgreeOnEveryFrame) {
+  int disagree = 0, frames = 0, blips = 0;
+  std::vector<int> places;
+  RaceSessionOptions o{.type = RaceType::Race, .level = 0, .car = 0, .seed = 5};
+  o.afterFrame = [&](Engine&) {
+    GameManager* gm = GameManager::instance;
+    RankManager* rm = RankManager::instance;
+    if (!gm || !rm || !gm->isGameStarted || gm->isGameOver || !gm->playerCar_inScene) return;
+    int panelPlace = 0;
+    for (std::size_t i = 0; i < rm->txtRanks.size(); ++i)
+      if (TextLabel* l = rm->txtRanks[i].get(); l && l->text == std::to_string(i + 1) + " . " + gm->playerCar_inScene->name)
+        panelPlace = static_cast<int>(i) + 1;
+    ++frames;
+    const std::string shown = gm->_position->text;
+    if (shown.rfind("POSITION: " + std::to_string(panelPlace) + " /", 0) != 0) ++disagree;
+    places.push_back(panelPlace);
+  };
+  const RaceSessionResult r = Run(o);
+  ASSERT_TRUE(r.loaded) << r.error;
+  for (std::size_t i = 1; i + 1 < places.size(); ++i)
+    if (places[i] != places[i - 1] && places[i + 1] == places[i - 1]) ++blips;
+  EXPECT_GT(frames, 1000);
+  EXPECT_EQ(disagree, 0);
+  EXPECT_EQ(blips, 0);
 }
