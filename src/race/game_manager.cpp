@@ -99,6 +99,8 @@ void GameManager::Update() {
   } else {
     _miniMap->SetActive(false);
   }
+  // The cars behind the player still finish, each with its own time.
+  if (isGameStarted && isGameOver) _tAfterFinish += Time::deltaTime();
 
   Nos();
 }

@@ -186,3 +186,19 @@ TEST_F(RaceSessionTest, ThePanelAndPositionAgreeOnEveryFrame) {
   EXPECT_EQ(disagree, 0);
   EXPECT_EQ(blips, 0);
 }
+
+// Whole races: the results table names every driver once, and the rows' times run in finishing order,
+// the cars behind the player with times of their own.
+TEST_F(RaceSessionTest, ResultRowsHaveOwnDriversAndOwnTimes) {
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    const RaceSessionResult r = Run({.type = RaceType::Race, .level = 0, .car = 0, .seed = seed});
+    ASSERT_TRUE(r.loaded) << r.error;
+    ASSERT_EQ(r.results.size(), 5u);
+    std::set<std::string> drivers;
+    for (const ResultRow& row : r.results) drivers.insert(row.driver);
+    EXPECT_EQ(drivers.size(), 5u);
+    for (std::size_t i = 1; i < r.results.size(); ++i)
+      EXPECT_LT(std::stod(r.results[i - 1].time), std::stod(r.results[i].time)) << "row " << i + 1;
+  }
+}
