@@ -65,24 +65,32 @@ void GameManager::Start() {
   }
 
   // Displays of the race type: the clock for Time and ChampionLeague, the checkpoints for CheckPoint
-  // and ChampionLeague. A plain race leaves the checkpoint object as the scene has it.
+  // and ChampionLeague only (in the other races the gates are neither shown nor taken).
+  auto showGates = [this](bool on) {
+    if (CheckPointsContainer* c = checkPointsContainer.get()) c->gameObject().SetActive(on);
+    else if (on) log::Error("race: the level has no checkpoint container");
+  };
   switch (raceType) {
     case RaceType::Race:
       timerText->gameObject().SetActive(false);
+      showGates(false);
       break;
     case RaceType::Time:
       timerText->gameObject().SetActive(true);
+      showGates(false);
       break;
     case RaceType::CheckPoint:
       timerText->gameObject().SetActive(false);
-      checkPointsContainer->gameObject().SetActive(true);
+      showGates(true);
       break;
     case RaceType::ChampionLeague:
       timerText->gameObject().SetActive(true);
-      checkPointsContainer->gameObject().SetActive(true);
+      showGates(true);
       timeRemaining = 20.0f;
       break;
   }
+  // The clock reads as it will once running ("TIME: 00:21") through the intro, not as a bare "00:00".
+  if (raceType == RaceType::Time || raceType == RaceType::ChampionLeague) DisplayTime(timeRemaining, timerText.get());
 
   x = totalAiCars + 1;
   SoundManager::instance->PlayAudioClip(Effects::GamePlay);
