@@ -163,6 +163,7 @@ int PrefsCommand(const Args& a, const std::filesystem::path& dataDir, std::ostre
   store->SetInt(p[2], static_cast<int>(*value));
   if (!store->Flush()) {
     err << "zorvanta: " << p[2] << " = " << *value << " was not saved: " << store->LastError() << "\n";
+    store->DiscardPending();  // reported as not saved: it must not land later, at exit
     return 1;
   }
   return 0;

@@ -114,6 +114,7 @@ int RunRaceCommand(const RaceRequest& r, std::ostream& out, std::ostream& err) {
   int code = 0;
   if (!app.store().Flush()) {
     err << "zorvanta: the race's progress was not saved: " << app.store().LastError() << "\n";
+    app.store().DiscardPending();  // reported as not saved: it must not land later, at exit
     code = 1;
   }
   out.flush();

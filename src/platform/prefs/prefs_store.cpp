@@ -547,6 +547,22 @@ bool PrefsStore::WritePending() {
   return true;
 }
 
+void PrefsStore::DiscardPending() {
+  if (dirty_.empty()) return;
+  dirty_.clear();
+  dirtySince_.reset();
+  if (db_ == nullptr || !openError_.empty()) return;
+  std::map<std::string, int, std::less<>> fresh;
+  Stmt select(db_, "SELECT key, value FROM prefs");
+  if (select.PrepareResult() != SQLITE_OK) return;
+  while (sqlite3_step(select.get()) == SQLITE_ROW) {
+    const long long v = sqlite3_column_int64(select.get(), 1);
+    if (sqlite3_column_type(select.get(), 1) == SQLITE_INTEGER && v >= INT_MIN && v <= INT_MAX)
+      fresh.insert_or_assign(std::string(ColumnText(select.get(), 0)), static_cast<int>(v));
+  }
+  values_ = std::move(fresh);
+}
+
 // ---- process-wide access ----
 
 namespace {

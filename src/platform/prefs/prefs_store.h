@@ -82,6 +82,9 @@ class PrefsStore {
   bool Flush();
 
   bool HasPendingChanges() const { return !dirty_.empty(); }
+  // Drops the changes not written yet and reads the values back as they were (a command that has reported
+  // a failed write must not have it land later, at exit).
+  void DiscardPending();
   // SQLite transactions committed with changes so far.
   std::uint64_t WriteTransactions() const { return writeTransactions_; }
   // The database file, empty for an in-memory store.

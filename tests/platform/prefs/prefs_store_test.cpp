@@ -372,6 +372,20 @@ TEST_F(PrefsStoreTest, FailedWriteIsLoggedAndRetriedLater) {
   EXPECT_TRUE(store->Flush());
   EXPECT_TRUE(store->LastError().empty());
   EXPECT_EQ(store->WriteTransactions(), 1u);
+
+  // A write reported as failed can be dropped, so that it does not land later (at exit) after all.
+  store->SetInt("Cash", 999);
+  {
+    RawDb other(file);
+    other.Exec("BEGIN IMMEDIATE");
+    EXPECT_FALSE(store->Flush());
+    other.Exec("ROLLBACK");
+  }
+  store->DiscardPending();
+  EXPECT_FALSE(store->HasPendingChanges());
+  EXPECT_EQ(store->GetInt("Cash"), 300);
+  EXPECT_TRUE(store->Flush());
+  EXPECT_EQ(store->WriteTransactions(), 1u);
   EXPECT_FALSE(store->HasPendingChanges());
   EXPECT_EQ(RawDb(file).Prefs(), (std::map<std::string, int>{{"Car1", 1}, {"Cash", 300}}));
   EXPECT_TRUE(DamagedCopies().empty());
