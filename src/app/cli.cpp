@@ -124,8 +124,19 @@ int PrefsCommand(const Args& a, const std::filesystem::path& dataDir, std::ostre
     const bool printable = !p[2].empty() && std::all_of(p[2].begin(), p[2].end(), [](char c) {
       return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7e;
     });
-    if (!printable) return Usage(err, "KEY " + nlohmann::json(p[2]).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
-                                          " is not a name of printable ASCII characters");
+    if (!printable) {
+      std::string shown;
+      for (const char c : p[2]) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u <= 0x7e && c != '\\') {
+          shown += c;
+        } else {
+          static const char* const kHex = "0123456789abcdef";
+          shown += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+        }
+      }
+      return Usage(err, "KEY '" + shown + "' is not a name of printable ASCII characters");
+    }
     value = ParseInt(p[3]);
     if (!value || *value < INT32_MIN || *value > INT32_MAX)
       return Usage(err, "VALUE '" + p[3] + "' is not a 32-bit integer");
