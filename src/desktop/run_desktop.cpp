@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "platform/engine/application.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/prefs/data_dir_lock.h"
 #include "platform/ui/event_system.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/minimap.h"
@@ -306,6 +308,15 @@ class DesktopRun {
 }  // namespace
 
 int RunDesktop(const std::filesystem::path& dataDir) {
+  // One window per data dir: a second one would write the same saves behind the first one's back.
+  std::string lockWhy;
+  const std::unique_ptr<DataDirLock> dataDirLock = DataDirLock::Acquire(dataDir, lockWhy);
+  if (!dataDirLock) {
+    std::cerr << "zorvanta: " << lockWhy << "\n";
+    return 1;
+  }
+  if (!lockWhy.empty()) log::Warn(lockWhy);
+
   // Screenshot requests are checked before anything opens, so a typo fails fast.
   std::optional<ScreenshotPlan> shot;
   if (const char* file = Env("ZV_SCREENSHOT")) {
