@@ -242,12 +242,18 @@ Verdict TryOpen(const fs::path& file, sqlite3** db, std::map<std::string, int, s
     if (Verdict v = CheckSchema(*db); v.outcome != Outcome::Ok) return fail(v);
   }
 
+#ifdef __EMSCRIPTEN__
+  // The browser build: the page's file system has no shared memory for a WAL, so a rollback journal;
+  // the page copies the folder to IndexedDB between commits.
+  Exec(*db, "PRAGMA journal_mode = DELETE");
+#else
   {
     Stmt wal(*db, "PRAGMA journal_mode = WAL");
     const bool ok = wal.PrepareResult() == SQLITE_OK && sqlite3_step(wal.get()) == SQLITE_ROW &&
                     IEquals(ColumnText(wal.get(), 0), "wal");
     if (!ok) log::Warn("prefs: ", file.string(), " could not switch to WAL mode; using its rollback journal");
   }
+#endif  // __EMSCRIPTEN__
   Exec(*db, "PRAGMA synchronous = FULL");
   sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
