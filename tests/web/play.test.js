@@ -1,0 +1,81 @@
+// The page on a phone-sized headless Chromium: the boot screen, the first-run panel and consent tapped
+// through to the menu, a level started and driven, the picture drawn and moving, a race that pauses when
+// the page is hidden, and the progress still there after a reload. Screenshots go to build/web-test/.
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const w = require('./support.js');
+
+describe('the game in a phone browser', () => {
+  let env, page;
+  const figures = {};
+
+  before(async () => {
+    env = await w.openBrowser();
+    page = await w.newPhonePage(env.browser);
+  });
+  after(async () => {
+    if (Object.keys(figures).length) console.log('web figures: ' + JSON.stringify(figures));
+    if (env) await env.close();
+  });
+
+  it('opens on the boot screen with the first-run panel', async () => {
+    figures.firstFrameMs = await w.openGame(page, env.url);
+    const s = await w.waitFor(page, 'the first-run panel', (s) => s.panels.includes('Canvas/First Run Panel'));
+    assert.equal(s.scene, 'Boot');
+    const shown = await w.canvasSample(page);
+    assert.ok(shown.colours > 4, `the canvas shows ${shown.colours} colours: blank`);
+    // The page never scrolls: the canvas fills the viewport exactly.
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { w: r.width, h: r.height, sw: document.documentElement.scrollWidth, sh: document.documentElement.scrollHeight };
+    });
+    assert.deepEqual(box, { w: 844, h: 390, sw: 844, sh: 390 });
+  });
+
+  it('taps through the first-run panel and consent to the menu', async () => {
+    await w.tap(page, 'START');
+    await w.waitFor(page, 'the consent screen', (s) => s.scene === 'Consent');
+    await w.tap(page, 'ACCEPT');
+    await w.waitFor(page, 'the menu', (s) => s.scene === 'Menu');
+    await w.tap(page, 'Play Button');
+    await w.sleep(700);
+    await w.shoot(page, 'menu.png');
+  });
+
+  it('starts level 1 and drives', async () => {
+    await w.tap(page, 'Race Mode');
+    await w.tap(page, 'Level 1');
+    await w.waitFor(page, 'the race', (s) => s.scene === 'GamePlay', 30000);
+    // The countdown, then full throttle for a few seconds (keys until the touch controls land here).
+    await w.waitFor(page, 'the driving screen', (s) => s.buttons.some((b) => b.path.endsWith('GamePlay UI/Pause Button')), 30000);
+    await w.sleep(5000);
+    const a = await w.canvasSample(page);
+    await page.keyboard.down('ArrowUp');
+    figures.raceFps = Math.round(await w.frameRate(page, 3000) * 10) / 10;
+    await page.keyboard.up('ArrowUp');
+    const b = await w.canvasSample(page);
+    assert.ok(a.colours > 8 && b.colours > 8, `the race shows ${a.colours} and ${b.colours} colours`);
+    assert.notEqual(a.sum, b.sum, 'the picture did not change while driving');
+    await w.shoot(page, 'race.png');
+  });
+
+  it('pauses the race when the page is hidden', async () => {
+    const s0 = await w.screen(page);
+    assert.ok(!s0.panels.includes('Canvas/Pause UI'), 'paused before the page was hidden');
+    await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+    await w.waitFor(page, 'the pause panel', (s) => s.panels.includes('Canvas/Pause UI'), 5000);
+  });
+
+  it('keeps the progress over a reload', async () => {
+    // What pagehide saved is in IndexedDB; the reload reads it back and asks nothing again.
+    await page.evaluate(() => new Promise((resolve) => {
+      Module.onSaved = resolve;
+      Module._zv_web_hidden();
+    }));
+    await w.openGame(page, env.url);
+    const s = await w.waitFor(page, 'the menu without questions', (s) => s.scene === 'Menu', 20000);
+    assert.ok(!s.panels.includes('Canvas/First Run Panel'));
+    assert.ok(!s.panels.includes('Canvas/Privacy Panel'));
+  });
+});
