@@ -49,15 +49,15 @@ describe('the game in a phone browser', () => {
     await w.waitFor(page, 'the race', (s) => s.scene === 'GamePlay', 30000);
     // The countdown, then full throttle for a few seconds (keys until the touch controls land here).
     await w.waitFor(page, 'the driving screen', (s) => s.buttons.some((b) => b.path.endsWith('GamePlay UI/Pause Button')), 30000);
-    await w.sleep(5000);
+    await w.sleep(6000);
     const a = await w.canvasSample(page);
     await page.keyboard.down('ArrowUp');
-    figures.raceFps = Math.round(await w.frameRate(page, 3000) * 10) / 10;
-    await page.keyboard.up('ArrowUp');
+    figures.raceFps = Math.round(await w.frameRate(page, 4000) * 10) / 10;
     const b = await w.canvasSample(page);
     assert.ok(a.colours > 8 && b.colours > 8, `the race shows ${a.colours} and ${b.colours} colours`);
     assert.notEqual(a.sum, b.sum, 'the picture did not change while driving');
     await w.shoot(page, 'race.png');
+    await page.keyboard.up('ArrowUp');
   });
 
   it('pauses the race when the page is hidden', async () => {
