@@ -49,7 +49,7 @@ describe('the game in a phone browser', () => {
     await w.waitFor(page, 'the race', (s) => s.scene === 'GamePlay', 30000);
     // The countdown, then full throttle for a few seconds (keys until the touch controls land here).
     await w.waitFor(page, 'the driving screen', (s) => s.buttons.some((b) => b.path.endsWith('GamePlay UI/Pause Button')), 30000);
-    await w.sleep(6000);
+    await w.sleep(10000);
     const a = await w.canvasSample(page);
     await page.keyboard.down('ArrowUp');
     figures.raceFps = Math.round(await w.frameRate(page, 4000) * 10) / 10;
@@ -67,14 +67,29 @@ describe('the game in a phone browser', () => {
     await w.waitFor(page, 'the pause panel', (s) => s.panels.includes('Canvas/Pause UI'), 5000);
   });
 
+  it('asks to turn the device when held upright', async () => {
+    const upright = await w.newPhonePage(env.browser);
+    await upright.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+    await upright.goto(env.url + 'index.html?upright', { waitUntil: 'load' });
+    const turn = await upright.evaluate(() => {
+      const el = document.getElementById('turn');
+      return { shown: getComputedStyle(el).display !== 'none', text: el.innerText };
+    });
+    await upright.close();
+    assert.ok(turn.shown, 'no "turn your device" notice in portrait');
+    assert.match(turn.text, /Turn your device/);
+  });
+
   it('keeps the progress over a reload', async () => {
     // What pagehide saved is in IndexedDB; the reload reads it back and asks nothing again.
     await page.evaluate(() => new Promise((resolve) => {
       Module.onSaved = resolve;
       Module._zv_web_hidden();
     }));
-    await w.openGame(page, env.url);
+    const t0 = Date.now();
+    figures.reloadFirstFrameMs = await w.openGame(page, env.url);
     const s = await w.waitFor(page, 'the menu without questions', (s) => s.scene === 'Menu', 20000);
+    figures.reloadToMenuMs = Date.now() - t0;
     assert.ok(!s.panels.includes('Canvas/First Run Panel'));
     assert.ok(!s.panels.includes('Canvas/Privacy Panel'));
   });
