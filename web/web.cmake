@@ -26,7 +26,8 @@ target_link_options(zorvanta PRIVATE
   "SHELL:--preload-file ${ZV_FONTS}/DejaVuSans.ttf@${ZV_FONTS}/DejaVuSans.ttf")
 set_property(TARGET zorvanta APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/data)
 
-# The page beside the .js, .wasm and .data.
-add_custom_command(TARGET zorvanta POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html
-          $<TARGET_FILE_DIR:zorvanta>/index.html)
+# The page beside the .js, .wasm and .data (copied again whenever it changes).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+add_custom_target(zv_web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
