@@ -11,6 +11,10 @@ JOBS=${ZV_JOBS:-4}
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 mkdir -p "$DEPS/src" "$PREFIX/include" "$PREFIX/lib"
 
+# A step's log is shown when it fails.
+LOG=""
+trap '[ -n "$LOG" ] && [ -f "$LOG" ] && { echo "web: failed; the end of $LOG:" >&2; tail -n 30 "$LOG" >&2; }' ERR
+
 # The unpacked source tree of a Debian source package, fetched once (apt-get source needs deb-src).
 source_of() {
   local pkg=$1 dir
@@ -28,6 +32,7 @@ source_of() {
 if [ ! -f "$PREFIX/lib/libSDL2.a" ]; then
   echo "web: building SDL2 for wasm" >&2
   src=$(source_of libsdl2 libsdl2)
+  LOG=$DEPS/sdl2.log
   emcmake cmake -S "$src" -B "$DEPS/sdl2-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >"$DEPS/sdl2.log" 2>&1
   cmake --build "$DEPS/sdl2-build" -j "$JOBS" >>"$DEPS/sdl2.log" 2>&1
@@ -37,6 +42,7 @@ fi
 if [ ! -f "$PREFIX/lib/libbox2d.a" ]; then
   echo "web: building Box2D for wasm" >&2
   src=$(source_of box2d box2d)
+  LOG=$DEPS/box2d.log
   emcmake cmake -S "$src" -B "$DEPS/box2d-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF -DBOX2D_BUILD_UNIT_TESTS=OFF \
     -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF >"$DEPS/box2d.log" 2>&1
@@ -47,6 +53,7 @@ fi
 if [ ! -f "$PREFIX/lib/libsqlite3.a" ]; then
   echo "web: building SQLite for wasm" >&2
   src=$(source_of sqlite3 sqlite3)
+  LOG=$DEPS/sqlite.log
   amal=$DEPS/sqlite-amalgamation
   if [ ! -f "$amal/sqlite3.c" ]; then
     # The amalgamation is generated from the source tree with the host compiler and tclsh.

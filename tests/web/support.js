@@ -21,8 +21,7 @@ async function openBrowser() {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: 'new',
     userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
-           '--autoplay-policy=no-user-gesture-required'],
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
   });
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
