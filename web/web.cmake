@@ -20,7 +20,7 @@ target_link_options(zorvanta PRIVATE
   # (in a file: their names start with a dollar sign, which the shell would eat)
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/sdl2-js-funcs.json
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
-  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data@/data"
   "SHELL:--preload-file ${ZV_FONTS}/DejaVuSans-Bold.ttf@${ZV_FONTS}/DejaVuSans-Bold.ttf"
   "SHELL:--preload-file ${ZV_FONTS}/DejaVuSans.ttf@${ZV_FONTS}/DejaVuSans.ttf")

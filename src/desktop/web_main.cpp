@@ -7,7 +7,8 @@
 //
 // Saving: the game writes its store, log and analytics into the save folder (memory); they reach
 // IndexedDB when the folder is synced: after every scene load, when the window loses the focus, when the
-// page is hidden or left (visibilitychange, pagehide: web/index.html calls zv_web_hidden) and at the end.
+// page is hidden or left (visibilitychange, pagehide: web/index.html calls zv_web_hidden), every few
+// seconds in between, and at the end.
 //
 // The page talks to the game through a few exported functions (zv_web_*); zv_web_screen is a debug
 // hook for the browser tests: the visible buttons with their texts and rectangles in CSS pixels.
@@ -41,11 +42,15 @@ namespace {
 constexpr const char* kSaveDir = "/zorvanta";  // the IDBFS mount: prefs.db, analytics.jsonl, the log
 // The analytics file is kept to its newest part: a phone's browser storage is small and shared.
 constexpr std::uintmax_t kMaxAnalyticsBytes = 256 * 1024;
+// Between those moments the folder goes to IndexedDB every few seconds too, so that a browser that is
+// killed outright (no pagehide) loses little more than the desktop's write-behind second.
+constexpr double kSyncEveryMs = 3000.0;
 
 struct WebRun {
   bool storageReady = false;
   bool ended = false;
   bool syncWanted = false;
+  double lastSyncMs = 0.0;
   std::filesystem::path dataDir;
   std::unique_ptr<DesktopGame> game;
 };
@@ -92,6 +97,7 @@ void WriteAnalytics(const std::filesystem::path& dir) {
 void SaveNow() {
   WebRun& r = Run();
   if (!r.storageReady) return;
+  r.lastSyncMs = emscripten_get_now();
   if (r.game) r.game->Flush();
   WriteAnalytics(r.dataDir);
   EM_ASM({
@@ -174,7 +180,7 @@ void Frame() {
     EM_ASM({ if (Module.onGameEnded) Module.onGameEnded(); });
     return;
   }
-  if (r.syncWanted) {
+  if (r.syncWanted || emscripten_get_now() - r.lastSyncMs > kSyncEveryMs) {
     r.syncWanted = false;
     SaveNow();
   }

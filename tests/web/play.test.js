@@ -92,5 +92,17 @@ describe('the game in a phone browser', () => {
     figures.reloadToMenuMs = Date.now() - t0;
     assert.ok(!s.panels.includes('Canvas/First Run Panel'));
     assert.ok(!s.panels.includes('Canvas/Privacy Panel'));
+    // The log and the analytics events came back too, the analytics as whole JSON lines.
+    const saved = await page.evaluate(() => {
+      const dir = '/zorvanta';
+      const names = FS.readdir(dir);
+      const analytics = names.includes('analytics.jsonl') ? FS.readFile(dir + '/analytics.jsonl', { encoding: 'utf8' }) : '';
+      return { names, analytics };
+    });
+    assert.ok(saved.names.includes('prefs.db'), JSON.stringify(saved.names));
+    assert.ok(saved.names.includes('zorvanta.log'), JSON.stringify(saved.names));
+    const lines = saved.analytics.split('\n').filter((l) => l);
+    assert.ok(lines.length > 0, 'no analytics events were kept');
+    for (const line of lines) assert.ok(JSON.parse(line).event, line);
   });
 });
