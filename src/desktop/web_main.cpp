@@ -34,6 +34,7 @@
 #include "platform/paths.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/vehicle.h"
 #include "race/game_manager.h"
 
 namespace zv {
@@ -202,8 +203,9 @@ EMSCRIPTEN_KEEPALIVE void zv_web_hidden() {
 // Whether the game is running (past its start, not ended).
 EMSCRIPTEN_KEEPALIVE int zv_web_running() { return Run().game ? 1 : 0; }
 
-// Debug hook for the browser tests: one JSON object {"scene", "buttons": [{"path", "text",
-// "interactable", "x", "y", "w", "h"}], "panels": [path]}, rectangles in CSS pixels of the canvas.
+// Debug hook for the browser tests: one JSON object {"scene", "time" (unscaled game seconds),
+// "buttons": [{"path", "text", "interactable", "x", "y", "w", "h"}], "panels": [path], and in a race
+// "player": {"x", "y", "z", "canControl"}}, rectangles in CSS pixels of the canvas.
 EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
   static std::string json;
   nlohmann::json j = {{"scene", ""}, {"buttons", nlohmann::json::array()}, {"panels", nlohmann::json::array()}};
@@ -235,6 +237,12 @@ EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
                               {"y", it.rect.y / scale.y},
                               {"w", it.rect.w / scale.x},
                               {"h", it.rect.h / scale.y}});
+    }
+    j["time"] = engine.unscaledTime();
+    if (SceneObject* car = engine.FindWithTag("Player")) {
+      const Vec3 p = car->position();
+      const auto* vc = car->GetComponent<VehicleController>();
+      j["player"] = {{"x", p.x}, {"y", p.y}, {"z", p.z}, {"canControl", vc && vc->canControl}};
     }
     std::vector<Scene*> scenes;
     if (Scene* a = engine.activeScene()) scenes.push_back(a);

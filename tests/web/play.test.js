@@ -47,13 +47,18 @@ describe('the game in a phone browser', () => {
     await w.tap(page, 'Race Mode');
     await w.tap(page, 'Level 1');
     await w.waitFor(page, 'the race', (s) => s.scene === 'GamePlay', 30000);
-    // The countdown, then full throttle for a few seconds (keys until the touch controls land here).
-    await w.waitFor(page, 'the driving screen', (s) => s.buttons.some((b) => b.path.endsWith('GamePlay UI/Pause Button')), 30000);
-    await w.sleep(10000);
+    // The countdown, then full throttle for six seconds of game time (keys until the touch controls
+    // land here). The car must have gone somewhere.
+    const start = await w.waitFor(page, 'the player to have control', (s) => s.player && s.player.canControl, 60000);
     const a = await w.canvasSample(page);
     await page.keyboard.down('ArrowUp');
-    figures.raceFps = Math.round(await w.frameRate(page, 4000) * 10) / 10;
+    const fps = w.frameRate(page, 3000);
+    const end = await w.waitFor(page, 'six seconds of driving', (s) => s.time > start.time + 6, 60000);
+    figures.raceFps = Math.round(await fps * 10) / 10;
     const b = await w.canvasSample(page);
+    const moved = Math.hypot(end.player.x - start.player.x, end.player.z - start.player.z);
+    figures.driven = { from: start.time, to: end.time, metres: Math.round(moved * 10) / 10 };
+    assert.ok(moved > 5, `the car moved ${moved.toFixed(2)} m in six seconds at full throttle`);
     assert.ok(a.colours > 8 && b.colours > 8, `the race shows ${a.colours} and ${b.colours} colours`);
     assert.notEqual(a.sum, b.sum, 'the picture did not change while driving');
     await w.shoot(page, 'race.png');
