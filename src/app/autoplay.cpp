@@ -62,25 +62,12 @@ bool AnyDestroyPending(const SceneObject* o) {
 // The loaded scenes' objects in paint order (UiLayout's order: the active scene, then the persistent one,
 // roots by canvas sorting order, each object before its children), visible ones only.
 void WalkVisible(Engine& engine, const std::function<void(SceneObject&)>& fn) {
-  std::vector<Scene*> scenes;
-  if (Scene* a = engine.activeScene()) scenes.push_back(a);
-  scenes.push_back(&engine.persistentScene());
   std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
     if (!o.activeInHierarchy() || o.destroyPending()) return;
     fn(o);
     for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.GetChild(i));
   };
-  for (Scene* s : scenes) {
-    std::vector<SceneObject*> roots;
-    for (std::size_t i = 0; i < s->rootCount(); ++i) roots.push_back(s->GetRoot(i));
-    auto order = [](const SceneObject* o) {
-      const UiCanvas* c = o->GetComponent<UiCanvas>();
-      return c && c->enabled() ? c->sortingOrder : 0;
-    };
-    std::stable_sort(roots.begin(), roots.end(),
-                     [&](const SceneObject* a, const SceneObject* b) { return order(a) < order(b); });
-    for (SceneObject* r : roots) walk(*r);
-  }
+  for (SceneObject* r : UiLayout::RootsInPaintOrder(engine)) walk(*r);
 }
 
 std::string SceneName(Engine& e) { return e.activeScene() ? e.activeScene()->name() : std::string(); }

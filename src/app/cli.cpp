@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -126,28 +127,70 @@ int PrefsCommand(const Args& a, const std::filesystem::path& dataDir, std::ostre
   const auto& p = a.positional;
   if (p.size() < 2) return Usage(err, "prefs needs dump, get KEY or set KEY VALUE");
   const std::string& sub = p[1];
-  auto store = PrefsStore::Open(dataDir / "prefs.db");
-  if (sub == "dump") {
-    if (p.size() != 2) return Usage(err, "unexpected argument '" + p[2] + "'");
-    nlohmann::json j = nlohmann::json::object();
-    for (auto& [k, v] : store->All()) j[k] = v;
-    out << j.dump() << "\n";
-    return 0;
-  }
-  if (sub == "get") {
-    if (p.size() != 3) return Usage(err, "prefs get needs exactly one KEY");
-    out << store->GetInt(p[2], 0) << "\n";
-    return 0;
-  }
+  if (sub != "dump" && sub != "get" && sub != "set") return Usage(err, "unknown prefs command '" + sub + "'");
+  if (sub == "dump" && p.size() != 2) return Usage(err, "unexpected argument '" + p[2] + "'");
+  if (sub == "get" && p.size() != 3) return Usage(err, "prefs get needs exactly one KEY");
+  std::optional<long long> value;
   if (sub == "set") {
     if (p.size() != 4) return Usage(err, "prefs set needs KEY and VALUE");
-    const auto v = ParseInt(p[3]);
-    if (!v || *v < INT32_MIN || *v > INT32_MAX) return Usage(err, "VALUE '" + p[3] + "' is not a 32-bit integer");
-    store->SetInt(p[2], static_cast<int>(*v));
-    store->Flush();
-    return 0;
+    // Keys are the game's own names: printable ASCII only, so every key reads back as it was written.
+    const bool printable = !p[2].empty() && std::all_of(p[2].begin(), p[2].end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7e;
+    });
+    if (!printable) {
+      std::string shown;
+      for (const char c : p[2]) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u <= 0x7e && c != '\\') {
+          shown += c;
+        } else {
+          static const char* const kHex = "0123456789abcdef";
+          shown += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+        }
+      }
+      return Usage(err, "KEY '" + shown + "' is not a name of printable ASCII characters");
+    }
+    value = ParseInt(p[3]);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX)
+      return Usage(err, "VALUE '" + p[3] + "' is not a 32-bit integer");
   }
-  return Usage(err, "unknown prefs command '" + sub + "'");
+  auto store = PrefsStore::Open(dataDir / "prefs.db");
+  if (!store->OpenError().empty()) {
+    err << "zorvanta: the saved progress cannot be read: " << store->OpenError() << "\n";
+    if (sub == "set") err << "zorvanta: " << p[2] << " was not saved\n";
+    return 1;
+  }
+  auto written = [&] {
+    out.flush();
+    if (out) return 0;
+    err << "zorvanta: cannot write to standard output\n";
+    return 1;
+  };
+  if (sub == "dump") {
+    nlohmann::json j = nlohmann::json::object();
+    for (auto& [k, v] : store->All()) j[k] = v;
+    std::string text;
+    try {
+      text = j.dump();
+    } catch (const nlohmann::json::type_error&) {
+      // A key that is not UTF-8 (a damaged file, an old tool): shown with U+FFFD for its bad bytes.
+      err << "zorvanta: some keys are not valid UTF-8; their bad bytes are shown as U+FFFD\n";
+      text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    out << text << "\n";
+    return written();
+  }
+  if (sub == "get") {
+    out << store->GetInt(p[2], 0) << "\n";
+    return written();
+  }
+  store->SetInt(p[2], static_cast<int>(*value));
+  if (!store->Flush()) {
+    err << "zorvanta: " << p[2] << " = " << *value << " was not saved: " << store->LastError() << "\n";
+    store->DiscardPending();  // reported as not saved: it must not land later, at exit
+    return 1;
+  }
+  return 0;
 }
 
 int RaceCommand(const Args& a, const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {

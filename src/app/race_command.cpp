@@ -89,6 +89,11 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, std::ostream&
 
 int RunRaceCommand(const RaceRequest& r, std::ostream& out, std::ostream& err) {
   GameApp app(GameApp::Options{r.dataDir, r.seed});
+  // Progress that cannot be read is never raced over as if it were a new install.
+  if (!app.store().OpenError().empty()) {
+    err << "zorvanta: the saved progress cannot be read: " << app.store().OpenError() << "\n";
+    return 1;
+  }
   // A race started from the command line on a new data dir begins where a new install would.
   keys::SeedFirstRun();
   RaceSessionOptions o;
@@ -106,7 +111,18 @@ int RunRaceCommand(const RaceRequest& r, std::ostream& out, std::ostream& err) {
   } else {
     PrintText(r, res, out);
   }
-  return 0;
+  int code = 0;
+  if (!app.store().Flush()) {
+    err << "zorvanta: the race's progress was not saved: " << app.store().LastError() << "\n";
+    app.store().DiscardPending();  // reported as not saved: it must not land later, at exit
+    code = 1;
+  }
+  out.flush();
+  if (!out) {
+    err << "zorvanta: cannot write the race report to standard output\n";
+    code = 1;
+  }
+  return code;
 }
 
 }  // namespace zv

@@ -4,6 +4,7 @@
 #include "content/sound_content.h"
 #include "content/ui_kit.h"
 #include "frontend/boot.h"
+#include "presentation/screen_guard.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "services/ads_manager.h"
@@ -39,6 +40,7 @@ void BuildBootScene(Scene& s) {
   // The two objects that live for the whole run start here.
   BuildSoundManager(s);
   if (!AdsManager::Instance) BuildAdsManager(s);
+  if (!Engine::Current().FindObjectOfType<ScreenGuard>()) BuildScreenGuard(s);
 
   SceneObject* canvas = BuildBackdrop(s);
   auto* splash = s.CreateObject("Splash")->AddComponent<Splash>();
@@ -52,9 +54,7 @@ void BuildBootScene(Scene& s) {
   slider->gameObject().SetActive(false);
   splash->loadingslider = slider;
 
-  SceneObject* panel = AddPanel(canvas, "First Run Panel", false);
-  AddBox(panel, "Box", UiRect::At(0.5f, 0.5f, 820, 470));
-  AddLabel(panel, "Title", UiRect::At(0.5f, 0.27f, 760, 70), "WELCOME, DRIVER", 52)->color = kTitleYellow;
+  SceneObject* panel = AddDialog(canvas, "First Run Panel", {820, 470}, 0.5f, "WELCOME, DRIVER", 0.27f);
   AddLabel(panel, "Text", UiRect::At(0.5f, 0.45f, 720, 150),
            "Race four rivals in four modes. Win a level to open the next, earn cash by your place, "
            "and buy faster cars in the garage.",
@@ -68,14 +68,12 @@ void BuildConsentScene(Scene& s) {
   // The accept button's click plays from here, not through the sound manager.
   SceneObject* click = s.CreateObject("ClickSound");
   auto* source = click->AddComponent<AudioSource>();
-  source->clip = SynthClip(Effects::Click);
+  source->clip = CueClip(Effects::Click);
 
   SceneObject* canvas = BuildBackdrop(s);
 
-  SceneObject* panel = AddPanel(canvas, "Privacy Panel", false);
+  SceneObject* panel = AddDialog(canvas, "Privacy Panel", {900, 520}, 0.5f, "YOUR PRIVACY", 0.24f);
   panel->AddComponent<Animator>();
-  AddBox(panel, "Box", UiRect::At(0.5f, 0.5f, 900, 520));
-  AddLabel(panel, "Title", UiRect::At(0.5f, 0.24f, 800, 70), "YOUR PRIVACY", 52)->color = kTitleYellow;
   AddLabel(panel, "Text", UiRect::At(0.5f, 0.45f, 800, 210),
            "Zorvanta shows ads between races and counts the start, win and loss of each race, with its "
            "mode and level, to make the game better. Your progress stays on this device.",

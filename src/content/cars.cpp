@@ -1,12 +1,15 @@
 #include "content/cars.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "content/gameplay_parts.h"
+#include "content/sound_content.h"
+#include "content/track_def.h"
 #include "platform/log/log.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/vehicle.h"
@@ -195,14 +198,19 @@ SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::str
   auto* ranking = root->AddComponent<Ranking>();
   ranking->playername = c.playername;
   ranking->carname = c.carname;
+  AddCarSound(*root, !ai);  // engine, tyres, boost and pickup, heard from where the car is
   return root;
 }
 
 }  // namespace
 
-CarCatalog ParseCarCatalog(const json& doc, const std::string& file) {
+namespace {
+
+CarCatalog ParseCatalog(const json& doc, const std::string& file) {
   if (!doc.is_object()) throw CarDataError(file + ": must be one JSON object");
-  if (doc.value("type", std::string()) != "cars") throw CarDataError(file + ": type: must be \"cars\"");
+  const auto type = doc.find("type");
+  if (type == doc.end() || !type->is_string() || type->get<std::string>() != "cars")
+    throw CarDataError(file + ": type: must be \"cars\"");
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (it.key() != "type" && it.key() != "ai" && it.key() != "player")
       throw CarDataError(file + ": " + it.key() + ": unknown field");
@@ -241,20 +249,72 @@ CarCatalog ParseCarCatalog(const json& doc, const std::string& file) {
   return out;
 }
 
+}  // namespace
+
+CarCatalog ParseCarCatalog(const json& doc, const std::string& file) {
+  try {
+    return ParseCatalog(doc, file);
+  } catch (const json::exception& e) {
+    // A value of a kind the checks above did not expect; still a fault of the file, named as such.
+    throw CarDataError(file + ": " + e.what());
+  }
+}
+
 CarCatalog LoadCarCatalog(const std::filesystem::path& file) {
   const std::string name = file.string();
-  std::ifstream in(file);
-  if (!in) throw CarDataError(name + ": cannot be read");
+  std::string bytes;
+  try {
+    bytes = ReadRegularFile(file);
+  } catch (const std::runtime_error& e) {
+    throw CarDataError(e.what());
+  }
+  // The parser's place, so that a fault found while parsing (a number out of range, "speed": 1e400) can
+  // be named by its field.
+  struct Frame {
+    bool array;
+    std::string key;
+    int index = -1;
+  };
+  std::vector<Frame> where;
+  auto track = [&where](int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        if (!where.empty() && where.back().array) ++where.back().index;
+        where.push_back({event == json::parse_event_t::array_start, {}, -1});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!where.empty()) where.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!where.empty() && parsed.is_string()) where.back().key = parsed.get<std::string>();
+        break;
+      case json::parse_event_t::value:
+        if (!where.empty() && where.back().array) ++where.back().index;
+        break;
+    }
+    return true;
+  };
   json doc;
   try {
-    doc = json::parse(in);
-  } catch (const json::parse_error& e) {
-    throw CarDataError(name + ": not valid JSON (" + e.what() + ")");
+    doc = json::parse(bytes, track);
+  } catch (const json::exception& e) {
+    std::string field;
+    for (const Frame& f : where) {
+      if (f.array && f.index >= 0) field += "[" + std::to_string(f.index) + "]";
+      if (!f.array && !f.key.empty()) field += (field.empty() ? "" : ".") + f.key;
+    }
+    throw CarDataError(name + ": " + (field.empty() ? "" : field + ": ") + "not valid JSON (" + e.what() + ")");
   }
   return ParseCarCatalog(doc, name);
 }
 
-std::filesystem::path CarCatalogPath() { return std::filesystem::path(ZV_DATA_DIR) / "cars.json"; }
+std::filesystem::path CarCatalogPath() {
+  // ZV_DATA points the game at another data directory, as it does for the assets.
+  if (const char* d = std::getenv("ZV_DATA"); d && *d) return std::filesystem::path(d) / "cars.json";
+  return std::filesystem::path(ZV_DATA_DIR) / "cars.json";
+}
 
 void BuildCarTemplates(GamePlayBuild& b, const CarCatalog& cars) {
   if (!b.gm.nosButton) log::Warn("cars: the race screen has no boost button yet; player cars boost by input only");

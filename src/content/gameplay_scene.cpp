@@ -17,6 +17,7 @@
 #include "race/level_manager.h"
 #include "race/minimap.h"
 #include "race/race_keys.h"
+#include "services/ad_placements.h"
 #include "services/ads_manager.h"
 
 namespace zv {
@@ -39,6 +40,21 @@ void AimFinishCamera(GamePlayBuild& b, SceneObject& cine) {
   const Vec3 back = -finish->forward();
   cine.SetPosition(at + back * 22.0f + finish->right() * 9.0f + Vec3(0, 9.0f, 0));
   cine.LookAt(at + Vec3(0, 1.0f, 0));
+}
+
+// The win panel's double reward: the button shows a rewarded video, and a video watched to its end pays
+// through the race controller's Reward (once; the next level then loads).
+void WireDoubleReward(GameManager& gm) {
+  SceneObject* panel = gm.levelComplete_UI.get();
+  Button* button = gm.reward_2X_Btn.get();
+  if (!panel || !button) return;
+  auto* relay = panel->AddComponent<RewaredAdsEvents>();
+  relay->AddListener([controller = Ref<GameManager>(&gm)] {
+    if (GameManager* g = controller.get()) g->Reward();
+  });
+  button->AddListener([r = Ref<RewaredAdsEvents>(relay)] {
+    if (RewaredAdsEvents* e = r.get()) e->ShowCorvelRewaredAd();
+  });
 }
 
 }  // namespace
@@ -70,6 +86,7 @@ void BuildGamePlayScene(Scene& s) {
 
   GamePlayBuild b{s, *gm, nullptr, levelObjects};
   BuildRaceHud(b);
+  WireDoubleReward(*gm);
 
   SceneObject* driving = s.CreateObject("Driving Camera");
   auto* cam = driving->AddComponent<Camera>();

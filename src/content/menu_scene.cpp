@@ -18,6 +18,7 @@
 #include "platform/render/mesh.h"
 #include "presentation/showroom.h"
 #include "race/player_script.h"
+#include "services/ad_placements.h"
 #include "services/share_app.h"
 
 namespace zv {
@@ -296,46 +297,40 @@ void BuildGarage(MenuBuild& b) {
 
   AddButton(page, "Back Button", Corner(0, 1, 24, 24, 200, 70), "BACK")->AddListener([m] { m->MainMenu(); });
 
-  SceneObject* done = AddPanel(page, "Congratulation Panel", false);
-  AddBox(done, "Box", UiRect::At(0.5f, 0.5f, 700, 380));
-  AddLabel(done, "Title", UiRect::At(0.5f, 0.36f, 640, 70), "NEW CAR!", 56)->color = kTitleYellow;
+  SceneObject* done = AddDialog(page, "Congratulation Panel", {700, 380}, 0.5f, "NEW CAR!", 0.36f, 56);
   AddLabel(done, "Text", UiRect::At(0.5f, 0.5f, 600, 60), "It is yours. Take it for a race.", 28);
   AddButton(done, "OK Button", UiRect::At(0.5f, 0.64f, 260, 80), "OK")->AddListener([done] { done->SetActive(false); });
   g->congragulation_Panel = done;
 }
 
 void BuildSettings(MenuBuild& b) {
-  SceneObject* page = AddPanel(b.canvas, "Settings", false);
+  SceneObject* page = AddDialog(b.canvas, "Settings", {860, 560}, 0.5f, "SETTINGS", 0.18f, 56);
   b.menu->settings = page;
   Menu* m = b.menu;
-  AddBox(page, "Box", UiRect::At(0.5f, 0.5f, 860, 560));
-  AddLabel(page, "Title", UiRect::At(0.5f, 0.18f, 700, 80), "SETTINGS", 56)->color = kTitleYellow;
-  auto* switches = page->AddComponent<SoundButton>();
-  Button* sound = AddButton(page, "Sound Button", FromMiddle(-165, 0.34f, 300, 86), "");
-  sound->AddListener([m] { m->Sound(); });
-  switches->sound_on = AddLabel(&sound->gameObject(), "On", UiRect::Fill(), "SOUND: ON", kButtonText)->owner();
-  switches->sound_off = AddLabel(&sound->gameObject(), "Off", UiRect::Fill(), "SOUND: OFF", kButtonText)->owner();
-  Button* music = AddButton(page, "Music Button", FromMiddle(165, 0.34f, 300, 86), "");
-  music->AddListener([m] { m->Music(); });
-  switches->music_on = AddLabel(&music->gameObject(), "On", UiRect::Fill(), "MUSIC: ON", kButtonText)->owner();
-  switches->music_off = AddLabel(&music->gameObject(), "Off", UiRect::Fill(), "MUSIC: OFF", kButtonText)->owner();
+  AddSoundSwitches(page, 0.34f, 300, [m] { m->Sound(); }, [m] { m->Music(); });
   AddLabel(page, "Controls Title", UiRect::At(0.5f, 0.49f, 600, 50), "DRIVING CONTROLS", 32);
   const char* schemes[] = {"WHEEL", "BUTTONS", "TILT"};
   const char* names[] = {"Wheel Button", "Buttons Button", "Tilt Button"};
-  for (int i = 0; i < 3; ++i)
-    AddButton(page, names[i], FromMiddle(static_cast<float>(i - 1) * 250.0f, 0.6f, 230, 80), schemes[i])
-        ->AddListener([m, i] { m->Controls(i); });
+  auto* choice = page->AddComponent<ControlSchemeChoice>();
+  for (int i = 0; i < 3; ++i) {
+    Button* b = AddButton(page, names[i], FromMiddle(static_cast<float>(i - 1) * 250.0f, 0.6f, 230, 80), schemes[i]);
+    b->AddListener([m, i] { m->Controls(i); });
+    choice->captions.emplace_back(b->gameObject().FindChild("Text")->GetComponent<TextLabel>());
+    choice->names.emplace_back(schemes[i]);
+  }
   AddButton(page, "Close Button", UiRect::At(0.5f, 0.78f, 300, 86), "CLOSE")->AddListener([m] { m->Setting(false); });
 }
 
 void BuildExitPanel(MenuBuild& b) {
-  SceneObject* panel = AddPanel(b.canvas, "Exit Panel", false);
+  SceneObject* panel = AddDialog(b.canvas, "Exit Panel", {700, 330}, 0.37f, "LEAVE ZORVANTA?", 0.24f, 50);
   b.menu->exitPanel = panel;
   Menu* m = b.menu;
-  AddBox(panel, "Box", UiRect::At(0.5f, 0.45f, 700, 360));
-  AddLabel(panel, "Title", UiRect::At(0.5f, 0.34f, 640, 70), "LEAVE ZORVANTA?", 50)->color = kTitleYellow;
-  AddButton(panel, "Yes Button", FromMiddle(-140, 0.55f, 230, 80), "YES")->AddListener([m] { m->QuitGame(); });
-  AddButton(panel, "No Button", FromMiddle(140, 0.55f, 230, 80), "NO")->AddListener([m] { m->ExitPanel(false); });
+  AddButton(panel, "Yes Button", FromMiddle(-140, 0.47f, 230, 80), "YES")->AddListener([m] { m->QuitGame(); });
+  AddButton(panel, "No Button", FromMiddle(140, 0.47f, 230, 80), "NO")->AddListener([m] { m->ExitPanel(false); });
+  // A medium rectangle below the prompt while it is up.
+  auto* banner = panel->AddComponent<CorvelBigBannerAd>();
+  banner->adPosition = ads::corvel::AdPosition::Bottom;
+  banner->bannerstyle = adsize::bigbanner;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "audio/sound_manager.h"
 #include "content/ui_kit.h"
+#include "frontend/menu.h"
+#include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/game_manager.h"
 
@@ -14,6 +16,77 @@ constexpr Color kNosOrange{1.0f, 0.45f, 0.05f, 1.0f};
 
 void AddTitle(SceneObject* panel, std::string text) {
   AddLabel(panel, "Title", UiRect::At(0.5f, 0.16f, 900, 90), std::move(text), 64);
+}
+
+constexpr Color kPadColor{0.12f, 0.14f, 0.2f, 0.55f};
+constexpr Color kGasColor{0.1f, 0.55f, 0.2f, 0.6f};
+constexpr Color kBrakeColor{0.65f, 0.12f, 0.1f, 0.6f};
+
+// A hold pad: a rounded translucent box with its caption.
+TouchPad* AddPad(SceneObject* parent, std::string name, const UiRect& rect, TouchPad::Role role, std::string caption,
+                 Color color = kPadColor) {
+  SceneObject* o = parent->CreateChild(std::move(name));
+  auto* img = o->AddComponent<Image>();
+  img->rect = rect;
+  img->sprite = "button";
+  img->color = color;
+  auto* pad = o->AddComponent<TouchPad>();
+  pad->role = role;
+  TextLabel* text = AddLabel(o, "Text", UiRect::Fill(), std::move(caption), kButtonText);
+  text->raycastTarget = false;
+  return pad;
+}
+
+// The right thumb's pedals: the gas at the bottom, left of the boost button, the brake above it. The
+// left thumb's controls sit right of the standings panel; both clusters leave the middle free from
+// 4:3 to 21:9.
+void AddPedals(SceneObject* group) {
+  AddPad(group, "Gas", Corner(1, 1, 270, 30, 140, 200), TouchPad::Role::Gas, "GAS", kGasColor)->latchOnTap = true;
+  AddPad(group, "Brake", Corner(1, 1, 270, 250, 140, 110), TouchPad::Role::Brake, "BRAKE", kBrakeColor);
+}
+
+// The three on-screen schemes, one group each; TouchControls shows the chosen one.
+void AddTouchControls(SceneObject* hud) {
+  SceneObject* root = hud->CreateChild("Touch Controls");
+  auto* controls = root->AddComponent<TouchControls>();
+
+  SceneObject* wheel = root->CreateChild("Steering Wheel");
+  controls->wheelGroup = wheel;
+  SceneObject* w = wheel->CreateChild("Wheel");
+  auto* rim = w->AddComponent<Image>();
+  rim->rect = Corner(0, 1, 280, 20, 230, 230);
+  rim->sprite = "circle";
+  rim->color = Color{0.1f, 0.1f, 0.12f, 0.55f};
+  w->AddComponent<TouchSteeringWheel>();
+  auto* hub = w->CreateChild("Hub")->AddComponent<Image>();
+  hub->rect = UiRect::At(0.5f, 0.5f, 70, 70);
+  hub->sprite = "circle";
+  hub->color = Color{0.3f, 0.3f, 0.34f, 0.8f};
+  hub->raycastTarget = false;
+  auto* knob = w->CreateChild("Knob")->AddComponent<Image>();
+  knob->rect = UiRect::At(0.5f, 0.12f, 50, 50);
+  knob->sprite = "circle";
+  knob->color = kYellow;
+  knob->raycastTarget = false;
+  AddPedals(wheel);
+
+  SceneObject* buttons = root->CreateChild("Touch Buttons");
+  controls->buttonsGroup = buttons;
+  AddPad(buttons, "Left", Corner(0, 1, 280, 30, 125, 140), TouchPad::Role::Left, "<");
+  AddPad(buttons, "Right", Corner(0, 1, 415, 30, 125, 140), TouchPad::Role::Right, ">");
+  AddPedals(buttons);
+
+  // Tilting steers, so the gas is a strip along the bottom: held anywhere across it (the mouse's place
+  // along it tilts when there is no sensor), with the brake above it, inside the mouse's neutral middle.
+  SceneObject* tilt = root->CreateChild("Tilt");
+  controls->tiltGroup = tilt;
+  AddPad(tilt, "Gas", UiRect{{0, 1}, {1, 1}, {40, -130}, {-220, -30}}, TouchPad::Role::Gas, "GAS", kGasColor)
+      ->latchOnTap = true;
+  AddPad(tilt, "Brake", UiRect{{0.38f, 1}, {0.38f, 1}, {-70, -270}, {70, -150}}, TouchPad::Role::Brake, "BRAKE",
+         kBrakeColor);
+  wheel->SetActive(MobileControlScheme::Current() == MobileControlScheme::SteeringWheel);
+  buttons->SetActive(MobileControlScheme::Current() == MobileControlScheme::TouchButtons);
+  tilt->SetActive(MobileControlScheme::Current() == MobileControlScheme::Tilt);
 }
 
 }  // namespace
@@ -49,6 +122,8 @@ void BuildRaceHud(GamePlayBuild& b) {
   fill->fillAmount = 0.0f;
   gm->nosFillBar = fill;
 
+  AddTouchControls(hud);
+
   Button* boost = AddButton(hud, "Boost Button", Corner(1, 1, 40, 30, 160, 160), "NOS");
   boost->AddListener([gm] { gm->ActivateNos(); });
   gm->nosButton = boost->gameObject().AddComponent<NosButton>();
@@ -68,18 +143,18 @@ void BuildRaceHud(GamePlayBuild& b) {
   gm->levelComplete_UI = win;
   AddTitle(win, "LEVEL COMPLETE");
   gm->_timeTaken = AddLabel(win, "Time Taken", UiRect::At(0.5f, 0.27f, 640, 52), "", 36);
-  auto* scoreCaption = AddLabel(win, "Score Caption", UiRect::At(0.41f, 0.35f, 200, 52), "SCORE", 30);
+  auto* scoreCaption = AddLabel(win, "Score Caption", FromMiddle(-110, 0.35f, 200, 52), "SCORE", 30);
   scoreCaption->align = TextLabel::Align::Right;
   scoreCaption->color = kYellow;
-  gm->_score = AddLabel(win, "Score", UiRect::At(0.585f, 0.35f, 200, 52), "", 36);
+  gm->_score = AddLabel(win, "Score", FromMiddle(110, 0.35f, 200, 52), "", 36);
   gm->_score->align = TextLabel::Align::Left;
   SceneObject* results = win->CreateChild("Results");
   auto* resultsBg = results->AddComponent<Image>();
   resultsBg->rect = UiRect{{0.22f, 0.41f}, {0.78f, 0.74f}, {0, 0}, {0, 0}};
   resultsBg->color = Color{1.0f, 1.0f, 1.0f, 0.12f};
-  gm->claim_Btn = AddButton(win, "Claim Button", UiRect::At(0.37f, 0.86f, 320, 86), "CLAIM");
+  gm->claim_Btn = AddButton(win, "Claim Button", FromMiddle(-175, 0.86f, 320, 86), "CLAIM");
   gm->claim_Btn->AddListener([gm] { gm->Claim(); });
-  gm->reward_2X_Btn = AddButton(win, "Reward 2X Button", UiRect::At(0.63f, 0.86f, 320, 86), "2X REWARD");
+  gm->reward_2X_Btn = AddButton(win, "Reward 2X Button", FromMiddle(175, 0.86f, 320, 86), "2X REWARD");
 
   // --- loss panel ---
   SceneObject* fail = AddPanel(canvas, "Level Fail UI", false);
@@ -92,22 +167,17 @@ void BuildRaceHud(GamePlayBuild& b) {
   SceneObject* settings = AddPanel(canvas, "Settings UI", false);
   gm->settings_UI = settings;
   AddTitle(settings, "SETTINGS");
-  auto* switches = settings->AddComponent<SoundButton>();
-  Button* sound = AddButton(settings, "Sound Button", UiRect::At(0.36f, 0.34f, 320, 86), "");
-  sound->AddListener([gm] { gm->Sound(); });
-  switches->sound_on = AddLabel(&sound->gameObject(), "On", UiRect::Fill(), "SOUND: ON", kButtonText)->owner();
-  switches->sound_off = AddLabel(&sound->gameObject(), "Off", UiRect::Fill(), "SOUND: OFF", kButtonText)->owner();
-  Button* music = AddButton(settings, "Music Button", UiRect::At(0.64f, 0.34f, 320, 86), "");
-  music->AddListener([gm] { gm->Music(); });
-  switches->music_on = AddLabel(&music->gameObject(), "On", UiRect::Fill(), "MUSIC: ON", kButtonText)->owner();
-  switches->music_off = AddLabel(&music->gameObject(), "Off", UiRect::Fill(), "MUSIC: OFF", kButtonText)->owner();
+  AddSoundSwitches(settings, 0.34f, 320, [gm] { gm->Sound(); }, [gm] { gm->Music(); });
   AddLabel(settings, "Controls Title", UiRect::At(0.5f, 0.5f, 600, 52), "CONTROLS", 36);
-  AddButton(settings, "Wheel Controls Button", UiRect::At(0.3f, 0.62f, 250, 80), "WHEEL")
-      ->AddListener([gm] { gm->Controls(0); });
-  AddButton(settings, "Buttons Controls Button", UiRect::At(0.5f, 0.62f, 250, 80), "BUTTONS")
-      ->AddListener([gm] { gm->Controls(1); });
-  AddButton(settings, "Tilt Controls Button", UiRect::At(0.7f, 0.62f, 250, 80), "TILT")
-      ->AddListener([gm] { gm->Controls(2); });
+  auto* choice = settings->AddComponent<ControlSchemeChoice>();
+  const char* schemes[] = {"WHEEL", "BUTTONS", "TILT"};
+  const char* names[] = {"Wheel Controls Button", "Buttons Controls Button", "Tilt Controls Button"};
+  for (int i = 0; i < 3; ++i) {
+    Button* b = AddButton(settings, names[i], FromMiddle(static_cast<float>(i - 1) * 270.0f, 0.62f, 250, 80), schemes[i]);
+    b->AddListener([gm, i] { gm->Controls(i); });
+    choice->captions.emplace_back(b->gameObject().FindChild("Text")->GetComponent<TextLabel>());
+    choice->names.emplace_back(schemes[i]);
+  }
   AddButton(settings, "Close Button", UiRect::At(0.5f, 0.83f, 320, 86), "CLOSE")
       ->AddListener([gm] { gm->Settings(false); });
 

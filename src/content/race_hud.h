@@ -3,7 +3,10 @@
 //   Canvas/GamePlay UI            gamePlay_UI: Position (_position), Timer (timerText), Extra Time
 //                                 (extraTimeText, inactive), Win Position (winPosText, inactive),
 //                                 Nos Bar/Fill (nosFillBar), Boost Button (ActivateNos; carries the
-//                                 NosButton), Settings Button, Pause Button
+//                                 NosButton), Settings Button, Pause Button,
+//                                 Touch Controls (TouchControls: the groups Steering Wheel (Wheel,
+//                                 Gas, Brake), Touch Buttons (Left, Right, Gas, Brake) and Tilt
+//                                 (Gas, Brake); only the chosen scheme's group is shown)
 //   Canvas/MiniMap                _miniMap, the corner map (hidden until the race runs)
 //   Canvas/Level Complete UI      levelComplete_UI (inactive): Title, Time Taken (_timeTaken),
 //                                 Score (_score), Results (empty; the results table goes here),

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <set>
 
+#include "content/cars.h"
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
 #include "platform/engine/engine.h"
@@ -93,8 +94,19 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     return r;
   }
 
+  // Bad car data is refused before anything starts, with the file and the field named; the race scene
+  // itself would only find an empty line-up.
+  try {
+    LoadCarCatalog(CarCatalogPath());
+  } catch (const CarDataError& e) {
+    r.error = e.what();
+    return r;
+  }
+
   GameConstants::raceType = o.type;
-  GameConstants::currentMode = ModeNumber(o.type);
+  // As the menu does: a championship race is entered through its level button, which keeps the mode
+  // last chosen (its analytics go under that mode, never under a mode 3).
+  if (o.type != RaceType::ChampionLeague) GameConstants::currentMode = ModeNumber(o.type);
   GameConstants::currentLevel = o.level;
   GameConstants::currentCar = o.car;
   GameConstants::TotalAi_Cars = o.aiCars;

@@ -7,8 +7,9 @@
 //   RegisterGameScenes(engine);
 //   RaceSessionResult r = RunRaceSession(engine, {.type = RaceType::Time, .level = 2, .car = 1, .seed = 7});
 //
-// The session sets GameConstants (race type, mode, level, car, 4 AI cars), seeds the engine's shared
-// generator, and leaves the engine on the finished race scene (its panels, the saved progress the race
+// The session checks the car data first (a bad car file is refused with the file and field named), sets
+// GameConstants (race type, level, car, 4 AI cars, and the mode as the menu sets it: a championship race
+// keeps the mode last chosen), seeds the engine's shared generator, and leaves the engine on the finished race scene (its panels, the saved progress the race
 // wrote) for the caller to inspect.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/car_sound.h"
 #include "platform/engine/scene.h"
 
 namespace zv {
@@ -38,9 +39,10 @@ class Mix {
  public:
   explicit Mix(float seconds) : s_(static_cast<std::size_t>(seconds * kRate), 0.0f) {}
 
-  // A note with a short attack and an exponential fade; the frequency glides from f0 to f1.
+  // A note with a short attack and an exponential fade; the frequency glides from f0 to f1. The last
+  // `release` seconds fade to nothing so the note never clicks off.
   void Note(float start, float dur, float f0, float f1, float amp, Wave w, float attack = 0.005f,
-            float decayPerSecond = 3.0f) {
+            float decayPerSecond = 3.0f, float release = 0.01f) {
     const int first = static_cast<int>(start * kRate);
     const int n = static_cast<int>(dur * kRate);
     float phase = 0.0f;
@@ -52,25 +54,25 @@ class Mix {
       phase += f / kRate;
       float env = std::exp(-decayPerSecond * t);
       if (t < attack) env *= t / attack;
-      const float tail = dur - t;  // short release so notes never click off
-      if (tail < 0.01f) env *= tail / 0.01f;
+      const float tail = dur - t;
+      if (tail < release) env *= tail / release;
       s_[at] += amp * env * Osc(w, phase);
     }
   }
 
-  // Low-passed noise (a one-pole filter; `smooth` near 1 is darker).
-  void Noise(float start, float dur, float amp, float smooth, float decayPerSecond) {
+  // Low-passed noise (a one-pole filter; `smooth` near 1 is darker), swelling in over `attack` seconds.
+  void Noise(float start, float dur, float amp, float smooth, float decayPerSecond, float attack = 0.0f) {
     const int first = static_cast<int>(start * kRate);
     const int n = static_cast<int>(dur * kRate);
     float lp = 0.0f;
     for (int i = 0; i < n; ++i) {
       const std::size_t at = static_cast<std::size_t>(first + i);
       if (at >= s_.size()) break;
-      seed_ = seed_ * 1664525u + 1013904223u;  // fixed seed: every run sounds the same
-      const float white = static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
+      const float white = NextWhite();
       lp = smooth * lp + (1.0f - smooth) * white;
       const float t = static_cast<float>(i) / kRate;
       float env = std::exp(-decayPerSecond * t);
+      if (t < attack) env *= t / attack;
       const float tail = dur - t;
       if (tail < 0.01f) env *= tail / 0.01f;
       s_[at] += amp * env * lp;
@@ -80,6 +82,35 @@ class Mix {
   void Chord(float start, float dur, std::initializer_list<int> notes, float amp, Wave w, float decay) {
     for (int note : notes) Note(start, dur, Midi(note), Midi(note), amp, w, 0.02f, decay);
   }
+
+  // A steady partial for loops: `cycles` whole periods over the buffer, so the loop point is seamless.
+  void Partial(int cycles, float amp, float phase0) {
+    const double n = static_cast<double>(s_.size());
+    for (std::size_t i = 0; i < s_.size(); ++i)
+      s_[i] += amp * static_cast<float>(std::sin(6.283185307179586 * (cycles * static_cast<double>(i) / n) + phase0));
+  }
+
+  // Low-passed noise that loops without a seam: the filter runs round the buffer once to settle, so
+  // the end flows into the start. `smooth` near 1 is darker.
+  void LoopNoise(float amp, float smooth) {
+    std::vector<float> white(s_.size());
+    for (float& w : white) w = NextWhite();
+    float lp = 0.0f, lp2 = 0.0f;
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::size_t i = 0; i < s_.size(); ++i) {
+        lp = smooth * lp + (1.0f - smooth) * white[i];
+        lp2 = smooth * lp2 + (1.0f - smooth) * lp;
+        if (pass == 1) s_[i] += amp * lp2;
+      }
+  }
+
+  float NextWhite() {
+    seed_ = seed_ * 1664525u + 1013904223u;  // fixed seed: every run sounds the same
+    return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
+  }
+
+  std::size_t size() const { return s_.size(); }
+  void Add(std::size_t i, float v) { s_[i] += v; }
 
   ClipRef Finish(const char* name) {
     float peak = 0.0f;
@@ -220,10 +251,13 @@ ClipRef NextLevel() {
   return m.Finish("next_level");
 }
 
+// A countdown beep: a round tone (the fundamental with soft odd harmonics, no hard square edges) that
+// swells in over 6 ms and fades out over its last 30 ms, so it starts and ends at silence.
 ClipRef Beep(const char* name, float freq, float seconds) {
   Mix m(seconds);
-  m.Note(0, seconds, freq, freq, 0.5f, Wave::Square, 0.003f, 2.0f);
-  m.Note(0, seconds, freq * 2.0f, freq * 2.0f, 0.15f, Wave::Sine, 0.003f, 4.0f);
+  m.Note(0, seconds, freq, freq, 0.5f, Wave::Sine, 0.006f, 2.0f, 0.03f);
+  m.Note(0, seconds, freq * 2.0f, freq * 2.0f, 0.12f, Wave::Sine, 0.006f, 4.0f, 0.03f);
+  m.Note(0, seconds, freq * 3.0f, freq * 3.0f, 0.08f, Wave::Sine, 0.006f, 5.0f, 0.03f);
   return m.Finish(name);
 }
 
@@ -234,26 +268,154 @@ ClipRef Collide() {
   return m.Finish("collide_car");
 }
 
-std::array<ClipRef, 17> BuildAll() {
-  return {MenuMusic(),  RaceMusic(), WinTune(),   LoseTune(),
-          Click(),      Purchased(), Boost(),     SelectMode(),
-          NextCar(),    Ok(),        StartRace(), NextLevel(),
-          Beep("countdown_3", 440.0f, 0.25f), Beep("countdown_2", 440.0f, 0.25f),
-          Beep("countdown_1", 440.0f, 0.25f), Beep("countdown_go", 880.0f, 0.6f),
-          Collide()};
+// Every cue's clip: its name and length, and how to make it.
+struct CueRecipe {
+  const char* name;
+  float seconds;  // the length its builder makes
+  ClipRef (*build)();
+};
+
+constexpr CueRecipe kCues[17] = {
+    {"music_main_menu", 4.0f, &MenuMusic},
+    {"music_gameplay", 4.0f, &RaceMusic},
+    {"music_level_complete", 3.0f, &WinTune},
+    {"music_level_fail", 3.0f, &LoseTune},
+    {"click", 0.05f, &Click},
+    {"purchased", 0.5f, &Purchased},
+    {"boost", 0.7f, &Boost},
+    {"select_mode", 0.14f, &SelectMode},
+    {"next_car", 0.25f, &NextCar},
+    {"ok", 0.3f, &Ok},
+    {"start_race", 0.6f, &StartRace},
+    {"next_level", 0.6f, &NextLevel},
+    {"countdown_3", 0.25f, [] { return Beep("countdown_3", 440.0f, 0.25f); }},
+    {"countdown_2", 0.25f, [] { return Beep("countdown_2", 440.0f, 0.25f); }},
+    {"countdown_1", 0.25f, [] { return Beep("countdown_1", 440.0f, 0.25f); }},
+    {"countdown_go", 0.6f, [] { return Beep("countdown_go", 880.0f, 0.6f); }},
+    {"collide_car", 0.4f, &Collide},
+};
+
+// The clips as the game holds them: named and timed at once, their samples made on first use.
+const std::array<ClipRef, 17>& AllClips() {
+  static const std::array<ClipRef, 17> clips = [] {
+    std::array<ClipRef, 17> out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      auto c = std::make_shared<AudioClip>();
+      c->name = kCues[i].name;
+      c->sampleRate = kRate;
+      c->frames = static_cast<std::size_t>(kCues[i].seconds * kRate);
+      c->make = [build = kCues[i].build] { return build()->samples; };
+      out[i] = std::move(c);
+    }
+    return out;
+  }();
+  return clips;
 }
 
-const std::array<ClipRef, 17>& AllClips() {
-  static const std::array<ClipRef, 17> clips = BuildAll();
-  return clips;
+// --- the cars' loops: half a second each, every partial a whole number of periods so they loop clean ---
+
+constexpr float kCarLoopSeconds = 0.5f;  // 22050 samples: 2 Hz between partials
+
+// The engine at pitch 1: firing at 100 Hz with its harmonics, a half-order rumble and a buzz on top.
+ClipRef EngineLoop() {
+  Mix m(kCarLoopSeconds);
+  const float k = kCarLoopSeconds;
+  m.Partial(static_cast<int>(50 * k), 0.35f, 0.3f);  // half order: the uneven beat of the cylinders
+  const float harmonic[8] = {1.0f, 0.75f, 0.45f, 0.55f, 0.25f, 0.3f, 0.15f, 0.12f};
+  for (int h = 1; h <= 8; ++h)
+    m.Partial(static_cast<int>(100 * h * k), harmonic[h - 1], 0.7f * static_cast<float>(h * h));
+  for (int h = 9; h <= 24; ++h)  // intake and exhaust buzz
+    m.Partial(static_cast<int>(100 * h * k) + (h % 3) - 1, 0.5f / static_cast<float>(h), 1.3f * static_cast<float>(h));
+  return m.Finish("car_engine");
+}
+
+// Tyres: a squeal near 1 kHz with a 6 Hz wobble and a hiss under it.
+ClipRef TyresLoop() {
+  Mix m(kCarLoopSeconds);
+  m.LoopNoise(0.35f, 0.55f);
+  double phase = 0.0;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    // 1000 Hz +- 60 Hz at 6 Hz: three wobbles and 500 whole cycles per loop.
+    phase += (1000.0 + 60.0 * std::sin(6.283185307179586 * 6.0 * t)) / kRate;
+    m.Add(i, static_cast<float>(0.6 * std::sin(6.283185307179586 * phase) +
+                                0.2 * std::sin(6.283185307179586 * 1.5 * phase)));
+  }
+  return m.Finish("car_tyres");
+}
+
+// Boost: a rush of air with a low roar.
+ClipRef BoostLoop() {
+  Mix m(kCarLoopSeconds);
+  m.LoopNoise(1.0f, 0.7f);
+  m.Partial(static_cast<int>(70 * kCarLoopSeconds), 0.25f, 0.0f);
+  m.Partial(static_cast<int>(140 * kCarLoopSeconds), 0.15f, 1.0f);
+  return m.Finish("car_boost");
+}
+
+// A pickup: a quick rising chime with a breath of air.
+ClipRef PickupChime() {
+  Mix m(0.45f);
+  const int run[3] = {79, 86, 91};  // G D G
+  for (int k = 0; k < 3; ++k)
+    m.Note(0.06f * static_cast<float>(k), 0.45f - 0.06f * static_cast<float>(k), Midi(run[k]), Midi(run[k]), 0.35f,
+           Wave::Sine, 0.003f, 7.0f, 0.03f);
+  m.Noise(0.0f, 0.12f, 0.12f, 0.5f, 30.0f, 0.004f);
+  return m.Finish("car_pickup");
 }
 
 }  // namespace
 
-ClipRef SynthClip(Effects cue) {
+ClipRef CarClip(CarSoundClip kind) {
+  // Each clip is made the first time a car needs it (only when there is something to hear it).
+  switch (kind) {
+    case CarSoundClip::Engine: {
+      static const ClipRef c = EngineLoop();
+      return c;
+    }
+    case CarSoundClip::Tyres: {
+      static const ClipRef c = TyresLoop();
+      return c;
+    }
+    case CarSoundClip::Boost: {
+      static const ClipRef c = BoostLoop();
+      return c;
+    }
+    case CarSoundClip::Pickup: {
+      static const ClipRef c = PickupChime();
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+CarSound* AddCarSound(SceneObject& car, bool playerCar) {
+  auto* sound = car.AddComponent<CarSound>();
+  sound->clips = &CarClip;
+  sound->playerCar = playerCar;
+  sound->engine = car.AddComponent<AudioSource>();
+  sound->tyres = car.AddComponent<AudioSource>();
+  sound->boost = car.AddComponent<AudioSource>();
+  sound->pickup = car.AddComponent<AudioSource>();
+  for (AudioSource* s : {sound->engine.get(), sound->tyres.get(), sound->boost.get(), sound->pickup.get()}) {
+    s->spatial = true;
+    s->minDistance = 8.0f;
+    s->maxDistance = 160.0f;
+  }
+  sound->engine->loop = sound->tyres->loop = sound->boost->loop = true;
+  return sound;
+}
+
+ClipRef CueClip(Effects cue) {
   const int i = static_cast<int>(cue);
   if (i < 0 || i >= 17) return nullptr;
   return AllClips()[static_cast<std::size_t>(i)];
+}
+
+ClipRef SynthClip(Effects cue) {
+  ClipRef c = CueClip(cue);
+  if (c) c->Prepare();
+  return c;
 }
 
 SoundManager* BuildSoundManager(Scene& scene) {
@@ -268,7 +430,8 @@ SoundManager* BuildSoundManager(Scene& scene) {
                        &sm->purchased, &sm->boost,      &sm->selectMode,    &sm->nextCar,   &sm->ok,
                        &sm->startRace, &sm->nextLevel,  &sm->_3,            &sm->_2,        &sm->_1,
                        &sm->_G0,       &sm->_collideCar};
-  for (int i = 0; i < 17; ++i) *fields[i] = SynthClip(static_cast<Effects>(i));
+  // The clips are made the first time a mixer that is heard plays them.
+  for (std::size_t i = 0; i < 17; ++i) *fields[i] = AllClips()[i];
   return sm;
 }
 

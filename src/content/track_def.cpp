@@ -1,5 +1,12 @@
 #include "content/track_def.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -219,13 +226,41 @@ float TimeLimit(const TrackDef& def, const TrackGeometry& g) {
   return std::ceil(g.raceLength / (90.0f / 3.6f));
 }
 
+std::string ReadRegularFile(const std::filesystem::path& path) {
+  const std::string file = path.string();
+  // Opened without blocking (a FIFO would wait for a writer for ever), then checked for what it is.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(file + ": cannot open the file: " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error(file + ": " +
+                             (S_ISDIR(st.st_mode) ? "is a directory" : S_ISFIFO(st.st_mode) ? "is a FIFO"
+                                                                                          : "is not a regular file"));
+  }
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      throw std::runtime_error(file + ": cannot read the file: " + std::strerror(e));
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
 TrackDef LoadTrack(const std::filesystem::path& path) {
   const std::string file = path.string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(file + ": cannot open the file");
+  const std::string bytes = ReadRegularFile(path);
   json j;
   try {
-    j = json::parse(in);
+    j = json::parse(bytes);
   } catch (const json::exception& e) {
     throw std::runtime_error(file + ": not valid JSON: " + e.what());
   }

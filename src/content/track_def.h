@@ -90,6 +90,10 @@ float TimeLimit(const TrackDef& def, const TrackGeometry& g);
 
 TrackDef ParseTrack(const nlohmann::json& j, const std::string& file);
 TrackDef LoadTrack(const std::filesystem::path& path);
+
+// The whole of a regular file; anything else in its place (a directory, a FIFO, a device) is refused
+// without blocking. Throws std::runtime_error("<file>: <why>").
+std::string ReadRegularFile(const std::filesystem::path& path);
 // Samples the centre line of a track (already validated or not); `spacing` in metres.
 TrackGeometry BuildGeometry(const TrackDef& def, float spacing = 2.0f);
 // Checks the geometry of a parsed track; throws like LoadTrack.

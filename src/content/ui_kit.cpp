@@ -1,5 +1,7 @@
 #include "content/ui_kit.h"
 
+#include "audio/sound_manager.h"
+
 namespace zv {
 
 TextLabel* AddLabel(SceneObject* parent, std::string name, const UiRect& rect, std::string text, float fontSize) {
@@ -41,6 +43,29 @@ SceneObject* AddPanel(SceneObject* parent, std::string name, bool active, bool d
   }
   p->SetActive(active);
   return p;
+}
+
+SceneObject* AddDialog(SceneObject* parent, std::string name, Vec2 boxSize, float boxY, std::string title, float titleY,
+                       float titleFont) {
+  SceneObject* panel = AddPanel(parent, std::move(name), false);
+  AddBox(panel, "Box", UiRect::At(0.5f, boxY, boxSize.x, boxSize.y));
+  AddLabel(panel, "Title", UiRect::At(0.5f, titleY, boxSize.x - 60, titleFont + 18), std::move(title), titleFont)->color =
+      kTitleYellow;
+  return panel;
+}
+
+void AddSoundSwitches(SceneObject* panel, float y, float width, std::function<void()> sound, std::function<void()> music) {
+  auto* switches = panel->AddComponent<SoundButton>();
+  auto faces = [&](const char* name, float dx, std::function<void()> onClick, const char* what, Ref<SceneObject>& on,
+                   Ref<SceneObject>& off) {
+    Button* b = AddButton(panel, name, FromMiddle(dx, y, width, 86), "");
+    b->AddListener(std::move(onClick));
+    on = AddLabel(&b->gameObject(), "On", UiRect::Fill(), std::string(what) + ": ON", kButtonText)->owner();
+    off = AddLabel(&b->gameObject(), "Off", UiRect::Fill(), std::string(what) + ": OFF", kButtonText)->owner();
+  };
+  const float dx = width / 2 + 15;
+  faces("Sound Button", -dx, std::move(sound), "SOUND", switches->sound_on, switches->sound_off);
+  faces("Music Button", dx, std::move(music), "MUSIC", switches->music_on, switches->music_off);
 }
 
 Image* AddBox(SceneObject* parent, std::string name, const UiRect& rect, Color color) {

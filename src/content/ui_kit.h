@@ -2,6 +2,7 @@
 // in the one look every screen shares (dim full-screen panels, rounded boxes, yellow titles).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/widgets.h"
@@ -26,6 +27,13 @@ UiRect FromMiddle(float dx, float ay, float w, float h);
 // A page or overlay: a child that fills its parent, marked as a panel, dimming what is behind it when
 // `dim` (the dim background also keeps presses from reaching what lies below).
 SceneObject* AddPanel(SceneObject* parent, std::string name, bool active, bool dim = true);
+// A dialog: a dim panel (AddPanel) holding a centred box of `boxSize` at height `boxY` and a yellow
+// title centred at height `titleY` (fractions of the screen).
+SceneObject* AddDialog(SceneObject* parent, std::string name, Vec2 boxSize, float boxY, std::string title, float titleY,
+                       float titleFont = 52);
+// The sound and music switches: two buttons "Sound Button" and "Music Button" at height `y`, `gap`
+// reference pixels apart, each with "On" and "Off" faces kept by a SoundButton on `panel`.
+void AddSoundSwitches(SceneObject* panel, float y, float width, std::function<void()> sound, std::function<void()> music);
 // A rounded box (the painter's "panel" look) in `color`.
 Image* AddBox(SceneObject* parent, std::string name, const UiRect& rect, Color color = kBoxColor);
 // A horizontal bar: a dark track with a child "Fill" image in `color`, returned.

@@ -35,13 +35,26 @@ bool IsSet(std::string_view key) { return Read(key) == 1; }
 
 bool Exists(std::string_view key) { return Prefs::HasKey(key); }
 
+int AddCash(int delta) {
+  const int now = Prefs::AddInt(kCash, delta);
+  if (auto& obs = Observer()) obs(kCash, now);
+  return now;
+}
+
+namespace {
+void SeedIfMissing(std::string_view key, int value) {
+  if (!Prefs::SetIfMissing(key, value)) return;
+  if (auto& obs = Observer()) obs(key, value);
+}
+}  // namespace
+
 bool SeedFirstRun() {
   if (Read(kFirstPlay) != 0) return false;
   Write(kFirstPlay, 1);
-  Write(LevelKey(RaceType::Race, 0), 1);
-  Write(CarKey(0), 1);
-  Write(kCash, kStartingCash);
-  log::Info("first run: progress seeded (", kCash, " = ", kStartingCash, ")");
+  SeedIfMissing(LevelKey(RaceType::Race, 0), 1);
+  SeedIfMissing(CarKey(0), 1);
+  SeedIfMissing(kCash, kStartingCash);
+  log::Info("first run: progress seeded (", kCash, " = ", Read(kCash), ")");
   return true;
 }
 

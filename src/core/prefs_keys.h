@@ -53,12 +53,19 @@ bool IsSet(std::string_view key);
 // Whether the store holds the key at all (only the consent screen asks).
 bool Exists(std::string_view key);
 
+// Adds `delta` to "Cash" in 64 bits, clamped to the int range (a win, the double reward, a purchase with
+// a negative delta). The store adds it to what the file holds when it writes, so a race run beside
+// another keeps both winnings. Returns the cash now. Observed as a Write of the new value.
+int AddCash(int delta);
+
 // Sees every Write of this module, in order (traces and tests); nullptr removes it.
 using WriteObserver = std::function<void(std::string_view key, int value)>;
 void ObserveWrites(WriteObserver observer);
 
-// Starting values of a fresh install: if "FirstPlay" reads 0, writes FirstPlay = 1, 0Level0 = 1,
-// Car0 = 1 and Cash = 300, in that order, and returns true; otherwise writes nothing and returns false.
+// Starting values of a fresh install: if "FirstPlay" reads 0, writes FirstPlay = 1, then 0Level0 = 1,
+// Car0 = 1 and Cash = 300, in that order, each only where the key is missing (cash set before the first
+// run, by another process or the command line, is kept), and returns true; otherwise writes nothing and
+// returns false.
 inline constexpr int kStartingCash = 300;
 bool SeedFirstRun();
 

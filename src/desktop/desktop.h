@@ -10,6 +10,8 @@
 //   ZV_WINDOW_SIZE=1920x1080       the window's size at start (default 1280x720; it stays resizable)
 //   ZV_GLES=1                      render through an OpenGL ES 3.0 context (checks the ES subset)
 //   ZV_RENDER_CHECK=1              start in a scene of test shapes and widgets instead of the game
+//   ZV_RENDER_SCALE=0.6            draw the 3D view at this fraction of the window's pixels (default 0.6
+//                                  on a software renderer, else 1)
 #pragma once
 
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/commands.h"
 #include "app/game_app.h"
 #include "desktop/audio_device.h"
+#include "desktop/gamepad.h"
 #include "desktop/gl.h"
 #include "desktop/model/autoclick.h"
 #include "desktop/scripted_run.h"
@@ -25,9 +27,11 @@
 #include "desktop/scene_renderer.h"
 #include "desktop/share_bridge.h"
 #include "desktop/ui_painter.h"
+#include "platform/ads/ad_script.h"
 #include "platform/engine/application.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/prefs/data_dir_lock.h"
 #include "platform/ui/event_system.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/minimap.h"
@@ -79,7 +83,17 @@ bool ParseSeconds(const char* text, double& out) {
   return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out) && out >= 0;
 }
 
-// Creates the window with a GL 3.3 core context; multisampling when the driver has it.
+// Whether the current GL context draws on the CPU (Mesa's llvmpipe and friends): every pixel costs
+// there, so the game skips multisampling and draws the world at a lower resolution.
+bool SoftwareRenderer() {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string name = r ? r : "";
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+    if (name.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+// Creates the window with a GL 3.3 core context; multisampling when the driver has it in hardware.
 // With `es`, an OpenGL ES 3.0 context instead: what a phone has, and a check that the renderer and
 // its shaders stay inside that subset.
 bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
@@ -94,6 +108,14 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
     w.window = SDL_CreateWindow("Zorvanta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (w.window) w.context = SDL_GL_CreateContext(w.window);
+    if (w.context && samples > 0 && SoftwareRenderer()) {
+      // On a software renderer multisampling halves the frame rate: open again without it.
+      SDL_GL_DeleteContext(w.context);
+      SDL_DestroyWindow(w.window);
+      w.context = nullptr;
+      w.window = nullptr;
+      continue;
+    }
     if (w.context) return true;
     error = SDL_GetError();
     if (w.window) SDL_DestroyWindow(w.window);
@@ -127,6 +149,9 @@ class DesktopRun {
   void Begin(std::optional<ScreenshotPlan> shot) {
     if (shot) shot_.emplace(std::move(*shot), w_.window);
     autopilot_ = Env("ZV_AUTOPILOT") != nullptr;
+    // In the window the player closes or skips an ad with its own buttons; a self-driving demo lets
+    // them close themselves.
+    ads::SetAutoResolve(autopilot_);
     events_.Install();
     engine_.paintStep = [this] { Paint(); };
     Application::ResetQuit();
@@ -134,6 +159,7 @@ class DesktopRun {
       if (SDL_OpenURL(url.c_str()) != 0) log::Warn("desktop: cannot open ", url, ": ", SDL_GetError());
     });
     InstallDesktopShareBridge();
+    pads_.Open();
     UpdateSizes();
     running_ = true;
     start_ = last_ = SDL_GetPerformanceCounter();
@@ -145,6 +171,7 @@ class DesktopRun {
     if (!running_) return false;
     if (shot_) shot_->Step(engine_, input_.pointScale());  // scripted taps and keys join this frame's events
     PollEvents();
+    pads_.Apply();
     if (!running_) return false;
     const Uint64 now = SDL_GetPerformanceCounter();
     float dt = static_cast<float>(static_cast<double>(now - last_) / freq_);
@@ -186,6 +213,7 @@ class DesktopRun {
   Vec2 pointScale() const { return input_.pointScale(); }
 
   void SetVsync(bool on) { vsync_ = on; }
+  void SetRenderScale(float scale) { renderer_.SetRenderScale(scale); }
 
   bool Init(std::string& error) {
     std::string fontError;
@@ -207,19 +235,22 @@ class DesktopRun {
     SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
     fb_ = Vec2(static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1)));
     input_.SetScreen(fb_, Vec2(fb_.x / static_cast<float>(std::max(ww, 1)), fb_.y / static_cast<float>(std::max(wh, 1))));
+    Input::State().dpi = desktop::DisplayDpi(w_.window);
   }
 
   // Window and application events here; input events go to the input model.
   void PollEvents() {
     SDL_Event e;
-    input_.BeginFrame();
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Input::State().hasFocus = true;
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            Input::State().hasFocus = false;  // a running race pauses (presentation/screen_guard.h)
             app_.Flush();
             input_.ReleaseEverything();
+            pads_.ReleaseEverything();
           } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
             UpdateSizes();
           } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -232,7 +263,9 @@ class DesktopRun {
           if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) running_ = false;
           input_.Handle(e);
           break;
-        default: input_.Handle(e); break;
+        default:
+          if (!pads_.Handle(e)) input_.Handle(e);
+          break;
       }
     }
   }
@@ -276,6 +309,7 @@ class DesktopRun {
   desktop::SceneRenderer renderer_;
   desktop::UiPainter ui_;
   desktop::SdlInput input_;
+  desktop::Gamepads pads_;
   std::optional<ScriptedRun> shot_;
   bool autopilot_ = false;
   Vec2 fb_{kWidth, kHeight};
@@ -290,6 +324,7 @@ class DesktopRun {
 
 // The window, the game and the loop's state, released in that order's reverse.
 struct DesktopGame::Parts {
+  std::unique_ptr<DataDirLock> dataDirLock;  // one window per data dir, released last
   Window window;
   std::unique_ptr<GameApp> app;
   std::unique_ptr<DesktopRun> run;
@@ -314,6 +349,15 @@ Engine& DesktopGame::engine() { return parts_->app->engine(); }
 Vec2 DesktopGame::pointScale() const { return parts_->run->pointScale(); }
 
 std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& dataDir, int& exitCode) {
+  exitCode = 1;
+  // One window per data dir: a second one would write the same saves behind the first one's back.
+  std::string lockWhy;
+  std::unique_ptr<DataDirLock> dataDirLock = DataDirLock::Acquire(dataDir, lockWhy);
+  if (!dataDirLock) {
+    std::cerr << "zorvanta: " << lockWhy << "\n";
+    return nullptr;
+  }
+  if (!lockWhy.empty()) log::Warn(lockWhy);
   exitCode = 2;
   // Screenshot requests are checked before anything opens, so a typo fails fast.
   std::optional<ScreenshotPlan> shot;
@@ -351,6 +395,7 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
   }
   std::unique_ptr<DesktopGame> game(new DesktopGame);
   Parts& p = *game->parts_;
+  p.dataDirLock = std::move(dataDirLock);
   std::string error;
   const bool es = Env("ZV_GLES") != nullptr;
   if (!OpenWindow(p.window, size, es, error)) {
@@ -364,7 +409,7 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
   glGetIntegerv(GL_SAMPLES, &samples);
   log::Info("desktop: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
             reinterpret_cast<const char*>(glGetString(GL_VERSION)), ", ", samples, "x multisampling",
-            vsync ? ", vsync" : "");
+            vsync ? ", vsync" : "", SoftwareRenderer() ? ", software renderer" : "");
 
   p.app = std::make_unique<GameApp>(GameApp::Options{dataDir, std::nullopt, true});
   Engine& engine = p.app->engine();
@@ -372,6 +417,13 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
   if (check) desktop::RegisterRenderCheckScene(engine);
   p.run = std::make_unique<DesktopRun>(p.window, *p.app);
   p.run->SetVsync(vsync);
+  // The 3D view at 60% of the window's pixels on a software renderer (ZV_RENDER_SCALE overrides).
+  double renderScale = SoftwareRenderer() ? 0.6 : 1.0;
+  if (const char* rs = Env("ZV_RENDER_SCALE"); rs && !(ParseSeconds(rs, renderScale) && renderScale > 0)) {
+    std::cerr << "zorvanta: ZV_RENDER_SCALE='" << rs << "' is not a fraction such as 0.6\n";
+    return nullptr;
+  }
+  p.run->SetRenderScale(static_cast<float>(renderScale));
   if (!p.run->Init(error)) {
     std::cerr << "zorvanta: " << error << "\n";
     exitCode = 1;

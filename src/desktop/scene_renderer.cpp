@@ -11,25 +11,14 @@ namespace zv::desktop {
 
 namespace {
 
+// Lighting and haze are worked out per vertex: the shapes are flat-faced boxes, strips and cylinders,
+// so the picture is the same as per pixel, and a software renderer shades far fewer fragments' worth.
 constexpr const char* kWorldVs = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 uniform mat4 u_model;
 uniform mat3 u_normalMatrix;
 uniform mat4 u_viewProj;
-out vec3 v_world;
-out vec3 v_normal;
-void main() {
-  vec4 world = u_model * vec4(a_position, 1.0);
-  v_world = world.xyz;
-  v_normal = u_normalMatrix * a_normal;
-  gl_Position = u_viewProj * world;
-}
-)";
-
-constexpr const char* kWorldFs = R"(
-in vec3 v_world;
-in vec3 v_normal;
 uniform vec4 u_color;
 uniform vec3 u_eye;
 uniform vec3 u_toSun;
@@ -39,10 +28,11 @@ uniform vec3 u_groundAmbient;
 uniform vec3 u_fogColor;
 uniform float u_fogDensity;
 uniform float u_lit;
-layout(location = 0) out vec4 o_color;
+out vec4 v_color;
 void main() {
-  vec3 n = normalize(v_normal);
-  vec3 toEye = u_eye - v_world;
+  vec4 world = u_model * vec4(a_position, 1.0);
+  vec3 n = normalize(u_normalMatrix * a_normal);
+  vec3 toEye = u_eye - world.xyz;
   // Flat shapes are seen from both sides: light the side that faces the eye.
   if (dot(n, toEye) < 0.0) n = -n;
   // Wrapped: faces turned from the sun still show their shape instead of going flat.
@@ -54,9 +44,15 @@ void main() {
   vec3 c = u_color.rgb * light;
   float d = length(toEye) * u_fogDensity;
   float fog = 1.0 - exp(-d * d);
-  c = mix(c, u_fogColor, clamp(fog, 0.0, 1.0));
-  o_color = vec4(c, u_color.a);
+  v_color = vec4(mix(c, u_fogColor, clamp(fog, 0.0, 1.0)), u_color.a);
+  gl_Position = u_viewProj * world;
 }
+)";
+
+constexpr const char* kWorldFs = R"(
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
 )";
 
 constexpr const char* kSkyVs = R"(
@@ -102,6 +98,7 @@ Camera* FindViewCamera(Engine& engine) {
 }
 
 SceneRenderer::~SceneRenderer() {
+  FreeTarget();
   for (auto& [k, g] : cache_) Free(g);
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
 }
@@ -229,7 +226,54 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
   glDisable(GL_DEPTH_TEST);
 }
 
+// The world at `renderScale_` of the window's pixels, then stretched over the window once (the UI is
+// painted at full size afterwards). A software renderer's cost is mostly pixels shaded.
+void SceneRenderer::BeginScaledTarget(glm::ivec2 fb) {
+  const glm::ivec2 size = glm::max(glm::ivec2(glm::vec2(fb) * renderScale_), glm::ivec2(1));
+  if (size != targetSize_) {
+    FreeTarget();
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &colorRb_);
+    glGenRenderbuffers(1, &depthRb_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    targetSize_ = size;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
+void SceneRenderer::EndScaledTarget(glm::ivec2 fb) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, fb.x, fb.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, fb.x, fb.y);
+}
+
+void SceneRenderer::FreeTarget() {
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+  fbo_ = colorRb_ = depthRb_ = 0;
+  targetSize_ = {0, 0};
+}
+
 bool SceneRenderer::DrawWorld(Engine& engine, glm::ivec2 fb) {
+  const bool scaled = renderScale_ < 0.999f && fb.x > 0 && fb.y > 0;
+  if (!scaled) return DrawWorldInto(engine, fb);
+  BeginScaledTarget(fb);
+  const bool drawn = DrawWorldInto(engine, targetSize_);
+  EndScaledTarget(fb);
+  return drawn;
+}
+
+bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   glViewport(0, 0, fb.x, fb.y);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(sky_.horizon.x, sky_.horizon.y, sky_.horizon.z, 1.0f);

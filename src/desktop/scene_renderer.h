@@ -42,6 +42,10 @@ class SceneRenderer {
   // Clears the framebuffer (window pixels) and draws the world from the view camera. Without one the
   // picture is the plain sky colour; returns whether a camera was found.
   bool DrawWorld(Engine& engine, glm::ivec2 framebuffer);
+  // Draws the world at this fraction of the window's pixels and stretches it over the window (1: at
+  // full size). Software renderers pay by the pixel; the UI stays sharp either way.
+  void SetRenderScale(float scale) { renderScale_ = scale < 0.25f ? 0.25f : (scale > 1.0f ? 1.0f : scale); }
+  float renderScale() const { return renderScale_; }
 
   // A map seen from straight above, centred on `centre`, `radius` metres to the nearer edges, into a
   // rectangle of the window (pixels, y down). Ground planes are left out so that the roads show.
@@ -78,6 +82,10 @@ class SceneRenderer {
   GpuMesh* MeshFor(const MeshRenderer& m);
   void Free(GpuMesh& g);
   void DrawMeshes(Engine& engine, const Pass& pass);
+  bool DrawWorldInto(Engine& engine, glm::ivec2 size);
+  void BeginScaledTarget(glm::ivec2 fb);
+  void EndScaledTarget(glm::ivec2 fb);
+  void FreeTarget();
 
   SkyLook sky_;
   Program world_, skyProgram_;
@@ -85,6 +93,9 @@ class SceneRenderer {
   std::unordered_map<const MeshRenderer*, GpuMesh> cache_;
   std::vector<Draw> draws_;
   long builds_ = 0;
+  float renderScale_ = 1.0f;
+  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  glm::ivec2 targetSize_{0, 0};
 };
 
 }  // namespace zv::desktop

@@ -28,35 +28,31 @@ const char* KeyName(SDL_Scancode sc) {
   }
 }
 
-void SdlInput::BeginFrame() {
-  mousePressedThisFrame_ = false;
-  for (SDL_Event& d : deferred_) SDL_PushEvent(&d);
-  deferred_.clear();
+float DisplayDpi(SDL_Window* window, float fallback) {
+  float ddpi = 0, hdpi = 0, vdpi = 0;
+  const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, &hdpi, &vdpi) != 0) return fallback;
+  const float dpi = vdpi > 0 ? vdpi : ddpi;
+  return dpi >= 50.0f && dpi <= 1200.0f ? dpi : fallback;
 }
 
 bool SdlInput::Handle(const SDL_Event& e) {
-  InputState& in = Input::State();
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (const char* name = KeyName(e.key.keysym.scancode)) Input::SetKey(name, e.type == SDL_KEYDOWN);
       return true;
     case SDL_MOUSEMOTION:
-      if (e.motion.which != SDL_TOUCH_MOUSEID) in.mousePosition = MousePixels(e.motion.x, e.motion.y);
+      if (e.motion.which != SDL_TOUCH_MOUSEID) Input::MouseMove(MousePixels(e.motion.x, e.motion.y));
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      // Every press and release joins the input model's queue, so a click whose press and release
+      // both arrive between two frames is still a click.
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        // The game sees the mouse button once a frame: a press and release between two frames would
-        // cancel out, so the release waits for the next frame and the quick click counts.
-        if (!down && mousePressedThisFrame_) {
-          deferred_.push_back(e);
-          return true;
-        }
-        in.mousePosition = MousePixels(e.button.x, e.button.y);
-        in.mouseDown = down;
-        mousePressedThisFrame_ = down;
+        const Vec2 at = MousePixels(e.button.x, e.button.y);
+        if (e.type == SDL_MOUSEBUTTONDOWN) Input::MouseDown(at);
+        else Input::MouseUp(at);
       }
       return true;
     case SDL_FINGERDOWN:
@@ -84,7 +80,7 @@ int SdlInput::FingerId(SDL_FingerID f) {
       if (v == id) return true;
     return false;
   };
-  int id = 0;
+  int id = 1;  // pointer 0 is the mouse
   while (taken(id)) ++id;
   fingers_[f] = id;
   return id;
@@ -92,7 +88,7 @@ int SdlInput::FingerId(SDL_FingerID f) {
 
 void SdlInput::ReleaseEverything() {
   for (auto& [name, down] : Input::State().keys) down = false;
-  Input::State().mouseDown = false;
+  Input::CancelMouse();
   for (auto& [f, id] : fingers_) Input::CancelTouch(id);
   fingers_.clear();
 }

@@ -1,6 +1,6 @@
 // Real input for the game: SDL's keyboard, mouse and finger events turned into the input model
-// (platform/input). The mouse stays the mouse (the UI's pointer -1); fingers are touches with small,
-// reused ids.
+// (platform/input)'s state and its queue of pointer events. The mouse stays the mouse (pointer 0);
+// fingers are touches with small, reused ids from 1.
 #pragma once
 
 #ifdef ZV_HAVE_DESKTOP
@@ -16,6 +16,10 @@ namespace zv::desktop {
 // The input model's name for a key the game reads, or nullptr.
 const char* KeyName(SDL_Scancode sc);
 
+// Pixels per inch of the display the window is on, for sizing the touch controls; `fallback` when SDL
+// cannot tell or tells nonsense.
+float DisplayDpi(SDL_Window* window, float fallback = 160.0f);
+
 class SdlInput {
  public:
   // The drawable size in pixels and pixels per window point (mouse coordinates are in points).
@@ -24,8 +28,6 @@ class SdlInput {
     pointScale_ = pointScale;
   }
   Vec2 pointScale() const { return pointScale_; }
-  // Call once a frame before polling: input held back from the last frame joins SDL's queue again.
-  void BeginFrame();
   // Applies one input event (keys, mouse, fingers); false when it is not one.
   bool Handle(const SDL_Event& e);
   // Focus lost: every key, button and finger lets go.
@@ -39,8 +41,6 @@ class SdlInput {
 
   Vec2 fb_{1280, 720}, pointScale_{1, 1};
   std::map<SDL_FingerID, int> fingers_;
-  std::vector<SDL_Event> deferred_;  // input held back to the next frame
-  bool mousePressedThisFrame_ = false;
 };
 
 }  // namespace zv::desktop

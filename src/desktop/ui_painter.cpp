@@ -254,7 +254,7 @@ void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* even
   screen_ = screenSize;
   const float scale = UiLayout::Scale(screenSize);
   const Vec2 mouse = Input::State().mousePosition;
-  const Component* held = events ? events->PressedBy(-1) : nullptr;
+  const Component* held = events ? events->PressedBy(Input::kMousePointer) : nullptr;
 
   for (const PaintItem& item : UiLayout::Collect(engine, screenSize)) {
     const ScreenRect& r = item.rect;

@@ -143,7 +143,7 @@ void CarSelection::PurchaseCar() {
   if (!car) return;
   const int menuCash = Menu::instance ? Menu::instance->cash : keys::Read(keys::kCash);
   if (menuCash >= car->price) {
-    keys::Write(keys::kCash, keys::Read(keys::kCash) - car->price);
+    keys::AddCash(-car->price);
     SetShown(congragulation_Panel, true);
     keys::Write(keys::CarKey(currentCar), 1);
     SetCars();

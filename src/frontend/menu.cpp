@@ -26,6 +26,8 @@ void Menu::Awake() { instance = this; }
 
 void Menu::OnDestroy() {
   if (instance == this) instance = nullptr;
+  // The menu's banners go with the menu: left up, the top one would cover the race screen's pause button.
+  if (AdsManager* ads = AdsManager::Instance) ads->DestroyEveryBanner();
 }
 
 void Menu::Start() {
@@ -163,6 +165,19 @@ void MenuBackKey::Back() {
   }
   if (IsShown(m->levelSelection) || IsShown(m->carSelection)) return m->MainMenu();
   m->ExitPanel(true);
+}
+
+}  // namespace zv
+
+namespace zv {
+
+void ControlSchemeChoice::Update() {
+  const int current = static_cast<int>(MobileControlScheme::Current());
+  for (std::size_t i = 0; i < captions.size() && i < names.size(); ++i)
+    if (TextLabel* l = captions[i].get()) {
+      std::string text = static_cast<int>(i) == current ? "✓ " + names[i] : names[i];
+      if (l->text != text) l->text = std::move(text);
+    }
 }
 
 }  // namespace zv

@@ -21,20 +21,15 @@ void FixedTouchField::Update() {
     TouchDist = Vec2(0, 0);
     return;
   }
-  Vec2 now;
-  if (PointerId >= 0) {
-    // By finger id, not by place in the touch list: lifting another finger first reorders the list.
-    const Touch* t = Input::FindTouch(PointerId);
-    if (!t) {
-      TouchDist = Vec2(0, 0);
-      return;
-    }
-    now = t->position;
-  } else {
-    now = Input::mousePosition();
+  // By pointer id, not by place in the touch list: lifting another finger first reorders the list.
+  // Pointer 0 is the mouse when no finger 0 is down.
+  const std::optional<Vec2> now = Input::PointerPosition(PointerId);
+  if (!now) {
+    TouchDist = Vec2(0, 0);
+    return;
   }
-  TouchDist = now - PointerOld;
-  PointerOld = now;
+  TouchDist = *now - PointerOld;
+  PointerOld = *now;
 }
 
 void FixedTouchField::OnDisable() {

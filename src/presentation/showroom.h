@@ -23,7 +23,7 @@ class FixedTouchField : public Component, public PointerTarget {
  public:
   Vec2 TouchDist{0, 0};   // screen pixels (y down) moved since the previous frame; (0, 0) unless held
   Vec2 PointerOld{0, 0};  // the pointer position seen last, screen pixels
-  int PointerId = 0;      // the pointer holding the area: a touch's finger id, or -1 for the mouse
+  int PointerId = 0;      // the pointer holding the area: a touch's finger id, or 0 for the mouse
   bool Pressed = false;
   static inline FixedTouchField* instance = nullptr;  // the touch field made active last
 

@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
+#include "race/finish_line.h"
 #include "race/game_manager.h"
 #include "race/level_manager.h"
 #include "race/minimap.h"
@@ -32,6 +33,27 @@ SceneObject* ActiveLevel(const GameManager* gm) {
     return nullptr;
   }
   return lm->level[static_cast<std::size_t>(gm->temp_Level)].get();
+}
+
+// Two AI cars copied from one template would share its driver: the later one takes the first driver
+// of the line-up not yet racing (or, past five cars, its template's driver numbered).
+void GiveOwnDriver(SceneObject& car, const GameManager& gm) {
+  Ranking* mine = car.GetComponent<Ranking>();
+  if (!mine) return;
+  auto taken = [&gm, &car](const std::string& name) {
+    for (const Ref<SceneObject>& other : gm.ai_CarsIn_Scene)
+      if (other && other.get() != &car)
+        if (const Ranking* r = other->GetComponent<Ranking>(); r && r->playername == name) return true;
+    return false;
+  };
+  if (!taken(mine->playername)) return;
+  for (const Ref<SceneObject>& t : gm.car_AI)
+    if (const Ranking* r = t ? t->GetComponent<Ranking>() : nullptr; r && !taken(r->playername)) {
+      mine->playername = r->playername;
+      return;
+    }
+  const std::string base = mine->playername;
+  for (int n = 2; taken(mine->playername); ++n) mine->playername = base + " " + std::to_string(n);
 }
 
 }  // namespace
@@ -90,6 +112,7 @@ void CarSpawner::Spawn_Vehicles() {
     if (auto* timer = car->GetComponent<Timer>())
       timer->carindex = x - 1;
     car->name = "Player " + std::to_string(x);
+    GiveOwnDriver(*car, *gm);
     if (auto* ai = car->GetComponent<AiDriver>())
       ai->waypointPath = waypointsContainer;
     else

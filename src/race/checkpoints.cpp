@@ -1,6 +1,10 @@
 #include "race/checkpoints.h"
 
+#include <algorithm>
+
+#include "platform/engine/engine.h"
 #include "platform/log/log.h"
+#include "platform/ui/widgets.h"
 #include "race/game_manager.h"
 
 namespace zv {
@@ -41,9 +45,31 @@ void CheckPointsContainer::NextCheckPoint(int currentCheckPointIndx) {
   }
 }
 
+void TimeBonusFlash::Show() {
+  TextLabel* label = gameObject().GetComponent<TextLabel>();
+  if (!shown_ && label) alpha_ = label->color.a;
+  if (label) label->color.a = alpha_;
+  shown_ = true;
+  left_ = seconds;
+  gameObject().SetActive(true);
+}
+
+void TimeBonusFlash::Update() {
+  if (!shown_) return;
+  left_ -= Time::deltaTime();
+  TextLabel* label = gameObject().GetComponent<TextLabel>();
+  if (label && fade > 0 && left_ < fade) label->color.a = alpha_ * std::max(left_, 0.0f) / fade;
+  if (left_ > 0) return;
+  shown_ = false;
+  if (label) label->color.a = alpha_;
+  gameObject().SetActive(false);
+}
+
 void CheckPoint::OnTriggerEnter(SceneObject& other) {
   if (other.tag != "Player") return;  // only the player's car takes checkpoints
   GameManager* g = GameManager::instance;
+  // Gates belong to the checkpoint races; in the others they are not there to take.
+  if (g->raceType != RaceType::CheckPoint && g->raceType != RaceType::ChampionLeague) return;
   // A lost race is over: a car still rolling under the loss panel takes no gate, so no bonus brings the
   // stopped clock back to life.
   if (g->levelFail) return;
@@ -53,6 +79,9 @@ void CheckPoint::OnTriggerEnter(SceneObject& other) {
     if (TextLabel* label = g->extraTimeText.get()) {
       label->text = "+5 SEC";
       label->gameObject().SetActive(true);
+      TimeBonusFlash* flash = label->gameObject().GetComponent<TimeBonusFlash>();
+      if (!flash) flash = label->gameObject().AddComponent<TimeBonusFlash>();
+      flash->Show();
     }
     g->timeRemaining += 5.0f;
   }

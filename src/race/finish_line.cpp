@@ -62,8 +62,10 @@ void FinishScript::OnTriggerEnter(SceneObject& other) {
   if (isPlayer || (other.tag == "AICar" && !g->levelFail)) {
     ++g->playerRank;
     cardetails = other.childCount() > 0 ? other.GetChild(0)->name : std::string();
+    crossing_ = &other;
     if (::zv::Timer* timer = other.GetComponent<::zv::Timer>()) timer->timerIsRunning = false;
     details();
+    crossing_ = nullptr;
   }
 
   if (!isPlayer || g->levelFail) return;
@@ -127,7 +129,11 @@ void FinishScript::details() {
   }
   if (!known) return;
 
-  const Ranking* ranking = source ? source->GetComponent<Ranking>() : nullptr;
+  // The crossing car's own names when it has them (two AI cars of one template have drivers of their
+  // own); else its template's.
+  const Ranking* ranking = nullptr;
+  if (SceneObject* car = crossing_.get()) ranking = car->GetComponent<Ranking>();
+  if (ranking == nullptr && source != nullptr) ranking = source->GetComponent<Ranking>();
   if (ranking == nullptr) {
     log::Warn("finish line: no Ranking for ", cardetails, "; results row ", r, " left empty");
     return;
@@ -141,7 +147,8 @@ void FinishScript::details() {
   const auto& row = rows[r - 1];
   SetText(*row[0], ranking->playername);
   SetText(*row[1], ranking->carname);
-  SetText(*row[2], GeneralNumberText(g->_t));
+  // Each car's own time: the race clock stops at the player's finish, and runs on for the cars behind.
+  SetText(*row[2], GeneralNumberText(g->_t + g->_tAfterFinish));
 }
 
 }  // namespace zv

@@ -28,6 +28,7 @@ class FinishScript : public Component {
 
  private:
   void SwitchToFinishCameras(bool cinematicFirst);
+  Ref<SceneObject> crossing_;  // the car whose row details() writes
 };
 
 // Driver and car names of a car template for the results table; set in the templates, no behaviour.

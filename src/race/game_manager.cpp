@@ -65,24 +65,32 @@ void GameManager::Start() {
   }
 
   // Displays of the race type: the clock for Time and ChampionLeague, the checkpoints for CheckPoint
-  // and ChampionLeague. A plain race leaves the checkpoint object as the scene has it.
+  // and ChampionLeague only (in the other races the gates are neither shown nor taken).
+  auto showGates = [this](bool on) {
+    if (CheckPointsContainer* c = checkPointsContainer.get()) c->gameObject().SetActive(on);
+    else if (on) log::Error("race: the level has no checkpoint container");
+  };
   switch (raceType) {
     case RaceType::Race:
       timerText->gameObject().SetActive(false);
+      showGates(false);
       break;
     case RaceType::Time:
       timerText->gameObject().SetActive(true);
+      showGates(false);
       break;
     case RaceType::CheckPoint:
       timerText->gameObject().SetActive(false);
-      checkPointsContainer->gameObject().SetActive(true);
+      showGates(true);
       break;
     case RaceType::ChampionLeague:
       timerText->gameObject().SetActive(true);
-      checkPointsContainer->gameObject().SetActive(true);
+      showGates(true);
       timeRemaining = 20.0f;
       break;
   }
+  // The clock reads as it will once running ("TIME: 00:21") through the intro, not as a bare "00:00".
+  if (raceType == RaceType::Time || raceType == RaceType::ChampionLeague) DisplayTime(timeRemaining, timerText.get());
 
   x = totalAiCars + 1;
   SoundManager::instance->PlayAudioClip(Effects::GamePlay);
@@ -95,14 +103,22 @@ void GameManager::Update() {
   if (isGameStarted && !isGameOver) {
     // Runs on after a loss too: a lost race sets levelFail, not isGameOver.
     _t += Time::deltaTime();
-    const int place = playerCar_inScene->GetComponent<PlayerScript>()->position;
-    _position->text = "POSITION: " + std::to_string(place) + " / " + std::to_string(x);
     _miniMap->SetActive(true);
   } else {
     _miniMap->SetActive(false);
   }
+  // The cars behind the player still finish, each with its own time.
+  if (isGameStarted && isGameOver) _tAfterFinish += Time::deltaTime();
 
   Nos();
+}
+
+void GameManager::LateUpdate() {
+  // After every car has reported its progress this frame, so that the place shown is the one the
+  // standings panel shows.
+  if (!playerCar_inScene || !isGameStarted || isGameOver) return;
+  const int place = playerCar_inScene->GetComponent<PlayerScript>()->position;
+  _position->text = "POSITION: " + std::to_string(place) + " / " + std::to_string(x);
 }
 
 void GameManager::Nos() {

@@ -46,7 +46,8 @@ class GameManager : public Component {
   float timeRemaining = 10;  // the race clock, seconds
   int totalCheckPoints = 0;
   int temp_Level = 0;
-  float _t = 0;  // elapsed race time, seconds
+  float _t = 0;  // elapsed race time, seconds; stops once the player has finished (isGameOver)
+  float _tAfterFinish = 0;  // race time run on since then: _t + this is the time of a later finisher
   int score = 0;
   int playerRank = 0;  // cars across the finish line so far
   bool isGameStarted = false;
@@ -76,6 +77,7 @@ class GameManager : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
   void StartGame();
   void StopGame();

@@ -25,8 +25,6 @@ void PlayCue(Effects e) {
   if (SoundManager* s = SoundManager::instance) s->PlayAudioClip(e);
 }
 
-void AddCash(int amount) { keys::Write(keys::kCash, keys::Read(keys::kCash) + amount); }
-
 }  // namespace
 
 void GameManager::LevelComplete() {
@@ -42,7 +40,7 @@ void GameManager::LevelComplete() {
   SetAnalyticsLevelComplete();
   DisplayTime(_t, _timeTaken.get());
   SetScore();
-  AddCash(score);
+  keys::AddCash(score);
   PlayCue(Effects::LevelComplete);
   if (TextLabel* s = _score.get()) s->text = std::to_string(score);
   SetShown(gamePlay_UI, false);
@@ -120,7 +118,7 @@ void GameManager::Reward() {
   NextLevel();
 }
 
-void GameManager::Reward_2X() { AddCash(score); }
+void GameManager::Reward_2X() { keys::AddCash(score); }
 
 void GameManager::DoubleReward() {}
 

@@ -78,10 +78,16 @@ void TrackPoint::SetPosition() {
     }
     return;
   }
-  const auto& w = line->waypoints;
-  const auto count = static_cast<std::int32_t>(w.size());
+  const auto count = static_cast<std::int32_t>(line->waypoints.size());
   // A waypoint that dropped out can leave the index past the end of a shorter line.
   activeWaypointIndex = std::clamp(activeWaypointIndex, std::int32_t{0}, count - 1);
+  PlaceMarker(*line);
+  havePosition_ = true;
+}
+
+void TrackPoint::PlaceMarker(const WaypointsManager& line) {
+  const auto& w = line.waypoints;
+  const auto count = static_cast<std::int32_t>(w.size());
   const std::int32_t i = activeWaypointIndex;
 
   // 1. The segment.
@@ -105,7 +111,6 @@ void TrackPoint::SetPosition() {
                     std::clamp(lineStart.z + p.z, std::min(lineStart.z, lineEnd.z), std::max(lineStart.z, lineEnd.z)));
   if (SceneObject* m = trackPoint.get()) m->SetPosition(marker);
   markerPosition_ = marker;
-  havePosition_ = true;
 }
 
 void TrackPoint::SetActiveWaypoint() {
@@ -125,8 +130,15 @@ void TrackPoint::SetActiveWaypoint() {
   } else if (distanceToStartPoint <= start && i >= 1) {
     --activeWaypointIndex;
   }
+  // After a step the car is measured again on the segment it now reports: a distance from the old
+  // segment (0 at its end) would rank it, for one frame, ahead of every car further along the new one.
+  if (activeWaypointIndex != i && line) {
+    PlaceMarker(*line);
+    distanceToEndPoint = glm::distance(lineEnd, markerPosition_);
+    distanceToStartPoint = glm::distance(lineStart, markerPosition_);
+  }
 
-  // 6. Report: the new index with the distance measured on the old segment.
+  // 6. Report: the index and the distance on the same segment.
   if (RankManager* ranks = RankManager::instance) {
     Players report;
     report.name = gameObject().name;

@@ -2,8 +2,8 @@
 // rank manager that orders the cars and writes the standings panel.
 //
 // Each frame every car's TrackPoint projects the car onto its current segment of the progress line,
-// steps forward (or back) a segment when the marker reaches the segment's end (or start), and reports a
-// Players record to RankManager::instance, which re-sorts all cars and rewrites the panel. The standings
+// steps forward (or back) a segment when the marker reaches the segment's end (or start), measures the
+// car again on the segment it stepped to, and reports a Players record to RankManager::instance, which re-sorts all cars and rewrites the panel. The standings
 // are for display; the finishing order is counted by the finish line.
 //
 // Lifetime: per race (gone with the scene).
@@ -86,6 +86,8 @@ class TrackPoint : public Component {
   void OnDestroy() override;
 
  private:
+  // Segment, projection and marker for the current index.
+  void PlaceMarker(const WaypointsManager& line);
   Vec3 markerPosition_{0.0f};
   bool havePosition_ = false;  // SetPosition placed the marker this frame
   bool reportedMissingLine_ = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/prefs/prefs_store.h"
 
 namespace {
 
@@ -98,4 +99,64 @@ TEST_F(CliTest, PrefsSetGetDumpRoundTrip) {
   EXPECT_EQ(Cli({"prefs", "dump", "--data-dir", d}).out, "{\"0Level1\":1,\"Cash\":1200}\n");
   EXPECT_EQ(Cli({"prefs", "set", "Cash", "-2147483648", "--data-dir=" + d}).code, 0);
   EXPECT_EQ(Cli({"prefs", "get", "Cash", "--data-dir", d}).out, "-2147483648\n");
+}
+
+TEST_F(CliTest, PrefsSetRefusesKeysThatAreNotPrintableAscii) {
+  const std::string d = dir.string();
+  for (const std::string& key : {std::string("\xff"), std::string("Ca\nsh"), std::string(""), std::string("Tab\t"),
+                                std::string("\xd0\xba")}) {
+    auto r = Cli({"prefs", "set", key, "1", "--data-dir", d});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("printable ASCII"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Cli({"prefs", "set", "a key with spaces ~!", "1", "--data-dir", d}).code, 0);
+  auto dump = Cli({"prefs", "dump", "--data-dir", d});
+  EXPECT_EQ(dump.code, 0);
+  EXPECT_EQ(dump.out, "{\"a key with spaces ~!\":1}\n");
+}
+
+// A key that is not UTF-8 can still sit in a file (written by an older build, or a damaged byte): dump
+// prints it with U+FFFD, warns, and never aborts.
+TEST_F(CliTest, PrefsDumpSurvivesKeysThatAreNotUtf8) {
+  {
+    auto store = zv::PrefsStore::Open(dir / "prefs.db");
+    store->SetInt("Cash", 300);
+    store->SetInt("\xff\xfe", 7);
+  }
+  auto r = Cli({"prefs", "dump", "--data-dir", dir.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"Cash\":300,\"\xef\xbf\xbd\xef\xbf\xbd\":7}\n");
+  EXPECT_NE(r.err.find("UTF-8"), std::string::npos) << r.err;
+  EXPECT_EQ(Cli({"prefs", "get", "Cash", "--data-dir", dir.string()}).out, "300\n");
+}
+
+// What is not on disk is not reported as saved; a store that cannot be read is not shown as empty.
+TEST_F(CliTest, PrefsSaysWhatWasNotSaved) {
+  std::filesystem::create_directories(dir / "prefs.db");  // a directory in the file's place
+  auto set = Cli({"prefs", "set", "Cash", "5", "--data-dir", dir.string()});
+  EXPECT_EQ(set.code, 1);
+  EXPECT_NE(set.err.find("Cash"), std::string::npos) << set.err;
+  EXPECT_NE(set.err.find("not saved"), std::string::npos) << set.err;
+  auto dump = Cli({"prefs", "dump", "--data-dir", dir.string()});
+  EXPECT_EQ(dump.code, 1);
+  EXPECT_EQ(dump.out, "");
+  EXPECT_NE(dump.err.find("directory"), std::string::npos) << dump.err;
+}
+
+namespace {
+// An output that refuses every byte, as standard output on a full disk does.
+struct FullBuf : std::streambuf {
+  int overflow(int) override { return traits_type::eof(); }
+};
+}  // namespace
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAnError) {
+  EXPECT_EQ(Cli({"prefs", "set", "Cash", "5", "--data-dir", dir.string()}).code, 0);
+  FullBuf full;
+  std::ostream out(&full);
+  std::ostringstream err;
+  const std::string d = dir.string();
+  const char* argv[] = {"zorvanta", "prefs", "dump", "--data-dir", d.c_str()};
+  EXPECT_EQ(zv::RunCli(5, argv, out, err), 1);
+  EXPECT_NE(err.str().find("standard output"), std::string::npos) << err.str();
 }

@@ -79,3 +79,31 @@ TEST_F(RaceCommandTest, ACarOutsideTheFleetIsAClearError) {
   EXPECT_NE(Run({"race", "--type", "race", "--level", "0", "--car", "99"}, out, err), 0);
   EXPECT_NE(err.find("car"), std::string::npos) << err;
 }
+
+// Cash put in place before the first race is kept: the first run seeds only missing keys.
+TEST_F(RaceCommandTest, FirstRaceKeepsCashSetBefore) {
+  std::string out, err;
+  ASSERT_EQ(Run({"prefs", "set", "Cash", "5000"}, out, err), 0) << err;
+  ASSERT_EQ(Run({"race", "--type", "race", "--level", "0", "--car", "0", "--seed", "3", "--json"}, out, err), 0) << err;
+  const auto j = nlohmann::json::parse(out);
+  EXPECT_EQ(j["cash_before"], 5000);
+  EXPECT_EQ(j["cash_after"], 5000 + j["score"].get<int>());
+}
+
+TEST_F(RaceCommandTest, UnreadableProgressOrUnwritableOutputIsAnError) {
+  std::string out, err;
+  std::filesystem::create_directories(dir / "prefs.db");
+  EXPECT_EQ(Run({"race", "--type", "race", "--level", "0", "--car", "0"}, out, err), 1);
+  EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+  std::filesystem::remove_all(dir);
+
+  struct FullBuf : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+  } full;
+  std::ostream o(&full);
+  std::ostringstream e;
+  const std::string d = dir.string();
+  const char* argv[] = {"zorvanta", "race", "--type", "race", "--level", "0", "--car", "0", "--json", "--data-dir", d.c_str()};
+  EXPECT_EQ(zv::RunCli(11, argv, o, e), 1);
+  EXPECT_NE(e.str().find("standard output"), std::string::npos) << e.str();
+}

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -148,6 +151,10 @@ TEST_F(CarsTest, BadDataIsRefusedNamingFileAndField) {
       {"bad colour", [](json& d) { d["ai"][3]["colour"] = "blue"; }, "ai[3].colour"},
       {"typo in a field", [](json& d) { d["player"][5]["spead"] = 200; }, "player[5].spead: unknown field"},
       {"skill out of range", [](json& d) { d["ai"][1]["skill"] = 1.4; }, "ai[1].skill"},
+      {"type not a string", [](json& d) { d["type"] = 5200; }, "type: must be \"cars\""},
+      {"type missing", [](json& d) { d.erase("type"); }, "type: must be \"cars\""},
+      {"an entry that is a list", [](json& d) { d["player"][1] = json::array({1, 2}); }, "player[1]"},
+      {"a list that is an object", [](json& d) { d["ai"] = json::object(); }, "ai: must be a list"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,6 +182,55 @@ TEST_F(CarsTest, UnreadableFilesNameThemselves) {
       ADD_FAILURE() << "accepted " << f;
     } catch (const CarDataError& e) {
       EXPECT_NE(std::string(e.what()).find(f.string()), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Files that cannot even be parsed, and things that are not files: each is refused with the file (and,
+// where there is one, the field) named, and none blocks.
+TEST_F(CarsTest, BadFilesAreRefusedWithoutBlocking) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("zv_carfiles_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string shipped;
+  {
+    std::ifstream in(CarCatalogPath());
+    shipped.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto spoiled = [&](const std::string& from, const std::string& to) {
+    std::string s = shipped;
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* mentions;
+  } cases[] = {
+      {"a number too large", [&](const auto& f) { std::ofstream(f) << spoiled("\"speed\": 232", "\"speed\": 1e400"); },
+       "ai[0].speed"},
+      {"a type that is a number", [&](const auto& f) { std::ofstream(f) << spoiled("\"type\": \"cars\"", "\"type\": 5200"); },
+       "type"},
+      {"a directory", [](const auto& f) { std::filesystem::create_directories(f); }, "is a directory"},
+      {"a FIFO", [](const auto& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, "is a FIFO"},
+      {"empty", [](const auto& f) { std::ofstream(f).close(); }, "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto f = dir / c.name / "cars.json";
+    std::filesystem::create_directories(f.parent_path());
+    c.make(f);
+    try {
+      LoadCarCatalog(f);
+      ADD_FAILURE() << "accepted";
+    } catch (const CarDataError& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.rfind(f.string() + ": ", 0), 0u) << msg;
+      EXPECT_NE(msg.find(c.mentions), std::string::npos) << msg;
     }
   }
   std::filesystem::remove_all(dir);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"
+#include "race/game_manager.h"
+#include "race/standings.h"
 
 using namespace zv;
 
@@ -123,4 +129,76 @@ TEST_F(RaceSessionTest, MissingSceneIsReported) {
   const RaceSessionResult r = RunRaceSession(engine, {});
   EXPECT_FALSE(r.loaded);
   EXPECT_NE(r.error.find("GamePlay"), std::string::npos);
+}
+
+// A bad car file stops the race before it starts, naming the file and the field; the race scene would
+// otherwise only find an empty line-up.
+TEST_F(RaceSessionTest, ABadCarFileIsNamedAndTheRaceDoesNotStart) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("zv_session_cars_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "cars.json") << R"({"type": "cars", "ai": [], "player": []})";
+  setenv("ZV_DATA", dir.c_str(), 1);
+  const RaceSessionResult r = Run({.type = RaceType::Race, .level = 0, .car = 0, .seed = 3});
+  unsetenv("ZV_DATA");
+  std::filesystem::remove_all(dir);
+  EXPECT_FALSE(r.loaded);
+  EXPECT_NE(r.error.find((dir / "cars.json").string() + ": ai: must list exactly 5"), std::string::npos) << r.error;
+}
+
+// A championship race keeps the mode last chosen in the menu for its analytics, as the menu's level
+// button does; other races set their own.
+TEST_F(RaceSessionTest, AChampionshipRaceKeepsTheModeLastChosen) {
+  GameConstants::currentMode = 1;
+  RaceSessionOptions o{.type = RaceType::ChampionLeague, .level = 1, .car = 0, .seed = 3};
+  o.timeLimitSeconds = 1;
+  Run(o);
+  EXPECT_EQ(GameConstants::currentMode, 1);
+  o.type = RaceType::CheckPoint;
+  Run(o);
+  EXPECT_EQ(GameConstants::currentMode, 2);
+}
+
+// Over a whole race the standings panel and the player's POSITION agree on every frame, and the place
+// never blips: a change of place holds for more than one frame.
+TEST_F(RaceSessionTest, ThePanelAndPositionAgreeOnEveryFrame) {
+  int disagree = 0, frames = 0, blips = 0;
+  std::vector<int> places;
+  RaceSessionOptions o{.type = RaceType::Race, .level = 0, .car = 0, .seed = 5};
+  o.afterFrame = [&](Engine&) {
+    GameManager* gm = GameManager::instance;
+    RankManager* rm = RankManager::instance;
+    if (!gm || !rm || !gm->isGameStarted || gm->isGameOver || !gm->playerCar_inScene) return;
+    int panelPlace = 0;
+    for (std::size_t i = 0; i < rm->txtRanks.size(); ++i)
+      if (TextLabel* l = rm->txtRanks[i].get(); l && l->text == std::to_string(i + 1) + " . " + gm->playerCar_inScene->name)
+        panelPlace = static_cast<int>(i) + 1;
+    ++frames;
+    const std::string shown = gm->_position->text;
+    if (shown.rfind("POSITION: " + std::to_string(panelPlace) + " /", 0) != 0) ++disagree;
+    places.push_back(panelPlace);
+  };
+  const RaceSessionResult r = Run(o);
+  ASSERT_TRUE(r.loaded) << r.error;
+  for (std::size_t i = 1; i + 1 < places.size(); ++i)
+    if (places[i] != places[i - 1] && places[i + 1] == places[i - 1]) ++blips;
+  EXPECT_GT(frames, 1000);
+  EXPECT_EQ(disagree, 0);
+  EXPECT_EQ(blips, 0);
+}
+
+// Whole races: the results table names every driver once, and the rows' times run in finishing order,
+// the cars behind the player with times of their own.
+TEST_F(RaceSessionTest, ResultRowsHaveOwnDriversAndOwnTimes) {
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    const RaceSessionResult r = Run({.type = RaceType::Race, .level = 0, .car = 0, .seed = seed});
+    ASSERT_TRUE(r.loaded) << r.error;
+    ASSERT_EQ(r.results.size(), 5u);
+    std::set<std::string> drivers;
+    for (const ResultRow& row : r.results) drivers.insert(row.driver);
+    EXPECT_EQ(drivers.size(), 5u);
+    for (std::size_t i = 1; i < r.results.size(); ++i)
+      EXPECT_LT(std::stod(r.results[i - 1].time), std::stod(r.results[i].time)) << "row " << i + 1;
+  }
 }

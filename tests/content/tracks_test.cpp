@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -334,3 +335,21 @@ TEST(TrialRace, TheSameSeedGivesTheSameRaceBitForBit) {
 }
 
 }  // namespace
+
+// A FIFO or a directory in a track file's place is refused at once (the loader falls back to the oval)
+// rather than waiting for a writer for ever.
+TEST(TrackLoader, OnlyARegularFileIsRead) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "zv_track_not_a_file";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "a_directory.json");
+  ASSERT_EQ(mkfifo((dir / "a_fifo.json").c_str(), 0644), 0);
+  for (const auto& [name, says] : {std::pair{"a_directory.json", "is a directory"}, std::pair{"a_fifo.json", "is a FIFO"}}) {
+    try {
+      LoadTrack(dir / name);
+      ADD_FAILURE() << "accepted " << name;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find((dir / name).string() + ": " + says), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}

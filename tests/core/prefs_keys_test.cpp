@@ -81,3 +81,32 @@ TEST_F(PrefsKeysTest, AnyNonZeroFirstPlaySkipsSeeding) {
   EXPECT_FALSE(store->HasKey("Cash"));
   EXPECT_FALSE(store->HasKey("Car0"));
 }
+
+// Keys put in place before the first run (by `prefs set`, or another process) are not overwritten; the
+// seeding still counts as the first run.
+TEST_F(PrefsKeysTest, FirstRunSeedsOnlyMissingKeys) {
+  store->SetInt("Cash", 5000);
+  store->SetInt("Car0", 0);
+  EXPECT_TRUE(keys::SeedFirstRun());
+  EXPECT_EQ(writes, (std::vector<std::pair<std::string, int>>{{"FirstPlay", 1}, {"0Level0", 1}}));
+  EXPECT_EQ(store->All(), (std::map<std::string, int>{{"0Level0", 1}, {"Car0", 0}, {"Cash", 5000}, {"FirstPlay", 1}}));
+}
+
+TEST_F(PrefsKeysTest, AddCashClampsToTheIntRange) {
+  struct Case {
+    int start, delta, want;
+  } cases[] = {
+      {300, 250, 550},
+      {2147483600, 300, 2147483647},
+      {2147483647, 2147483647, 2147483647},
+      {1500, -1500, 0},
+      {-2147483600, -300, -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    keys::Write(keys::kCash, c.start);
+    writes.clear();
+    EXPECT_EQ(keys::AddCash(c.delta), c.want) << c.start << " + " << c.delta;
+    EXPECT_EQ(keys::Read(keys::kCash), c.want);
+    EXPECT_EQ(writes, (std::vector<std::pair<std::string, int>>{{"Cash", c.want}}));
+  }
+}

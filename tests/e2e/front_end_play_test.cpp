@@ -2,6 +2,7 @@
 // wins the Race mode's six levels and opens the Time mode; a second start asks nothing again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -82,16 +83,51 @@ TEST_F(FrontEndPlay, AFreshInstallWinsTheRaceModeAndOpensTheTimeMode) {
   std::getline(lines, boot);
   std::getline(lines, consent);
   std::getline(lines, modes);
-  for (const std::string& line : {boot, consent})
-    for (const auto& panel : nlohmann::json::parse(line)["panels"]) {
+  for (const std::string& line : {boot, consent}) {
+    const auto shown = nlohmann::json::parse(line);
+    for (const auto& panel : shown["panels"]) {
       EXPECT_NE(panel, "Canvas/First Run Panel");
       EXPECT_NE(panel, "Canvas/Privacy Panel");
     }
+  }
   const auto screen = nlohmann::json::parse(modes);
   const std::string chooser = "Canvas/Level Selection/Mode Selection/";
   EXPECT_EQ(FindByPath(screen["labels"], chooser + "Race Mode/Percentage")["text"], "100 %");
   EXPECT_EQ(FindByPath(screen["buttons"], chooser + "Time Mode")["interactable"], true);
   EXPECT_EQ(FindByPath(screen["buttons"], chooser + "CheckPoint Mode")["interactable"], false);
+}
+
+// The win panel's double reward through a rewarded video: a video watched to its end pays the score once
+// more and moves on; a skipped or failed one pays nothing and leaves the panel up.
+TEST_F(FrontEndPlay, TheDoubleRewardPaysOnlyForAFinishedVideo) {
+  struct Case {
+    const char* ads;
+    bool pays;
+  };
+  for (const Case c : {Case{"finish", true}, Case{"skip", false}, Case{"fail", false}}) {
+    std::filesystem::remove_all(dir.path / "data");
+    const Run r = Autoplay({"--seed", "3", "--script",
+                            Script(std::string("tap START\nuntil-scene Consent 10\ntap ACCEPT\nuntil-scene Menu 10\n"
+                                               "tap PLAY\ntap RACE\ntap \"Race Levels/Level 1\"\n"
+                                               "drive autopilot\nuntil-visible \"2X REWARD\" 600\n"
+                                               "drive idle\nads ") +
+                                   c.ads +
+                                   "\ntap \"2X REWARD\"\nwait 8\nscreen\nprefs\n")});
+    ASSERT_EQ(r.code, 0) << c.ads << ": " << r.err.substr(r.err.size() > 1500 ? r.err.size() - 1500 : 0);
+    std::istringstream lines(r.out);
+    std::string screenLine, prefsLine;
+    std::getline(lines, screenLine);
+    std::getline(lines, prefsLine);
+    const auto screen = nlohmann::json::parse(screenLine);
+    const auto prefs = nlohmann::json::parse(prefsLine);
+    bool winPanel = false;
+    for (const auto& p : screen["panels"]) winPanel = winPanel || p == "Canvas/Level Complete UI";
+    const int cash = prefs["Cash"];
+    const int score = (cash - 300) / (c.pays ? 2 : 1);
+    EXPECT_TRUE(score >= 100 && score <= 300) << c.ads << ": cash " << cash;
+    EXPECT_EQ(cash, 300 + (c.pays ? 2 : 1) * score) << c.ads;
+    EXPECT_EQ(winPanel, !c.pays) << c.ads << ": a paid reward moves on to the next level";
+  }
 }
 
 }  // namespace

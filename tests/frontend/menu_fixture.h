@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "content/scenes.h"
 #include "core/game_constants.h"
 #include "platform/analytics/analytics.h"
+#include "platform/assets/assets.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs_store.h"
@@ -34,6 +36,7 @@ struct MenuFixture : ::testing::Test {
     MobileControlScheme::Current() = MobileControlScheme::SteeringWheel;
     Application::ResetQuit();
     Analytics::UseMemorySink();
+    Assets::SetRoot(std::filesystem::path(ZV_DATA_DIR) / "assets");  // the shipped "Ad ids"
     engine = std::make_unique<Engine>();
     RegisterGameScenes(*engine);
   }

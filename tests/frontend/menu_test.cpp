@@ -134,5 +134,46 @@ TEST_F(MenuTest, TheBackKeyClosesTheTopOverlayOrGoesOnePageBack) {
   Input::Reset();
 }
 
+// The menu's placements, with the facade the boot scene makes: a top banner while the menu is up (gone
+// with the menu), the second network's interstitial with settings and the exit prompt, and a medium
+// rectangle under the exit prompt.
+TEST_F(MenuTest, TheMenusAdsComeAndGoWithItsScreens) {
+  Returning();
+  engine->LoadSceneNow(0);
+  engine->RunSeconds(3.0f, kFrame);  // boot, consent, menu; the networks initialise and load
+  ASSERT_EQ(SceneName(), "Menu");
+  auto banners = [&] {
+    int n = 0;
+    if (SceneObject* overlay = engine->FindPath("Ad Overlay"))
+      for (std::size_t i = 0; i < overlay->childCount(); ++i)
+        n += overlay->GetChild(i)->name == "Banner" && overlay->GetChild(i)->activeInHierarchy() ? 1 : 0;
+    return n;
+  };
+  auto interstitialUp = [&] {
+    SceneObject* o = engine->FindPath("Ad Overlay/Interstitial");
+    return o && o->activeInHierarchy();
+  };
+  EXPECT_EQ(banners(), 1) << "the top banner";
+
+  Tap("Canvas/Main Menu/Settings Button");
+  engine->RunFrames(3, kFrame);
+  EXPECT_TRUE(Shown("Canvas/Settings"));
+  EXPECT_TRUE(interstitialUp()) << "settings bring the second network's interstitial";
+  engine->RunSeconds(3.0f, kFrame);  // headless, it closes itself
+  EXPECT_FALSE(interstitialUp());
+  Tap("Canvas/Settings/Close Button");
+
+  Tap("Canvas/Main Menu/Exit Button");
+  engine->RunSeconds(2.0f, kFrame);
+  EXPECT_EQ(banners(), 2) << "the exit prompt's medium rectangle";
+  Tap("Canvas/Exit Panel/No Button");
+  engine->Frame(kFrame);
+  EXPECT_EQ(banners(), 1);
+
+  SceneManager::LoadScene("GamePlay");
+  engine->RunFrames(3, kFrame);
+  EXPECT_EQ(banners(), 0) << "no menu banner over the race screen";
+}
+
 }  // namespace
 }  // namespace zv

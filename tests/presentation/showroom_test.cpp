@@ -219,34 +219,31 @@ TEST_F(ShowroomTest, WithoutATargetTheCameraStaysAndWithoutATouchFieldItStillSet
   EXPECT_NEAR(glm::length(car->position() - camera->position()), 5, 1e-4f);
 }
 
-TEST_F(ShowroomTest, TheMouseDrivesTheTouchFieldAsPointerMinusOne) {
-  InputState& in = Input::State();
+TEST_F(ShowroomTest, TheMouseDrivesTheTouchFieldAsPointerZero) {
   Frame();
-  in.mousePosition = kMid;
-  in.mouseDown = true;
+  Input::MouseDown(kMid);
   Frame();
   EXPECT_TRUE(field->Pressed);
-  EXPECT_EQ(field->PointerId, -1);
-  in.mousePosition = kMid + Vec2(15, -4);
+  EXPECT_EQ(field->PointerId, Input::kMousePointer);
+  Input::MouseMove(kMid + Vec2(15, -4));
   Frame();
   EXPECT_EQ(field->TouchDist, Vec2(15, -4));
-  in.mousePosition = Vec2(1200, 700);  // dragged off the area: still held
+  Input::MouseMove(Vec2(1200, 700));  // dragged off the area: still held
   Frame();
   EXPECT_EQ(field->TouchDist, Vec2(1200, 700) - (kMid + Vec2(15, -4)));
-  in.mouseDown = false;
+  Input::MouseUp(Vec2(1200, 700));
   Frame();
   EXPECT_FALSE(field->Pressed);
   EXPECT_EQ(field->TouchDist, Vec2(0, 0));
-  in.mousePosition = kMid + Vec2(50, 0);  // moving the free mouse measures nothing
+  Input::MouseMove(kMid + Vec2(50, 0));  // moving the free mouse measures nothing
   Frame();
   EXPECT_EQ(field->TouchDist, Vec2(0, 0));
 
   // A press outside the area goes to what lies there, not to the field.
-  in.mousePosition = kOutside;
-  in.mouseDown = true;
+  Input::MouseDown(kOutside);
   Frame();
-  in.mousePosition = kOutside + Vec2(30, 0);
-  in.mouseDown = false;
+  Input::MouseMove(kOutside + Vec2(30, 0));
+  Input::MouseUp(kOutside + Vec2(30, 0));
   Frame();
   EXPECT_FALSE(field->Pressed);
   EXPECT_EQ(field->TouchDist, Vec2(0, 0));

@@ -11,6 +11,7 @@
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
 #include "car_fixtures.h"
+#include "race/finish_line.h"
 #include "race/level_manager.h"
 #include "race/minimap.h"
 #include "race/race_clock.h"
@@ -83,6 +84,9 @@ struct SpawnerTest : ::testing::Test {
         t->CreateChild(n);
         t->AddComponent<Timer>()->carindex = 42;
         t->AddComponent<AiDriver>();
+        auto* r = t->AddComponent<Ranking>();
+        r->playername = std::string("Driver of the ") + n;
+        r->carname = n;
         gm->car_AI.emplace_back(t);
       }
       for (int k = 0; k < 2; ++k) {
@@ -231,4 +235,33 @@ TEST_F(SpawnerTest, BrokenContentIsLoggedAndSkipped) {
     EXPECT_EQ(static_cast<bool>(gm->playerCar_inScene), c.playerCar);
     for (auto& car : gm->allCarsInScene) EXPECT_TRUE(car);
   }
+}
+
+// Two AI cars copied from one template still have drivers of their own: the later copy takes a driver of
+// the line-up not racing yet, so that the results table never lists one name twice.
+TEST_F(SpawnerTest, EveryAiCarHasItsOwnDriver) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    Build({.aiCars = 4, .spawnPoints = 5});
+    engine.SeedRandom(seed);
+    spawner->Go();
+    std::set<std::string> drivers;
+    for (auto& car : gm->ai_CarsIn_Scene) {
+      const Ranking* r = car->GetComponent<Ranking>();
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->carname, car->GetChild(0)->name) << "the car keeps its own make";
+      drivers.insert(r->playername);
+    }
+    EXPECT_EQ(drivers.size(), 4u);
+    for (std::size_t i = 0; i < gm->car_AI.size(); ++i)
+      EXPECT_EQ(gm->car_AI[i]->GetComponent<Ranking>()->playername, std::string("Driver of the ") + kAiNames[i])
+          << "the templates keep their drivers";
+  }
+  // More cars than drivers: numbered.
+  Build({.aiCars = 7, .spawnPoints = 8});
+  engine.SeedRandom(3);
+  spawner->Go();
+  std::set<std::string> drivers;
+  for (auto& car : gm->ai_CarsIn_Scene) drivers.insert(car->GetComponent<Ranking>()->playername);
+  EXPECT_EQ(drivers.size(), 7u);
 }

@@ -159,3 +159,33 @@ TEST_F(CheckpointsTest, AfterALossGatesTakeNothing) {
   EXPECT_EQ(Present(), (std::vector<bool>{true, false}));
   EXPECT_EQ(EventKeys(), (std::vector<std::string>{"M0_LevelFailed"})) << "one loss";
 }
+
+// "+5 SEC" shows for its short flash, fades and hides itself; the next gate shows it again in full.
+TEST_F(CheckpointsTest, TheTimeBonusLabelHidesItselfAfterItsShow) {
+  BuildGates(3, RaceType::ChampionLeague);
+  const float alpha = extraTime->color.a;
+  Drive(player, 0);
+  ASSERT_TRUE(extraTime->gameObject().activeSelf());
+  engine.RunFrames(50, 0.02f);  // one second: still shown, fading has begun
+  EXPECT_TRUE(extraTime->gameObject().activeSelf());
+  EXPECT_LT(extraTime->color.a, alpha);
+  engine.RunFrames(30, 0.02f);
+  EXPECT_FALSE(extraTime->gameObject().activeSelf()) << "hidden after its show";
+  EXPECT_FLOAT_EQ(extraTime->color.a, alpha);
+  Drive(player, 1);
+  EXPECT_TRUE(extraTime->gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(extraTime->color.a, alpha);
+}
+
+// A gate left in a plain or timed race is not taken: no progress, no bonus.
+TEST_F(CheckpointsTest, GatesAreTakenOnlyInTheCheckpointRaces) {
+  for (RaceType type : {RaceType::Race, RaceType::Time}) {
+    SCOPED_TRACE(ModeNumber(type));
+    BuildGates(1, type);
+    gm->timeRemaining = 20.0f;
+    Drive(player, 0);
+    EXPECT_FALSE(gm->checkPointsCollected);
+    EXPECT_FLOAT_EQ(gm->timeRemaining, 20.0f);
+    EXPECT_FALSE(extraTime->gameObject().activeSelf());
+  }
+}

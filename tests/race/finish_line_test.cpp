@@ -150,12 +150,31 @@ TEST_F(FinishLineTest, UnknownCarsAndOtherCollidersGetNoRow) {
   EXPECT_EQ(Row(2), (RowText{"Driver 2", "Mustang", "83.41752"}));
 }
 
-TEST_F(FinishLineTest, RowsOfCarsBehindThePlayerShowTheFrozenRaceTime) {
+// _t stops at the player's finish; the cars behind get the time the race ran on, not the player's.
+TEST_F(FinishLineTest, RowsOfCarsBehindThePlayerShowTheirOwnTime) {
   gm->raceType = RaceType::Race;
   Cross(player);
-  Cross(aiCars[4]);  // _t no longer advances once isGameOver is set
-  EXPECT_EQ(Row(2), (RowText{"Driver 4", "Nissan turbo", "83.41752"}));
+  gm->_tAfterFinish = 4.5f;
+  Cross(aiCars[4]);
+  EXPECT_EQ(Row(1), (RowText{"You", "Falcon", "83.41752"}));
+  EXPECT_EQ(Row(2), (RowText{"Driver 4", "Nissan turbo", "87.91752"}));
   EXPECT_EQ(winPos->text, "1st") << "an AI crossing leaves the placing alone";
+}
+
+// Two AI cars of one template: each row shows the crossing car's own driver.
+TEST_F(FinishLineTest, EachRowNamesTheCrossingCarsOwnDriver) {
+  gm->raceType = RaceType::Race;
+  for (const char* name : {"Driver 0", "Second driver"}) {
+    SceneObject* copy = engine.activeScene()->CreateObject("Copy");
+    copy->tag = "AICar";
+    copy->CreateChild("Lamborghini");
+    auto* r = copy->AddComponent<Ranking>();
+    r->playername = name;
+    r->carname = "Lamborghini";
+    Cross(copy);
+  }
+  EXPECT_EQ(Row(1), (RowText{"Driver 0", "Lamborghini", "83.41752"}));
+  EXPECT_EQ(Row(2), (RowText{"Second driver", "Lamborghini", "83.41752"}));
 }
 
 // A second crossing after a completed win is counted and written again, but the win is not paid, unlocked

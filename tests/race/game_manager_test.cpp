@@ -213,10 +213,15 @@ TEST_F(GameManagerTest, DisplaysFollowTheRaceType) {
     float authoredTime;
     bool clockShown;
     float timeAfterStart;
+    bool gatesShown;
+    const char* clockText;  // through the intro, before the countdown ends
   };
-  const Case cases[] = {{RaceType::Race, 10, false, 10},           {RaceType::Time, 10, true, 10},
-                        {RaceType::Time, 45, true, 45},            {RaceType::CheckPoint, 10, false, 10},
-                        {RaceType::ChampionLeague, 10, true, 20},  {RaceType::ChampionLeague, 45, true, 20}};
+  const Case cases[] = {{RaceType::Race, 10, false, 10, false, nullptr},
+                        {RaceType::Time, 10, true, 10, false, "TIME: 00:11"},
+                        {RaceType::Time, 45, true, 45, false, "TIME: 00:46"},
+                        {RaceType::CheckPoint, 10, false, 10, true, nullptr},
+                        {RaceType::ChampionLeague, 10, true, 20, true, "TIME: 00:21"},
+                        {RaceType::ChampionLeague, 45, true, 20, true, "TIME: 00:21"}};
   for (const auto& c : cases) {
     SCOPED_TRACE("type " + std::to_string(ModeNumber(c.type)) + " authored " + std::to_string(c.authoredTime));
     GameConstants::raceType = c.type;
@@ -226,7 +231,11 @@ TEST_F(GameManagerTest, DisplaysFollowTheRaceType) {
     engine->Frame(1.0f / 60);
     EXPECT_EQ(gm->timerText->owner()->activeSelf(), c.clockShown);
     EXPECT_FLOAT_EQ(gm->timeRemaining, c.timeAfterStart) << "the clock does not run before the countdown ends";
-    EXPECT_TRUE(gm->checkPointsContainer->owner()->activeInHierarchy());
+    EXPECT_EQ(gm->checkPointsContainer->owner()->activeInHierarchy(), c.gatesShown)
+        << "checkpoint gates only in the checkpoint races";
+    if (c.clockText) {
+      EXPECT_EQ(gm->timerText->text, c.clockText);
+    }
   }
 }
 

@@ -178,3 +178,15 @@ TEST_F(OutcomeTest, ALossShowsThePanelReportsAndTakesThePlayersCarOffTheControls
   EXPECT_FALSE(playerCar->canControl);
   EXPECT_TRUE(aiCar->canControl);
 }
+
+// Cash near the top of the int range: a win and its double reward stop at the largest int instead of
+// overflowing into a negative balance.
+TEST_F(OutcomeTest, WinningsClampAtTheLargestCash) {
+  keys::Write(keys::kCash, 2147483600);
+  keys::Write(keys::LevelKey(0, 0), 1);
+  gm->playerRank = 1;
+  gm->LevelComplete();
+  EXPECT_EQ(Cash(), 2147483647);
+  gm->Reward();
+  EXPECT_EQ(Cash(), 2147483647);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,12 +139,15 @@ TEST_F(StandingsTest, OneFrameOfProjectionMeasureAndStep) {
   const std::vector<Vec3> slope = {{0, 0, 0}, {10, 5, 0}, {20, 5, 0}};
   const std::vector<StepCase> cases = {
       {"mid-segment, off to the side", flat, {5, 0, 2}, 0, 0, 5.0f, {5, 0, 0}},
-      {"exactly on the next waypoint: advances, distance 0 on the old segment", flat, {10, 0, 0}, 0, 1, 0.0f,
+      // A step is reported with the distance on the segment stepped to, so that the car's place agrees
+      // with where it is.
+      {"exactly on the next waypoint: advances, measured on the new segment", flat, {10, 0, 0}, 0, 1, 10.0f,
        {10, 0, 0}},
-      {"within the advancing threshold", flat, {9.95f, 0, 0}, 0, 1, 0.05f, {9.95f, 0, 0}},
+      {"within the advancing threshold: marker on the new segment's start", flat, {9.95f, 0, 0}, 0, 1, 10.0f,
+       {10, 0, 0}},
       {"just outside the advancing threshold", flat, {9.85f, 0, 0}, 0, 0, 0.15f, {9.85f, 0, 0}},
-      {"behind its segment: marker pinned on the first waypoint, steps back", flat, {4, 0, 0}, 1, 0, 10.0f,
-       {10, 0, 0}},
+      {"behind its segment: steps back, measured on the segment behind", flat, {4, 0, 0}, 1, 0, 6.0f,
+       {4, 0, 0}},
       {"behind the first segment: never below 0", flat, {-5, 0, 0}, 0, 0, 10.0f, {0, 0, 0}},
       {"past the last waypoint: stays, distance 0", flat, {30, 0, 3}, 2, 2, 0.0f, {20, 0, 0}},
       {"past a slope's end: height not clamped, so no step", slope, {12, 6, 0}, 0, 0, 1.0f, {10, 6, 0}},
@@ -263,4 +267,26 @@ TEST(PlayersTest, TextFormIsIndexThenName) {
   p.SetName("Player 4");
   p.SetActiveWaypointIndex(12);
   EXPECT_EQ(p.ToString(), "12__Player 4");
+}
+
+// A car entering a new segment must not jump ahead, for one frame, of a car further along that segment:
+// the panel and the player's POSITION agree with the cars' real order on every frame.
+TEST_F(StandingsTest, EnteringASegmentNeverSwapsPlacesForAFrame) {
+  Build({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
+  SceneObject* ahead = AddCar("Player 1", {15, 0, 0}, 1);
+  SceneObject* behind = AddCar("Player 2", {8, 0, 0}, 0);
+  behind->AddComponent<VehicleController>()->SetEnabled(false);
+  auto* ps = behind->AddComponent<PlayerScript>();
+  race->gm->playerCar_inScene = behind;
+  race->gm->totalAiCars = 1;
+  std::vector<std::string> leaders;
+  for (int f = 0; f < 40; ++f) {
+    behind->localPosition.x += 0.1f;  // 8 m to 12 m: across waypoint 1, still behind the leader
+    engine.Frame(1.0f / 60);
+    leaders.push_back(labels[0]->text);
+    EXPECT_EQ(ps->position, 2) << "frame " << f;
+  }
+  EXPECT_EQ(std::count(leaders.begin(), leaders.end(), "1 . Player 1"), 40);
+  EXPECT_EQ(behind->GetComponent<TrackPoint>()->activeWaypointIndex, 1);
+  (void)ahead;
 }

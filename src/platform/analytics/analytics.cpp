@@ -1,6 +1,7 @@
 #include "platform/analytics/analytics.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -56,17 +58,122 @@ State& Get() {
   return *state;
 }
 
+constexpr off_t kRotateBytes = 1024 * 1024;
+
+// Cuts a last line that has no newline (a run killed inside a write, or a write cut short by a full
+// disk). Call only under the file's exclusive lock: every writer appends under it, so nobody is in the
+// middle of a line. Returns the size kept.
+off_t CutTornTail(int fd, const std::filesystem::path& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return 0;
+  const off_t size = st.st_size;
+  char last = '\n';
+  if (::pread(fd, &last, 1, size - 1) != 1 || last == '\n') return size;
+  off_t keep = 0;
+  char buf[4096];
+  for (off_t end = size; end > 0 && keep == 0;) {
+    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buf));
+    const ssize_t n = ::pread(fd, buf, static_cast<std::size_t>(end - start), start);
+    if (n <= 0) break;
+    for (ssize_t i = n - 1; i >= 0; --i)
+      if (buf[i] == '\n') {
+        keep = start + i + 1;
+        break;
+      }
+    end = start;
+  }
+  if (::ftruncate(fd, keep) != 0) {
+    log::Warn("analytics: cannot cut the torn last line of ", path.string(), ": ", std::strerror(errno));
+    return size;
+  }
+  log::Warn("analytics: cut a torn last line (", size - keep, " bytes) from ", path.string());
+  return keep;
+}
+
+// Opens the file for appending; refuses what would block or cannot hold lines (a FIFO, a directory).
+int OpenForAppend(const std::filesystem::path& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+    ::close(fd);
+    error = "not a regular file";
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// Holds the file's exclusive lock for one batch; every process appends only while holding it.
+class FileLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FileLock() { ::flock(fd_, LOCK_UN); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 // The writer thread's own state: only the writer touches it while it runs.
 struct FileWriter {
   int fd = -1;
-  off_t size = 0;          // bytes of whole lines in the file
   bool failing = false;    // inside a run of failures (reported once)
   std::uint64_t lostInRun = 0;
   std::uint64_t writeCalls = 0;
   std::filesystem::path path;
 
-  // Writes one whole line (with its newline). On failure the file is cut back to its last whole line.
+  // Under the lock: follows a rotation another process made (the path names a new file), rotates the
+  // file itself once it has reached its cap, and cuts a torn tail. Returns false when no file is open.
+  bool Prepare(std::unique_ptr<FileLock>& lock, std::string& error) {
+    for (int tries = 0; tries < 4; ++tries) {
+      if (fd < 0) {
+        fd = OpenForAppend(path, error);
+        if (fd < 0) return false;
+      }
+      lock = std::make_unique<FileLock>(fd);
+      struct stat mine {}, named {};
+      if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) return true;  // a device: nothing to keep tidy
+      if (::stat(path.c_str(), &named) != 0 || named.st_ino != mine.st_ino || named.st_dev != mine.st_dev) {
+        lock.reset();  // rotated away by another process: append to the new file
+        ::close(fd);
+        fd = -1;
+        continue;
+      }
+      CutTornTail(fd, path);
+      if (::fstat(fd, &mine) == 0 && mine.st_size >= kRotateBytes) {
+        std::filesystem::path old = path;
+        old += ".1";
+        if (::rename(path.c_str(), old.c_str()) != 0) {
+          log::Warn("analytics: cannot rotate ", path.string(), ": ", std::strerror(errno));
+          return true;
+        }
+        log::Info("analytics: ", path.string(), " reached ", mine.st_size, " bytes; moved it to ", old.string());
+        lock.reset();
+        ::close(fd);
+        fd = -1;
+        continue;
+      }
+      return true;
+    }
+    error = "the file keeps being replaced";
+    return false;
+  }
+
+  // Writes one whole line (with its newline), under the lock. On failure the file is cut back to where
+  // the line began, so that no torn line is left for the next one to run on from.
   bool WriteLine(const std::string& line, std::string& error) {
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const off_t before = regular ? st.st_size : 0;
     const char* p = line.data();
     std::size_t left = line.size();
     while (left > 0) {
@@ -75,15 +182,14 @@ struct FileWriter {
       if (n < 0) {
         if (errno == EINTR) continue;
         error = std::strerror(errno);
-        if (::ftruncate(fd, size) != 0) {
-          // Not a regular file, or the cut failed too; the next open cuts a torn tail anyway.
+        if (regular && left != line.size() && ::ftruncate(fd, before) != 0) {
+          // The next batch cuts the torn tail under the lock anyway.
         }
         return false;
       }
       p += n;
       left -= static_cast<std::size_t>(n);
     }
-    size += static_cast<off_t>(line.size());
     return true;
   }
 };
@@ -113,34 +219,6 @@ std::string JsonValue(const AnalyticsValue& v) {
       v);
 }
 
-// Cuts a last line that has no newline (a run killed inside a write). Returns the size kept.
-off_t CutTornTail(int fd, const std::filesystem::path& path) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return 0;
-  const off_t size = st.st_size;
-  char last = '\n';
-  if (::pread(fd, &last, 1, size - 1) != 1 || last == '\n') return size;
-  off_t keep = 0;
-  char buf[4096];
-  for (off_t end = size; end > 0 && keep == 0;) {
-    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buf));
-    const ssize_t n = ::pread(fd, buf, static_cast<std::size_t>(end - start), start);
-    if (n <= 0) break;
-    for (ssize_t i = n - 1; i >= 0; --i)
-      if (buf[i] == '\n') {
-        keep = start + i + 1;
-        break;
-      }
-    end = start;
-  }
-  if (::ftruncate(fd, keep) != 0) {
-    log::Warn("analytics: cannot cut the torn last line of ", path.string(), ": ", std::strerror(errno));
-    return size;
-  }
-  log::Warn("analytics: cut a torn last line (", size - keep, " bytes) from ", path.string());
-  return keep;
-}
-
 void WriterLoop(FileWriter w) {
   State& s = Get();
   std::unique_lock lock(s.mutex);
@@ -161,8 +239,12 @@ void WriterLoop(FileWriter w) {
     std::uint64_t written = 0, dropped = 0;
     const std::uint64_t callsBefore = w.writeCalls;
     std::string error;
-    if (w.fd < 0) {
+    std::unique_ptr<FileLock> fileLock;
+    if (!w.Prepare(fileLock, error)) {
       dropped = batch.size();
+      if (!w.failing) log::Error("analytics: cannot open ", w.path.string(), ": ", error, "; events are dropped");
+      w.failing = true;
+      w.lostInRun += dropped;
     } else {
       for (std::size_t i = 0; i < batch.size(); ++i) {
         std::string line = Analytics::ToJsonLine(batch[i]);
@@ -183,6 +265,7 @@ void WriterLoop(FileWriter w) {
         w.lostInRun = 0;
       }
     }
+    fileLock.reset();
 
     const std::size_t taken = batch.size();
     batch.clear();  // freed before the lock is taken again: the game thread never waits for it
@@ -233,14 +316,14 @@ void Analytics::OpenFile(const std::filesystem::path& file, AnalyticsOptions opt
 
   FileWriter w;
   w.path = file;
-  w.fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  std::string error;
+  w.fd = OpenForAppend(file, error);
   if (w.fd < 0) {
-    log::Error("analytics: cannot open ", file.string(), ": ", std::strerror(errno), "; events are dropped");
+    log::Error("analytics: cannot open ", file.string(), ": ", error, "; events are dropped");
+    w.failing = true;  // reported once; the writer tries again with each batch
   } else {
-    w.size = CutTornTail(w.fd, file);
-    const int flags = ::fcntl(w.fd, F_GETFL);
-    if (flags < 0 || ::fcntl(w.fd, F_SETFL, flags | O_APPEND) != 0)
-      log::Warn("analytics: cannot switch ", file.string(), " to append mode: ", std::strerror(errno));
+    FileLock lock(w.fd);
+    CutTornTail(w.fd, file);
   }
 
   if (options.batchEvents == 0) options.batchEvents = 1;

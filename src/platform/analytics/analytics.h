@@ -14,9 +14,11 @@
 // batches (every `interval`, or sooner once `batchEvents` are waiting) and appends them to the file.
 // Flush() waits until everything queued before it has been written; Close() drains and stops the writer.
 //
-// Crash safety: each line goes to the file with one write() of the whole line (O_APPEND), so a killed
-// process leaves whole lines behind. A last line torn anyway (killed inside the write, or a full disk) is
-// cut off when the file is opened again, so the file is always valid JSON lines.
+// Crash safety: the file is only ever appended to (O_APPEND), each line with one write() of the whole
+// line. Every process writes its batches under an exclusive lock on the file (flock), and under that lock
+// first cuts a torn last line (a run killed inside a write, a write cut short by a full disk), so lines
+// of several processes never run into each other and whole lines are never cut. At 1 MB the file moves
+// to "<file>.1" (replacing the one before) and a new file starts; writers of other processes follow.
 //
 // Failures never reach the game: a file that cannot be opened or written is reported on the platform log
 // (once per run of failures) and the events of that batch are dropped.

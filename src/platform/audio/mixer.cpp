@@ -81,9 +81,18 @@ SoftwareMixer::~SoftwareMixer() = default;
 void SoftwareMixer::Sync() {
   std::vector<Snap> snap;
   snap.reserve(sources().size());
-  for (const AudioSource* s : sources())
-    if (s->isPlaying() && s->clip)
-      snap.push_back(Snap{IdOf(*s), s->plays(), s->clip, s->time(), s->volume, s->mute, s->loop});
+  ListenerPose listener;
+  bool looked = false;
+  for (const AudioSource* s : sources()) {
+    if (!s->isPlaying() || !s->clip) continue;
+    s->clip->Prepare();  // a clip made on first use is made before its first note is heard
+    if (s->spatial && !looked) {
+      listener = FindAudioListener();
+      looked = true;
+    }
+    snap.push_back(Snap{IdOf(*s), s->plays(), s->clip, s->time(), HeardGains(*s, listener),
+                        std::max(0.0f, s->pitch), s->loop, s->spatial});
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   snapshot_.swap(snap);
   // `snap` (the old snapshot) is released after the lock: clips the game let go may be freed here.
@@ -94,23 +103,40 @@ void SoftwareMixer::Mix(float* out, int frames, int sampleRate) {
   std::fill(out, out + frames, 0.0f);
   if (sampleRate <= 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
+  Accumulate(out, frames, sampleRate, false);
+}
+
+void SoftwareMixer::Render(float* out, int frames, int sampleRate) {
+  if (frames <= 0) return;
+  std::fill(out, out + 2L * frames, 0.0f);
+  if (sampleRate <= 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  Accumulate(out, frames, sampleRate, true);
+  for (long i = 0; i < 2L * frames; ++i) out[i] *= kHeadroom;
+  limiter_.Process(out, frames, 2, sampleRate);
+}
+
+void SoftwareMixer::Accumulate(float* out, int frames, int sampleRate, bool stereo) {
   // Voices of sources that stopped or went away.
   for (auto it = voices_.begin(); it != voices_.end();) {
     const bool kept = std::any_of(snapshot_.begin(), snapshot_.end(),
                                   [&](const Snap& s) { return s.id == it->first && s.serial == it->second.serial; });
     it = kept ? std::next(it) : voices_.erase(it);
   }
+  const int glideFrames = std::max(1, sampleRate / 50);  // 20 ms
   for (const Snap& s : snapshot_) {
     const AudioClip& clip = *s.clip;
     const auto n = static_cast<double>(clip.samples.size());
     if (n <= 0 || clip.sampleRate <= 0) continue;
-    auto [it, fresh] = voices_.try_emplace(s.id, Voice{s.serial, 0.0, false});
+    auto [it, fresh] = voices_.try_emplace(s.id, Voice{s.serial, 0.0, false, s.gain, s.pitch});
     Voice& v = it->second;
     if (fresh) v.head = std::min(n, static_cast<double>(s.position) * clip.sampleRate);
     if (v.done) continue;
-    const double step = static_cast<double>(clip.sampleRate) / sampleRate;
-    const float gain = s.mute ? 0.0f : s.volume;
-    for (int f = 0; f < frames; ++f) {
+    const double base = static_cast<double>(clip.sampleRate) / sampleRate;
+    const StereoGain from = s.spatial ? v.gain : s.gain;
+    const float pitchFrom = v.pitch;
+    int f = 0;
+    for (; f < frames; ++f) {
       if (v.head >= n) {
         if (!s.loop) {
           v.done = true;
@@ -122,9 +148,28 @@ void SoftwareMixer::Mix(float* out, int frames, int sampleRate) {
       const auto frac = static_cast<float>(v.head - static_cast<double>(i));
       const float a = clip.samples[i];
       const float b = i + 1 < clip.samples.size() ? clip.samples[i + 1] : (s.loop ? clip.samples[0] : 0.0f);
-      out[f] += gain * (a + (b - a) * frac);
-      v.head += step;
+      const float x = a + (b - a) * frac;
+      StereoGain g = s.gain;
+      if (f < glideFrames && (from.left != s.gain.left || from.right != s.gain.right)) {
+        const float t = static_cast<float>(f + 1) / static_cast<float>(glideFrames);
+        g = {from.left + (s.gain.left - from.left) * t, from.right + (s.gain.right - from.right) * t};
+      }
+      if (stereo) {
+        out[2 * f] += g.left * x;
+        out[2 * f + 1] += g.right * x;
+      } else {
+        out[f] += (g.left + g.right) * 0.5f * x;
+      }
+      const float p = pitchFrom + (s.pitch - pitchFrom) * static_cast<float>(f + 1) / static_cast<float>(frames);
+      v.head += base * p;
     }
+    if (f >= glideFrames || frames >= glideFrames) {
+      v.gain = s.gain;
+    } else {
+      const float t = static_cast<float>(frames) / static_cast<float>(glideFrames);
+      v.gain = {from.left + (s.gain.left - from.left) * t, from.right + (s.gain.right - from.right) * t};
+    }
+    v.pitch = s.pitch;
   }
 }
 

@@ -5,11 +5,14 @@
 //
 //   HeadlessMixer   keeps counts (clips started, by name) and reports what is sounding; Mix is silence.
 //                   The sources keep their own time, so a headless game plays its audio "in time".
-//   SoftwareMixer   sums the samples of the playing, unmuted sources times their volume, mono float,
-//                   resampled to the device rate. The desktop's audio device calls Mix from its own
-//                   thread; the game thread calls Sync once a frame (after Engine::Frame) to hand over a
-//                   snapshot of every source (clip, position, volume, mute, loop). Mix reads only that
-//                   snapshot, under a small lock, never the sources themselves.
+//   SoftwareMixer   sums the samples of the playing, unmuted sources times their volume, resampled to
+//                   the device rate at each source's pitch; spatial sources are panned and attenuated
+//                   from the listener (FindAudioListener). Mix gives the raw mono sum; Render the
+//                   stereo output for a sound card, with headroom and a limiter so it never clips.
+//                   The desktop's audio device calls Render from its own thread; the game thread calls
+//                   Sync once a frame (after Engine::Frame) to hand over a snapshot of every source
+//                   (clip, position, gains, pitch, loop). Mix and Render read only that snapshot, under
+//                   a small lock, never the sources themselves.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/limiter.h"
 
 namespace zv {
 
@@ -48,6 +52,9 @@ class Mixer {
   virtual void Mix(float* out, int frames, int sampleRate) = 0;
   // Game thread: a source has just started its clip.
   virtual void OnPlay(const AudioSource&) {}
+  // Whether anyone hears this mixer's output. Sounds that only exist to be heard (engine notes, tyre
+  // squeal) stay silent, and skip their work, on a mixer that is not heard.
+  virtual bool heard() const { return false; }
 
  protected:
   // A source's registration id here: stable while it stays registered, never reused.
@@ -81,8 +88,18 @@ class SoftwareMixer : public Mixer {
   void Sync() override;
   // Each source plays from its own play head, which starts at the source's position when it (re)starts
   // and then runs with the device's samples; a clip that is not looping falls silent at its end.
-  // Resampling is linear. The sum is not clipped: the device converts it.
+  // Resampling is linear. A pitch change glides over one call; the gains of a spatial source glide
+  // over 20 ms, so a moving car or a changing engine note never clicks; a source that is not spatial
+  // takes its volume at once. Mix is the raw mono sum (the average of the two ears), not clipped.
   void Mix(float* out, int frames, int sampleRate) override;
+  // `frames` interleaved stereo frames (left, right) for the sound card: the sum of every source,
+  // times kHeadroom, through the limiter. Every sample stays strictly inside (-1, 1).
+  void Render(float* out, int frames, int sampleRate);
+  bool heard() const override { return true; }
+
+  // Gain on the whole mix before the limiter: room for music, an effect and the cars' engines to sound
+  // together without reaching the limiter's knee.
+  static constexpr float kHeadroom = 0.6f;
 
  private:
   struct Snap {
@@ -90,17 +107,22 @@ class SoftwareMixer : public Mixer {
     long serial;  // the source's play count: a new value means the clip restarted
     ClipRef clip;
     float position;
-    float volume;
-    bool mute, loop;
+    StereoGain gain;
+    float pitch;
+    bool loop, spatial;
   };
   struct Voice {
     long serial;
     double head;  // in clip samples
     bool done;
+    StereoGain gain;  // the gains the last call ended on
+    float pitch;
   };
+  void Accumulate(float* out, int frames, int sampleRate, bool stereo);  // under mutex_
   std::mutex mutex_;
   std::vector<Snap> snapshot_;           // guarded by mutex_
   std::map<std::uint64_t, Voice> voices_;  // guarded by mutex_
+  Limiter limiter_;                        // guarded by mutex_
 };
 
 }  // namespace zv

@@ -1,9 +1,12 @@
 #include "platform/prefs/prefs_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -20,20 +23,24 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSchemaVersion = 1;
-// A second instance of the game may hold the write lock for a moment; wait this long before calling a
-// write failed (the game thread stalls meanwhile, so keep it short).
-constexpr int kBusyTimeoutMs = 200;
 constexpr double kWriteBehindSeconds = 1.0;
 constexpr double kMaxRetrySeconds = 30.0;
 
+// Safe to run by several processes at once on a new file: whoever comes second finds the table made.
 constexpr const char* kCreateSchema =
     "BEGIN IMMEDIATE;"
-    "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
     "PRAGMA user_version = 1;"
     "COMMIT;";
 constexpr const char* kUpsert =
     "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+constexpr const char* kInsertIfMissing =
+    "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO NOTHING";
+// Adds to what the file holds now; the sum is clamped to the 32-bit range.
+constexpr const char* kAdd =
+    "INSERT INTO prefs(key, value) VALUES(?1, max(min(?2, 2147483647), -2147483648)) "
+    "ON CONFLICT(key) DO UPDATE SET value = max(min(value + ?2, 2147483647), -2147483648)";
 
 // One prepared statement, finalized on scope exit.
 class Stmt {
@@ -173,8 +180,11 @@ std::pair<std::optional<fs::path>, std::string> MoveAside(const fs::path& file) 
 
 // ---- opening ----
 
-std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file) {
+std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file) { return Open(file, Options{}); }
+
+std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file, Options options) {
   std::unique_ptr<PrefsStore> store(new PrefsStore());
+  store->options_ = options;
   store->OpenFile(file);
   return store;
 }
@@ -191,8 +201,6 @@ PrefsStore::~PrefsStore() {
 }
 
 void PrefsStore::CloseDb() {
-  sqlite3_finalize(upsert_);
-  upsert_ = nullptr;
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -200,9 +208,10 @@ void PrefsStore::CloseDb() {
 namespace {
 
 // True for a missing or empty file (a new store) and for one that starts with SQLite's header string.
+// Called only for a regular file or none.
 bool LooksLikeSqlite(const fs::path& file) {
   std::error_code ec;
-  if (!fs::exists(file, ec) || fs::is_directory(file, ec) || fs::file_size(file, ec) == 0) return true;
+  if (!fs::exists(file, ec) || fs::file_size(file, ec) == 0) return true;
   static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                       'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
   char head[16] = {};
@@ -211,8 +220,43 @@ bool LooksLikeSqlite(const fs::path& file) {
   return std::equal(std::begin(head), std::end(head), std::begin(kMagic));
 }
 
-// Opens `file`, checks it and reads its values. On anything but Ok, *db is closed again.
-Verdict TryOpen(const fs::path& file, sqlite3** db, std::map<std::string, int, std::less<>>* values) {
+// Empty when `file` is a regular file or missing; otherwise what is in its place. Nothing but a regular
+// file is ever opened: a FIFO would block the open for ever.
+std::string NotARegularFile(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status link = fs::symlink_status(file, ec);
+  if (ec || link.type() == fs::file_type::not_found) return {};
+  const fs::file_status target = fs::status(file, ec);
+  if (target.type() == fs::file_type::not_found) return "it is a symbolic link to a missing file";
+  if (ec) return "its type cannot be read: " + ec.message();
+  switch (target.type()) {
+    case fs::file_type::regular: return {};
+    case fs::file_type::directory: return "it is a directory";
+    case fs::file_type::fifo: return "it is a FIFO";
+    case fs::file_type::socket: return "it is a socket";
+    default: return "it is not a regular file";
+  }
+}
+
+bool OwnedAndNotWritable(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+         ::access(p.c_str(), W_OK) != 0;
+}
+
+// A -shm file left read-only (copied, or made by a read-only run) would keep every later write failing
+// after the store has been made writable again; ours, it is made writable once the database is.
+void MendReadOnlyShm(const fs::path& file) {
+  const fs::path shm = WithSuffix(file, "-shm");
+  if (::access(file.c_str(), W_OK) != 0 || !OwnedAndNotWritable(shm)) return;
+  if (::chmod(shm.c_str(), 0644) == 0)
+    log::Warn("prefs: ", shm.string(), " was read-only; made it writable again");
+}
+
+// Opens `file`, checks it and reads its values. On anything but Ok, *db is closed again. `flags` are
+// SQLite's open flags; `uri` the name to open (a URI when SQLITE_OPEN_URI is among the flags).
+Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int busyMs, sqlite3** db,
+                std::map<std::string, int, std::less<>>* values) {
   auto fail = [db](Verdict v) {
     sqlite3_close_v2(*db);
     *db = nullptr;
@@ -221,9 +265,10 @@ Verdict TryOpen(const fs::path& file, sqlite3** db, std::map<std::string, int, s
   // Bytes that are no database at all are refused before SQLite sees them: SQLite would otherwise take a
   // -wal file lying beside them as its own and delete it on close.
   if (!LooksLikeSqlite(file)) return {Outcome::Damaged, "not an SQLite database"};
-  int rc = sqlite3_open_v2(file.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(uri.c_str(), db, flags, nullptr);
   if (rc != SQLITE_OK) return fail(FromCode(*db, rc, "opening"));
-  sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(*db, busyMs);
+  const bool readOnly = sqlite3_db_readonly(*db, "main") == 1;
   // Until the file has passed its checks, closing must leave its WAL exactly as found.
   sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
@@ -245,26 +290,28 @@ Verdict TryOpen(const fs::path& file, sqlite3** db, std::map<std::string, int, s
 #ifdef __EMSCRIPTEN__
   // The browser build: the page's file system has no shared memory for a WAL, so a rollback journal;
   // the page copies the folder to IndexedDB between commits.
-  Exec(*db, "PRAGMA journal_mode = DELETE");
+  if (!readOnly) Exec(*db, "PRAGMA journal_mode = DELETE");
 #else
-  {
+  if (!readOnly) {
     Stmt wal(*db, "PRAGMA journal_mode = WAL");
     const bool ok = wal.PrepareResult() == SQLITE_OK && sqlite3_step(wal.get()) == SQLITE_ROW &&
                     IEquals(ColumnText(wal.get(), 0), "wal");
     if (!ok) log::Warn("prefs: ", file.string(), " could not switch to WAL mode; using its rollback journal");
+    Exec(*db, "PRAGMA synchronous = FULL");
   }
 #endif  // __EMSCRIPTEN__
-  Exec(*db, "PRAGMA synchronous = FULL");
   sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
   if (fresh) {
+    if (readOnly) return {Outcome::Ok, {}};  // nothing saved yet, and nothing can be
     rc = sqlite3_exec(*db, kCreateSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       Verdict v = FromCode(*db, rc, "creating the schema");
       if (sqlite3_get_autocommit(*db) == 0) Exec(*db, "ROLLBACK");
       return fail(v);
     }
-    return {Outcome::Ok, {}};
+    // Another process may have created it first, and written already.
+    if (Verdict v = CheckSchema(*db); v.outcome != Outcome::Ok) return fail(v);
   }
 
   Stmt select(*db, "SELECT key, value FROM prefs");
@@ -282,24 +329,60 @@ Verdict TryOpen(const fs::path& file, sqlite3** db, std::map<std::string, int, s
   return {Outcome::Ok, {}};
 }
 
+// "file:<path>?immutable=1", for reading a database in a directory where SQLite cannot make its -shm.
+std::string ImmutableUri(const fs::path& file) {
+  std::string uri = "file:";
+  for (const unsigned char c : file.string()) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri += static_cast<char>(c);
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      uri += buf;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
 void PrefsStore::OpenFile(const std::filesystem::path& file) {
   file_ = file;
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+  auto unusable = [&](const std::string& why) {
+    openError_ = "cannot use " + file.string() + " (" + why + ")";
+    log::Error("prefs: ", openError_, "; keeping progress in memory only this run");
+    values_.clear();
+    OpenMemory();
+  };
+  if (const std::string what = NotARegularFile(file); !what.empty()) return unusable(what);
+  MendReadOnlyShm(file);
+
   for (int attempt = 0; attempt < 2; ++attempt) {
     values_.clear();
-    const Verdict v = TryOpen(file, &db_, &values_);
-    if (v.outcome == Outcome::Ok) {
-      upsert_ = nullptr;
-      if (sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK) {
+    Verdict v = TryOpen(file, file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, options_.busyTimeoutMs,
+                        &db_, &values_);
+    if (v.outcome == Outcome::Unusable && fs::exists(file, ec)) {
+      // A read-only file or directory: its progress can still be read.
+      values_.clear();
+      Verdict ro = TryOpen(file, file.string(), SQLITE_OPEN_READONLY, options_.busyTimeoutMs, &db_, &values_);
+      if (ro.outcome != Outcome::Ok && !fs::exists(WithSuffix(file, "-wal"), ec)) {
+        // Without a -wal beside it the main file is the whole store, and nobody can be writing it.
+        values_.clear();
+        ro = TryOpen(file, ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, options_.busyTimeoutMs, &db_,
+                     &values_);
+      }
+      if (ro.outcome == Outcome::Ok) {
+        readOnly_ = true;
+        log::Warn("prefs: ", file.string(), " can only be read (", v.why, "); changes will not be saved");
         return;
       }
-      log::Error("prefs: cannot prepare writes to ", file.string(), ": ", sqlite3_errmsg(db_),
-                 "; keeping progress in memory only this run");
-      CloseDb();
-      break;
+    }
+    if (v.outcome == Outcome::Ok) {
+      readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
+      if (readOnly_) log::Warn("prefs: ", file.string(), " is read-only; changes will not be saved");
+      return;
     }
     if (v.outcome == Outcome::Damaged && attempt == 0) {
       auto [moved, whyNot] = MoveAside(file);
@@ -308,21 +391,16 @@ void PrefsStore::OpenFile(const std::filesystem::path& file) {
                   " and started a fresh store");
         continue;
       }
-      log::Error("prefs: ", file.string(), " is damaged (", v.why, ") and could not be moved aside (",
-                 whyNot, "); keeping progress in memory only this run");
-      break;
+      return unusable("damaged: " + v.why + "; could not be moved aside: " + whyNot);
     }
-    log::Error("prefs: cannot use ", file.string(), " (", v.why, "); keeping progress in memory only this run");
-    break;
+    return unusable(v.why);
   }
-  values_.clear();
-  OpenMemory();
+  unusable("damaged again after a fresh start");
 }
 
 void PrefsStore::OpenMemory() {
   if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-      sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK) {
+      sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
     return;
   }
   log::Error("prefs: cannot create an in-memory database: ", db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -348,8 +426,39 @@ void PrefsStore::SetInt(std::string_view key, int value) {
   } else {
     values_.emplace(std::string(key), value);
   }
-  if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
+  auto [p, added] = dirty_.try_emplace(std::string(key));
+  p->second = Pending{};
+  p->second.set = true;
   if (!dirtySince_) dirtySince_ = lastTick_;
+}
+
+namespace {
+int ClampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+}  // namespace
+
+int PrefsStore::AddInt(std::string_view key, int delta) {
+  auto it = values_.find(key);
+  if (it == values_.end()) it = values_.emplace(std::string(key), 0).first;
+  it->second = ClampToInt(static_cast<long long>(it->second) + delta);
+  auto [p, added] = dirty_.try_emplace(std::string(key));
+  if (!p->second.set) {
+    // Beyond 2^33 either way every 32-bit start clamps alike, so the sum needs no more range than that.
+    constexpr long long kLimit = 1LL << 33;
+    p->second.delta = std::clamp(p->second.delta + delta, -kLimit, kLimit);
+  }
+  if (!dirtySince_) dirtySince_ = lastTick_;
+  return it->second;
+}
+
+bool PrefsStore::SetIfMissing(std::string_view key, int value) {
+  if (values_.find(key) != values_.end()) return false;
+  values_.emplace(std::string(key), value);
+  auto [p, added] = dirty_.try_emplace(std::string(key));
+  p->second = Pending{};
+  p->second.ifMissing = true;
+  p->second.seed = value;
+  if (!dirtySince_) dirtySince_ = lastTick_;
+  return true;
 }
 
 // ---- writing ----
@@ -362,28 +471,62 @@ void PrefsStore::Tick(double nowSeconds) {
   if (!WritePending()) dirtySince_ = nowSeconds;
 }
 
-void PrefsStore::Flush() {
-  if (dirty_.empty()) return;
-  if (!WritePending()) dirtySince_ = lastTick_;
+bool PrefsStore::Flush() {
+  if (dirty_.empty()) return true;
+  if (!WritePending()) {
+    dirtySince_ = lastTick_;
+    return false;
+  }
+  return true;
 }
 
 bool PrefsStore::WritePending() {
   if (dirty_.empty()) return true;
-  if (db_ == nullptr) return false;
+  const std::string where = file_.empty() ? std::string(":memory:") : file_.string();
+  if (!openError_.empty() || db_ == nullptr) {
+    // Kept in memory only; the reason was logged when the store opened.
+    lastError_ = openError_.empty() ? "no database" : openError_;
+    return false;
+  }
   const char* doing = "starting the write";
+  std::map<std::string, int, std::less<>> fresh;
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     doing = "writing";
-    for (const std::string& key : dirty_) {
-      sqlite3_reset(upsert_);
-      sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-      sqlite3_bind_int(upsert_, 2, values_.find(key)->second);
-      rc = sqlite3_step(upsert_);
-      if (rc != SQLITE_DONE) break;
-      rc = SQLITE_OK;
+    Stmt upsert(db_, kUpsert), insert(db_, kInsertIfMissing), add(db_, kAdd);
+    rc = upsert.PrepareResult() != SQLITE_OK  ? upsert.PrepareResult()
+         : insert.PrepareResult() != SQLITE_OK ? insert.PrepareResult()
+                                               : add.PrepareResult();
+    auto run = [&](const Stmt& st, const std::string& key, long long value) {
+      sqlite3_bind_text(st.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(st.get(), 2, value);
+      const int r = sqlite3_step(st.get());
+      sqlite3_reset(st.get());
+      sqlite3_clear_bindings(st.get());
+      return r == SQLITE_DONE ? SQLITE_OK : r;
+    };
+    for (auto it = dirty_.begin(); rc == SQLITE_OK && it != dirty_.end(); ++it) {
+      const auto& [key, p] = *it;
+      if (p.set) {
+        rc = run(upsert, key, values_.find(key)->second);
+        continue;
+      }
+      if (p.ifMissing) rc = run(insert, key, p.seed);
+      if (rc == SQLITE_OK && p.delta != 0) rc = run(add, key, p.delta);
     }
-    sqlite3_reset(upsert_);
-    sqlite3_clear_bindings(upsert_);
+    // Read back what the file holds now: other processes' writes, and the sums just made.
+    if (rc == SQLITE_OK) {
+      doing = "reading back";
+      Stmt select(db_, "SELECT key, value FROM prefs");
+      rc = select.PrepareResult();
+      while (rc == SQLITE_OK && (rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const long long v = sqlite3_column_int64(select.get(), 1);
+        if (sqlite3_column_type(select.get(), 1) == SQLITE_INTEGER && v >= INT_MIN && v <= INT_MAX)
+          fresh.insert_or_assign(std::string(ColumnText(select.get(), 0)), static_cast<int>(v));
+        rc = SQLITE_OK;
+      }
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
     if (rc == SQLITE_OK) {
       doing = "committing";
       rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
@@ -392,19 +535,38 @@ bool PrefsStore::WritePending() {
   if (rc != SQLITE_OK) {
     const std::string why = sqlite3_errmsg(db_);
     if (sqlite3_get_autocommit(db_) == 0) Exec(db_, "ROLLBACK");
-    log::Error("prefs: ", doing, " ", dirty_.size(), " changes to ", file_.empty() ? ":memory:" : file_.string(),
-               " failed (", why, "); keeping them for the next try");
+    lastError_ = std::string(doing) + " " + std::to_string(dirty_.size()) + " changes to " + where + " failed (" +
+                 why + ")";
+    log::Error("prefs: ", lastError_, "; keeping them for the next try");
     failing_ = true;
     wait_ = std::min(wait_ * 2, kMaxRetrySeconds);
     return false;
   }
-  if (failing_) log::Info("prefs: saving to ", file_.string(), " works again");
+  if (failing_) log::Info("prefs: saving to ", where, " works again");
   failing_ = false;
+  lastError_.clear();
   wait_ = kWriteBehindSeconds;
+  values_ = std::move(fresh);
   dirty_.clear();
   dirtySince_.reset();
   ++writeTransactions_;
   return true;
+}
+
+void PrefsStore::DiscardPending() {
+  if (dirty_.empty()) return;
+  dirty_.clear();
+  dirtySince_.reset();
+  if (db_ == nullptr || !openError_.empty()) return;
+  std::map<std::string, int, std::less<>> fresh;
+  Stmt select(db_, "SELECT key, value FROM prefs");
+  if (select.PrepareResult() != SQLITE_OK) return;
+  while (sqlite3_step(select.get()) == SQLITE_ROW) {
+    const long long v = sqlite3_column_int64(select.get(), 1);
+    if (sqlite3_column_type(select.get(), 1) == SQLITE_INTEGER && v >= INT_MIN && v <= INT_MAX)
+      fresh.insert_or_assign(std::string(ColumnText(select.get(), 0)), static_cast<int>(v));
+  }
+  values_ = std::move(fresh);
 }
 
 // ---- process-wide access ----
@@ -423,6 +585,8 @@ void Prefs::Use(PrefsStore* store) { g_store = store; }
 PrefsStore& Prefs::Store() { return g_store != nullptr ? *g_store : Fallback(); }
 int Prefs::GetInt(std::string_view key, int def) { return Store().GetInt(key, def); }
 void Prefs::SetInt(std::string_view key, int v) { Store().SetInt(key, v); }
+int Prefs::AddInt(std::string_view key, int delta) { return Store().AddInt(key, delta); }
+bool Prefs::SetIfMissing(std::string_view key, int v) { return Store().SetIfMissing(key, v); }
 bool Prefs::HasKey(std::string_view key) { return Store().HasKey(key); }
 
 }  // namespace zv

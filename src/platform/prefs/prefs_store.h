@@ -14,7 +14,19 @@
 // A file that is not a database, fails its integrity check or holds another schema is moved aside to
 // "<file>.damaged-<UTC time>" (with its -wal/-journal files), a warning names both paths, and a fresh
 // store takes its place. A failed write (disk full, file locked or read-only) is logged as an error and
-// the changes stay pending for the next try; the game carries on either way.
+// the changes stay pending for the next try; the game carries on either way, and Flush() says whether
+// everything reached the disk.
+//
+// Opening never turns a store it cannot read into an empty one: a store in a read-only place is read
+// (and its writes fail, loudly); one that cannot be read at all (a directory, a FIFO or a dangling link
+// in its place, no permission) keeps values in memory only and says why in OpenError(). Only regular
+// files are opened, so nothing in the file's place can block the open.
+//
+// Several processes may share one file. Every write runs in one transaction that waits for a busy store
+// for seconds, writes only the keys changed here, and reads the whole table back, so this store then
+// holds what the file holds. AddInt adds to what the file holds at the time of the write, so two
+// processes that each add to the same key both count; SetIfMissing leaves a value that another process
+// wrote first.
 //
 // Threads: game thread only.
 #pragma once
@@ -25,7 +37,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -36,9 +47,14 @@ namespace zv {
 
 class PrefsStore {
  public:
-  // A store kept in `file`; never fails (when the file cannot be used at all the store logs an error and
-  // keeps its values in memory only).
+  struct Options {
+    // How long a write (or the first read) waits for another process's write lock before it fails.
+    int busyTimeoutMs = 5000;
+  };
+  // A store kept in `file`; never fails (when the file cannot be used at all the store logs an error,
+  // sets OpenError() and keeps its values in memory only).
   static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& file);
+  static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& file, Options options);
   // A store without a file, for tests; it runs the same SQLite write path against an in-memory database.
   static std::unique_ptr<PrefsStore> InMemory();
 
@@ -48,6 +64,12 @@ class PrefsStore {
 
   int GetInt(std::string_view key, int defaultValue = 0) const;
   void SetInt(std::string_view key, int value);
+  // Adds `delta` to the key (a missing key counts as 0), in 64 bits and clamped to the int range, here
+  // and, at the next write, to the value the file holds then. Returns the value held now.
+  int AddInt(std::string_view key, int delta);
+  // Sets the key only if it is missing, here and in the file at the next write. Returns whether the key
+  // was missing here.
+  bool SetIfMissing(std::string_view key, int value);
   bool HasKey(std::string_view key) const;
   std::map<std::string, int> All() const;  // sorted by key
 
@@ -55,16 +77,35 @@ class PrefsStore {
   // (or of the first Tick after it, when there was none before), so it reaches the disk within about a
   // second. After a failed write, Tick waits longer between tries (2 s, doubling up to 30 s).
   void Tick(double nowSeconds);
-  void Flush();
+  // Writes every pending change now. Returns true when nothing is left pending (all of it is on disk, or
+  // there was nothing to write); otherwise LastError() says why.
+  bool Flush();
 
   bool HasPendingChanges() const { return !dirty_.empty(); }
+  // Drops the changes not written yet and reads the values back as they were (a command that has reported
+  // a failed write must not have it land later, at exit).
+  void DiscardPending();
   // SQLite transactions committed with changes so far.
   std::uint64_t WriteTransactions() const { return writeTransactions_; }
   // The database file, empty for an in-memory store.
   const std::filesystem::path& File() const { return file_; }
+  // Why the file could not be used at all (the store then lives in memory only); empty when it opened.
+  const std::string& OpenError() const { return openError_; }
+  // The file could be opened for reading only (a read-only file or directory): writes will fail.
+  bool ReadOnly() const { return readOnly_; }
+  // Why the last write failed; empty once a write has worked again.
+  const std::string& LastError() const { return lastError_; }
 
  private:
   PrefsStore() = default;
+  // What a pending change does at the next write.
+  struct Pending {
+    bool set = false;          // write the value held here
+    bool ifMissing = false;    // insert `seed` unless the file has the key
+    int seed = 0;
+    long long delta = 0;       // then add this (AddInt)
+  };
+
   void OpenFile(const std::filesystem::path& file);
   void OpenMemory();
   bool WritePending();
@@ -72,9 +113,12 @@ class PrefsStore {
 
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;
+  Options options_;
+  std::string openError_;
+  std::string lastError_;
+  bool readOnly_ = false;
   std::map<std::string, int, std::less<>> values_;
-  std::set<std::string, std::less<>> dirty_;
+  std::map<std::string, Pending, std::less<>> dirty_;
   std::uint64_t writeTransactions_ = 0;
   std::optional<double> lastTick_;
   std::optional<double> dirtySince_;  // when the oldest pending change was made, once known
@@ -89,6 +133,8 @@ struct Prefs {
   static PrefsStore& Store();
   static int GetInt(std::string_view key, int def = 0);
   static void SetInt(std::string_view key, int v);
+  static int AddInt(std::string_view key, int delta);
+  static bool SetIfMissing(std::string_view key, int v);
   static bool HasKey(std::string_view key);
 };
 

@@ -69,33 +69,24 @@ void UiEventSystem::Release(int id, Vec2 pos, bool mayClick) {
 }
 
 void UiEventSystem::Step() {
-  // Copy: handlers may script input.
-  const std::vector<Touch> touches = Input::State().touches;
-  for (const Touch& t : touches) {
-    switch (t.phase) {
-      case TouchPhase::Began: Press(t.fingerId, t.position); break;
-      case TouchPhase::Ended: Release(t.fingerId, t.position, true); break;
-      case TouchPhase::Canceled: Release(t.fingerId, t.position, false); break;
-      case TouchPhase::Moved:
-      case TouchPhase::Stationary: break;
+  // Take this frame's events out of the queue first: handlers may script more input, which the next
+  // step then sees.
+  std::vector<InputEvent> queue;
+  queue.swap(Input::State().events);
+  for (const InputEvent& e : queue) {
+    switch (e.type) {
+      case PointerEventType::Press: Press(e.pointerId, e.position); break;
+      case PointerEventType::Release: Release(e.pointerId, e.position, true); break;
+      case PointerEventType::Cancel: Release(e.pointerId, e.position, false); break;
+      case PointerEventType::Move: break;  // held targets read where their pointer is
     }
   }
-  // Fingers that vanished without an Ended phase.
+  // Pointers that vanished without a release (a finger gone from the touch list, the mouse button
+  // found up).
   std::vector<int> lost;
-  for (const auto& [id, target] : presses_) {
-    if (id < 0) continue;
-    bool present = false;
-    for (const Touch& t : touches) present = present || t.fingerId == id;
-    if (!present) lost.push_back(id);
-  }
+  for (const auto& [id, target] : presses_)
+    if (!Input::PointerPosition(id)) lost.push_back(id);
   for (int id : lost) Release(id, Vec2(0), false);
-
-  const InputState& s = Input::State();
-  const bool down = s.mouseDown;
-  const Vec2 mouse = s.mousePosition;
-  if (down && !mouseWasDown_) Press(-1, mouse);
-  if (!down && mouseWasDown_) Release(-1, mouse, true);
-  mouseWasDown_ = down;
 }
 
 UiEventSystem::ClickResult UiEventSystem::ClickPath(Engine& engine, std::string_view path) {

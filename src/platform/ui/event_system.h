@@ -1,17 +1,18 @@
-// Pointer events for widgets: turns the input model's touches and mouse into presses, releases and
-// clicks on the PointerTargets of the loaded scenes.
+// Pointer events for widgets: turns the input model's queue of pointer events (the mouse and the
+// fingers) into presses, releases and clicks on the PointerTargets of the loaded scenes.
 //
-// Each Step (the app installs it as Engine::inputStep, after the fixed steps and before Update):
-//   - a pointer goes down (a touch in phase Began, or the mouse button's press): the event system finds
+// Each Step (the app installs it as Engine::inputStep, after the fixed steps and before Update) takes
+// every queued event, in the order they came, so a press and release within one frame is a click:
+//   - a pointer goes down (a Press event): the event system finds
 //     the topmost raycast-target widget under it (UiLayout paint order, last painted first), then the
 //     receiver: the first enabled PointerTarget component on that widget's object, else on its nearest
 //     ancestor that has one. The receiver gets OnPointerDown. A raycast-target widget with no receiver
 //     swallows the press (a panel in front of buttons stops them being pressed through it).
-//   - the pointer comes up (Ended, or the mouse button's release): the receiver of the press gets
-//     OnPointerUp, then OnPointerClick if the pointer is over that same receiver again. A Canceled touch,
-//     or a finger that vanished from the touch list, gets OnPointerUp only.
+//   - the pointer comes up (a Release event): the receiver of the press gets OnPointerUp, then
+//     OnPointerClick if the pointer is over that same receiver again. A Cancel event, or a pointer that
+//     is no longer down (a finger gone from the touch list), gets OnPointerUp only.
 //   - inactive objects, objects being destroyed and disabled components receive nothing.
-// Touch fingerIds are the pointer ids; the mouse is pointer -1. A Button that is not interactable still
+// Touch fingerIds are the pointer ids; the mouse is pointer 0 (Input::kMousePointer). A Button that is not interactable still
 // receives (so it swallows the press) but its click runs no listener.
 //
 // Handlers may change the scene, deactivate or destroy objects, or load a scene: every event is
@@ -67,7 +68,6 @@ class UiEventSystem {
 
   Engine& engine_;
   std::map<int, Ref<Component>> presses_;  // pointer id -> receiver (empty Ref: pressed nothing)
-  bool mouseWasDown_ = false;
   std::shared_ptr<UiEventSystem*> self_;
 };
 

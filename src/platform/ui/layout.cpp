@@ -53,24 +53,29 @@ void CollectTree(SceneObject& o, const ScreenRect& parent, float scale, std::vec
 
 }  // namespace
 
+std::vector<SceneObject*> UiLayout::RootsInPaintOrder(Engine& engine) {
+  std::vector<SceneObject*> out;
+  std::vector<Scene*> scenes;
+  if (Scene* a = engine.activeScene()) scenes.push_back(a);
+  scenes.push_back(&engine.persistentScene());
+  auto order = [](const SceneObject* o) {
+    const UiCanvas* c = o->GetComponent<UiCanvas>();
+    return c && c->enabled() ? c->sortingOrder : 0;
+  };
+  for (Scene* s : scenes) {
+    const std::size_t first = out.size();
+    for (std::size_t i = 0; i < s->rootCount(); ++i) out.push_back(s->GetRoot(i));
+    std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                     [&](const SceneObject* a, const SceneObject* b) { return order(a) < order(b); });
+  }
+  return out;
+}
+
 std::vector<PaintItem> UiLayout::Collect(Engine& engine, Vec2 screen) {
   std::vector<PaintItem> out;
   const ScreenRect whole{0, 0, screen.x, screen.y};
   const float scale = Scale(screen);
-  std::vector<Scene*> scenes;
-  if (Scene* a = engine.activeScene()) scenes.push_back(a);
-  scenes.push_back(&engine.persistentScene());
-  for (Scene* s : scenes) {
-    std::vector<SceneObject*> roots;
-    for (std::size_t i = 0; i < s->rootCount(); ++i) roots.push_back(s->GetRoot(i));
-    auto order = [](const SceneObject* o) {
-      const UiCanvas* c = o->GetComponent<UiCanvas>();
-      return c && c->enabled() ? c->sortingOrder : 0;
-    };
-    std::stable_sort(roots.begin(), roots.end(),
-                     [&](const SceneObject* a, const SceneObject* b) { return order(a) < order(b); });
-    for (SceneObject* r : roots) CollectTree(*r, whole, scale, out);
-  }
+  for (SceneObject* r : RootsInPaintOrder(engine)) CollectTree(*r, whole, scale, out);
   return out;
 }
 

@@ -7,7 +7,7 @@
 // the same parent rectangle with their own UiRects.
 //
 // Units: anchors are fractions of the parent rectangle; offsets are reference pixels of a 1280 x 720
-// canvas, multiplied by screenHeight / 720 in both directions. A 1920 x 1080 window thus shows the
+// canvas, multiplied by (the shorter side) / 720 in both directions. A 1920 x 1080 window thus shows the
 // reference layout at 1.5x; a wider window keeps every widget's size and its distance from the edge it
 // is anchored to, and the extra width goes between them. y grows downwards (0 = top). Rectangles with
 // a negative extent collapse to zero width or height.
@@ -39,7 +39,10 @@ struct UiLayout {
   static constexpr float kReferenceHeight = 720.0f;
 
   // Screen pixels per reference pixel.
-  static float Scale(Vec2 screenSize) { return screenSize.y / kReferenceHeight; }
+  // The reference canvas is matched to the screen's shorter side (its height in landscape).
+  static float Scale(Vec2 screenSize) {
+    return (screenSize.x < screenSize.y ? screenSize.x : screenSize.y) / kReferenceHeight;
+  }
   // `r` laid out inside `parent` at the given scale.
   static ScreenRect Anchor(const UiRect& r, const ScreenRect& parent, float scale);
   // The rectangle of an object (its first Widget's, or its parent's for a group).
@@ -49,6 +52,9 @@ struct UiLayout {
   // The rectangle children of `o` anchor in.
   static ScreenRect ParentRectOf(const SceneObject& o, Vec2 screenSize);
 
+  // The root objects of the loaded scenes in paint order (active scene, then persistent; roots by
+  // canvas sorting order, scene order among equals).
+  static std::vector<SceneObject*> RootsInPaintOrder(Engine& engine);
   // Every widget that paints, in paint order (see above), with its rectangle.
   static std::vector<PaintItem> Collect(Engine& engine, Vec2 screenSize);
 

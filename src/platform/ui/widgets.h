@@ -45,7 +45,7 @@ struct ScreenRect {
 };
 
 struct PointerEvent {
-  int pointerId = -1;  // touches 0..n; the mouse is -1
+  int pointerId = 0;  // the mouse is 0; the desktop's fingers are 1..n
   Vec2 position{0, 0};  // screen pixels
 };
 

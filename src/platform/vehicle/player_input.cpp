@@ -23,15 +23,15 @@ CarControls PlayerInputDriver::Read() const {
       steer += (t.right ? 1.0f : 0.0f) - (t.left ? 1.0f : 0.0f);
       break;
     case MobileControlScheme::Tilt:
-      steer += Input::State().tilt * tiltGain;
+      steer += Input::Tilt() * tiltGain;
       break;
   }
   c.steer = std::clamp(steer, -1.0f, 1.0f);
   const float vertical = std::clamp(Input::GetAxis("Vertical"), -1.0f, 1.0f);
   c.throttle = std::max(vertical > 0 ? vertical : 0.0f, t.gas ? 1.0f : 0.0f);
   c.brake = std::max(vertical < 0 ? -vertical : 0.0f, t.brake ? 1.0f : 0.0f);
-  c.handbrake = Input::GetKey("LeftShift") || t.handbrake;
-  c.boost = Input::GetKey("Space") || Input::GetKey("N") || t.boost;
+  c.handbrake = Input::GetKey("LeftShift") || Input::GetKey("GamepadHandbrake") || t.handbrake;
+  c.boost = Input::GetKey("Space") || Input::GetKey("N") || Input::GetKey("GamepadBoost") || t.boost;
   return c;
 }
 

@@ -1,5 +1,6 @@
 // The player's driving input: keyboard/gamepad axes, keys, device tilt and the on-screen driving
-// controls, mapped onto the car's controls whatever the on-screen scheme.
+// controls, mapped onto the car's controls whatever the on-screen scheme. The keys and the gamepad
+// always work; the on-screen scheme adds its steering to theirs, and either pedal source presses.
 #pragma once
 
 #include "platform/engine/scene.h"
@@ -7,8 +8,8 @@
 
 namespace zv {
 
-// The on-screen driving controls as the desktop layer paints and feeds them (it writes this state
-// before each frame, as it does the input model's).
+// The on-screen driving controls' state: the race screen's TouchControls (touch_controls.h) write it
+// every frame from the pointers on them.
 struct TouchDriveControls {
   float wheelAngle = 0;        // degrees the on-screen wheel is turned, + to the right
   float wheelMaxAngle = 120;   // degrees for full lock
@@ -22,10 +23,12 @@ struct TouchDriveControls {
 
 // Writes its car's controls from the player's input each physics step:
 //   steer    = axis "Horizontal" + the scheme's own steering (wheel angle / full lock, the right
-//              button minus the left one, or tilt x tiltGain), limited to -1..1;
+//              button minus the left one, or Input::Tilt() x tiltGain: the motion sensor, else the
+//              mouse's horizontal place), limited to -1..1;
 //   throttle = the positive part of axis "Vertical", or the gas pedal;
 //   brake    = the negative part of axis "Vertical", or the brake pedal (reverse at a standstill);
-//   handbrake = key "LeftShift" or the on-screen handbrake; boost = key "Space"/"N" or on-screen boost.
+//   handbrake = key "LeftShift"/"GamepadHandbrake" or the on-screen handbrake; boost = key
+//   "Space"/"N"/"GamepadBoost" or on-screen boost.
 // An enabled AiDriver on the same car (the autopilot) takes precedence: this driver then writes nothing.
 class PlayerInputDriver : public Component {
   ZV_COMPONENT(PlayerInputDriver)

@@ -261,3 +261,72 @@ TEST_F(AnalyticsTest, AKilledWriterLeavesValidJsonLines) {
   EXPECT_EQ(after.tail, "");
   EXPECT_EQ(after.whole, before.whole);
 }
+
+// Another process's torn line (cut short by a full disk or a kill) lands at the end of the file while
+// this sink is open: the next batch cuts it before appending, so no line runs on from a fragment, and
+// whole lines of the other process are never cut.
+TEST_F(AnalyticsTest, ATornLineOfAnotherWriterIsCutBeforeTheNextBatch) {
+  Analytics::OpenFile(file(), Lazy());
+  Analytics::CustomEvent("GamePlay", {{"seq", 1}});
+  Analytics::Flush();
+  const std::string other = R"({"t":0.500,"event":"Other","params":{}})" "\n";
+  {
+    std::ofstream out(file(), std::ios::binary | std::ios::app);
+    out << other << R"({"t":0.600,"event":"Oth)";
+  }
+  Analytics::CustomEvent("GamePlay", {{"seq", 2}});
+  Analytics::Close();
+  const Lines lines = SplitLines(ReadAll(file()));
+  EXPECT_EQ(lines.tail, "");
+  const auto events = ParseAll(lines.whole);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1]["event"], "Other");
+  EXPECT_EQ(events[2]["params"]["seq"], 2);
+}
+
+// Processes writing one file at once keep every event, each on a whole line of its own.
+TEST_F(AnalyticsTest, ParallelProcessesKeepEveryLine) {
+  constexpr int kProcesses = 3;
+  constexpr int kEvents = 400;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      log::SetSink([](log::Level, std::string_view) {});
+      Analytics::OpenFile(file(), {.batchEvents = 16, .interval = std::chrono::milliseconds(1)});
+      for (int i = 0; i < kEvents; ++i) Analytics::CustomEvent("GamePlay", {{"p", p}, {"seq", i}});
+      Analytics::Close();
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) waitpid(pid, nullptr, 0);
+  const Lines lines = SplitLines(ReadAll(file()));
+  EXPECT_EQ(lines.tail, "");
+  const auto events = ParseAll(lines.whole);
+  EXPECT_EQ(events.size(), static_cast<std::size_t>(kProcesses * kEvents));
+}
+
+// The file is capped: at 1 MB it moves to analytics.jsonl.1 and a new file starts; no event is lost.
+TEST_F(AnalyticsTest, TheFileRotatesAtOneMegabyte) {
+  Analytics::OpenFile(file(), {.batchEvents = 64, .interval = std::chrono::milliseconds(1)});
+  const std::string pad(500, 'x');
+  constexpr int kEvents = 3000;  // about 1.6 MB of lines
+  for (int i = 0; i < kEvents; ++i) {
+    Analytics::CustomEvent("GamePlay", {{"seq", i}, {"pad", pad}});
+    if (i % 256 == 255) Analytics::Flush();
+  }
+  Analytics::Close();
+  const fs::path old = file().string() + ".1";
+  ASSERT_TRUE(fs::exists(old));
+  EXPECT_LT(fs::file_size(old), 1024u * 1024u + 256u * 600u) << "rotated at the first batch past the cap";
+  EXPECT_LT(fs::file_size(file()), 1024u * 1024u);
+  const Lines a = SplitLines(ReadAll(old)), b = SplitLines(ReadAll(file()));
+  EXPECT_EQ(a.tail, "");
+  EXPECT_EQ(b.tail, "");
+  const auto first = ParseAll(a.whole), second = ParseAll(b.whole);
+  EXPECT_EQ(first.size() + second.size(), static_cast<std::size_t>(kEvents));
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.back()["params"]["seq"], kEvents - 1);
+}

@@ -135,4 +135,125 @@ TEST_F(InputTest, CanceledTouchesGoAndFingersAreIndependent) {
   EXPECT_EQ(Input::FindTouch(1)->phase, TouchPhase::Began);
 }
 
+// What the queue holds, compactly: "press#0@(10,20)".
+std::vector<std::string> Queue() {
+  std::vector<std::string> out;
+  for (const InputEvent& e : Input::State().events) {
+    const char* t = e.type == PointerEventType::Press     ? "press"
+                    : e.type == PointerEventType::Move    ? "move"
+                    : e.type == PointerEventType::Release ? "release"
+                                                          : "cancel";
+    out.push_back(std::string(t) + "#" + std::to_string(e.pointerId) + "@(" + std::to_string(int(e.position.x)) +
+                  "," + std::to_string(int(e.position.y)) + ")");
+  }
+  return out;
+}
+
+TEST_F(InputTest, PointerEventsQueueInOrderForTheMouseAndEachFinger) {
+  Input::MouseMove({5, 5});  // the free mouse moves: no event
+  Input::MouseDown({10, 20});
+  Input::BeginTouch(1, {100, 100});
+  Input::MouseMove({12, 20});
+  Input::EndTouch(1, {104, 100});  // lifted in its press frame, somewhere else
+  Input::MouseUp({12, 21});
+  Input::MouseUp({12, 21});  // not down any more: nothing
+  EXPECT_EQ(Queue(), (std::vector<std::string>{"press#0@(10,20)", "press#1@(100,100)", "move#0@(12,20)",
+                                               "move#1@(104,100)", "release#1@(104,100)", "release#0@(12,21)"}));
+  // The touch list still shows the finger's press this frame and its lift the next.
+  EXPECT_EQ(Input::FindTouch(1)->phase, TouchPhase::Began);
+  Input::EndFrame();
+  EXPECT_TRUE(Queue().empty()) << "what no event system took is dropped with the frame";
+  EXPECT_EQ(Input::FindTouch(1)->phase, TouchPhase::Ended);
+  EXPECT_TRUE(Queue().empty()) << "the delayed Ended phase queues nothing twice";
+}
+
+TEST_F(InputTest, CancelingQueuesACancelOnceAndAPointerIsFoundByItsId) {
+  Input::MouseDown({50, 60});
+  Input::BeginTouch(2, {70, 80});
+  EXPECT_EQ(Input::PointerPosition(Input::kMousePointer), Vec2(50, 60));
+  EXPECT_EQ(Input::PointerPosition(2), Vec2(70, 80));
+  EXPECT_FALSE(Input::PointerPosition(3));
+  Input::EndFrame();
+  Input::CancelMouse();
+  Input::CancelMouse();
+  Input::CancelTouch(2);
+  Input::CancelTouch(2);
+  EXPECT_EQ(Queue(), (std::vector<std::string>{"cancel#0@(50,60)", "cancel#2@(70,80)"}));
+  EXPECT_FALSE(Input::PointerPosition(Input::kMousePointer)) << "the mouse is up";
+  EXPECT_FALSE(Input::PointerPosition(2)) << "the canceled finger is gone";
+}
+
+TEST_F(InputTest, TiltFollowsTheSensorOrElseTheMousesPlaceAcrossTheWindow) {
+  Input::State().screenSize = {1200, 600};
+  EXPECT_FLOAT_EQ(Input::Tilt(), 0.0f) << "no sensor, no mouse seen yet: level";
+  struct Case {
+    float x, tilt;
+  } cases[] = {{0, -1}, {200, -0.5f}, {400, 0}, {600, 0}, {800, 0}, {1000, 0.5f}, {1200, 1}};
+  for (const Case& c : cases) {
+    Input::MouseMove({c.x, 300});
+    EXPECT_NEAR(Input::Tilt(), c.tilt, 1e-5f) << "mouse at x " << c.x;
+  }
+  Input::State().tiltSensor = true;
+  Input::State().tilt = -0.25f;
+  EXPECT_FLOAT_EQ(Input::Tilt(), -0.25f) << "a sensor wins over the mouse";
+  Input::State().tilt = 3;
+  EXPECT_FLOAT_EQ(Input::Tilt(), 1.0f);
+}
+
+TEST_F(InputTest, MillimetresFollowTheDisplaysDpi) {
+  EXPECT_NEAR(Input::Millimetres(25.4f), 160.0f, 1e-4f) << "160 dpi unless told";
+  Input::State().dpi = 400;
+  EXPECT_NEAR(Input::Millimetres(9), 141.73f, 0.01f);
+}
+
+TEST_F(InputTest, AGamepadSteersAndPedalsAlongsideTheKeys) {
+  GamepadState pad;
+  pad.connected = true;
+  pad.stickX = 0.1f;  // inside the dead zone
+  Input::ApplyGamepad(pad);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  pad.stickX = -1;
+  pad.rightTrigger = 0.75f;
+  Input::ApplyGamepad(pad);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), -1.0f);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0.75f);
+  Input::SetKey("Right", true);  // keys and stick add up
+  Input::ApplyGamepad(pad);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  pad.stickX = 0;
+  pad.rightTrigger = 0;
+  pad.leftTrigger = 1;
+  pad.dpadRight = true;
+  Input::ApplyGamepad(pad);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 1.0f) << "key and d-pad, limited";
+  EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -1.0f) << "the left trigger brakes";
+  // An idle pad hands the axes back to the keys.
+  Input::ApplyGamepad(GamepadState{true});
+  Input::SetKey("Right", false);
+  Input::SetKey("Up", true);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f);
+}
+
+TEST_F(InputTest, GamepadButtonsBoostAndStartPressesEscapeOnce) {
+  GamepadState pad;
+  pad.connected = true;
+  pad.boost = true;
+  pad.start = true;
+  Input::ApplyGamepad(pad);
+  EXPECT_TRUE(Input::GetKey("GamepadBoost"));
+  EXPECT_TRUE(Input::GetKeyDown("Escape"));
+  Input::EndFrame();
+  Input::ApplyGamepad(pad);  // held: no second press
+  EXPECT_FALSE(Input::GetKeyDown("Escape"));
+  pad.start = false;
+  Input::ApplyGamepad(pad);
+  EXPECT_FALSE(Input::GetKey("Escape"));
+  Input::SetKey("Escape", true);  // the keyboard's Escape is left alone by an idle Start
+  Input::ApplyGamepad(pad);
+  EXPECT_TRUE(Input::GetKey("Escape"));
+  Input::ApplyGamepad(GamepadState{});  // unplugged
+  EXPECT_FALSE(Input::GetKey("GamepadBoost"));
+}
+
 }  // namespace

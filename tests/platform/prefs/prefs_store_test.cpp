@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -354,12 +355,13 @@ TEST_F(PrefsStoreTest, EmptyFileIsAFreshStoreNotADamagedOne) {
 }
 
 TEST_F(PrefsStoreTest, FailedWriteIsLoggedAndRetriedLater) {
-  auto store = zv::PrefsStore::Open(file);
+  auto store = zv::PrefsStore::Open(file, {.busyTimeoutMs = 50});
   store->SetInt("Cash", 300);
   {
     RawDb other(file);
     other.Exec("BEGIN IMMEDIATE");  // another writer holds the lock
-    store->Flush();
+    EXPECT_FALSE(store->Flush());
+    EXPECT_NE(store->LastError().find(file.string()), std::string::npos) << store->LastError();
     EXPECT_EQ(store->WriteTransactions(), 0u);
     EXPECT_TRUE(store->HasPendingChanges());
     ASSERT_EQ(problems.size(), 1u);
@@ -367,7 +369,22 @@ TEST_F(PrefsStoreTest, FailedWriteIsLoggedAndRetriedLater) {
     store->SetInt("Car1", 1);
     other.Exec("ROLLBACK");
   }
-  store->Flush();
+  EXPECT_TRUE(store->Flush());
+  EXPECT_TRUE(store->LastError().empty());
+  EXPECT_EQ(store->WriteTransactions(), 1u);
+
+  // A write reported as failed can be dropped, so that it does not land later (at exit) after all.
+  store->SetInt("Cash", 999);
+  {
+    RawDb other(file);
+    other.Exec("BEGIN IMMEDIATE");
+    EXPECT_FALSE(store->Flush());
+    other.Exec("ROLLBACK");
+  }
+  store->DiscardPending();
+  EXPECT_FALSE(store->HasPendingChanges());
+  EXPECT_EQ(store->GetInt("Cash"), 300);
+  EXPECT_TRUE(store->Flush());
   EXPECT_EQ(store->WriteTransactions(), 1u);
   EXPECT_FALSE(store->HasPendingChanges());
   EXPECT_EQ(RawDb(file).Prefs(), (std::map<std::string, int>{{"Car1", 1}, {"Cash", 300}}));
@@ -378,8 +395,9 @@ TEST_F(PrefsStoreTest, UnusableLocationKeepsValuesInMemory) {
   fs::create_directories(file);  // a directory where the file should be
   auto store = zv::PrefsStore::Open(file);
   EXPECT_EQ(problems.size(), 1u);
+  EXPECT_NE(store->OpenError().find("directory"), std::string::npos) << store->OpenError();
   store->SetInt("Cash", 10);
-  store->Flush();
+  EXPECT_FALSE(store->Flush()) << "a change kept in memory only is not saved";
   EXPECT_EQ(store->GetInt("Cash"), 10);
   EXPECT_TRUE(fs::is_directory(file));
   EXPECT_TRUE(DamagedCopies().empty());
@@ -456,6 +474,205 @@ TEST_F(PrefsStoreTest, KilledWriterNeverLeavesATornRound) {
   EXPECT_TRUE(DamagedCopies().empty());
   RecordProperty("rounds", lastSeen);
   RecordProperty("in_flight_landed", inFlightLanded);
+}
+
+// Several processes write one store at once, each its own keys and each adding to one shared key,
+// starting together on a file that does not exist yet. Nothing is lost, and every Flush that said yes
+// is on disk.
+TEST_F(PrefsStoreTest, ConcurrentProcessesLoseNoWrite) {
+  constexpr int kProcesses = 4;
+  constexpr int kWrites = 25;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char c;
+      if (read(go[0], &c, 1) != 0) _exit(3);  // wait for the start: the pipe closing
+      zv::log::SetSink([](zv::log::Level, std::string_view) {});
+      int failed = 0;
+      for (int i = 0; i < kWrites; ++i) {
+        auto store = zv::PrefsStore::Open(file);  // a fresh open each time, as `prefs set` does
+        if (!store->OpenError().empty()) ++failed;
+        store->SetInt("p" + std::to_string(p) + "_" + std::to_string(i), i + 1);
+        store->AddInt("Cash", 1);
+        if (!store->Flush()) ++failed;
+      }
+      _exit(failed == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write reported failure";
+  }
+  const auto all = zv::PrefsStore::Open(file)->All();
+  int lost = 0;
+  for (int p = 0; p < kProcesses; ++p)
+    for (int i = 0; i < kWrites; ++i) {
+      const auto it = all.find("p" + std::to_string(p) + "_" + std::to_string(i));
+      if (it == all.end() || it->second != i + 1) ++lost;
+    }
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(all.count("Cash") ? all.at("Cash") : 0, kProcesses * kWrites) << "additions lost";
+  EXPECT_TRUE(DamagedCopies().empty());
+}
+
+// Another process holds the write lock for a while: the write waits for it rather than failing.
+TEST_F(PrefsStoreTest, WriteWaitsForABusyStore) {
+  { zv::PrefsStore::Open(file)->SetInt("Cash", 1); }
+  int locked[2];
+  ASSERT_EQ(pipe(locked), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    char c = 1;
+    if (write(locked[1], &c, 1) != 1) _exit(1);
+    usleep(800 * 1000);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(locked[0], &c, 1), 1);
+  auto store = zv::PrefsStore::Open(file);
+  store->SetInt("Cash", 2);
+  EXPECT_TRUE(store->Flush()) << store->LastError();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(locked[0]);
+  close(locked[1]);
+  EXPECT_EQ(RawDb(file).Prefs().at("Cash"), 2);
+}
+
+// Another process's writes between this store's writes: a write sends only the keys changed here, adds
+// to what the file holds, and reads back the rest.
+TEST_F(PrefsStoreTest, WritesOnlyTheChangedKeysAndAddsToTheFile) {
+  auto mine = zv::PrefsStore::Open(file);
+  mine->SetInt("Cash", 100);
+  mine->SetInt("Car0", 1);
+  ASSERT_TRUE(mine->Flush());
+  {
+    auto other = zv::PrefsStore::Open(file);
+    other->AddInt("Cash", 150);
+    other->SetInt("Car0", 0);
+    ASSERT_TRUE(other->Flush());
+  }
+  EXPECT_EQ(mine->AddInt("Cash", 300), 400);  // what this store knew, plus its own addition
+  mine->SetInt("SelectedCar", 2);
+  ASSERT_TRUE(mine->Flush());
+  EXPECT_EQ(mine->GetInt("Cash"), 550) << "both additions count";
+  EXPECT_EQ(mine->GetInt("Car0"), 0) << "a key not changed here is not written back";
+  EXPECT_EQ(RawDb(file).Prefs(), (std::map<std::string, int>{{"Car0", 0}, {"Cash", 550}, {"SelectedCar", 2}}));
+
+  // Additions clamp at the int range, in memory and on disk.
+  mine->SetInt("Cash", INT_MAX - 10);
+  EXPECT_EQ(mine->AddInt("Cash", 300), INT_MAX);
+  ASSERT_TRUE(mine->Flush());
+  mine->AddInt("Cash", INT_MIN);
+  mine->AddInt("Cash", INT_MIN);
+  mine->AddInt("Cash", INT_MIN);
+  ASSERT_TRUE(mine->Flush());
+  EXPECT_EQ(mine->GetInt("Cash"), INT_MIN);
+
+  // SetIfMissing leaves a key that exists, here or (written meanwhile) in the file.
+  EXPECT_FALSE(mine->SetIfMissing("Cash", 300));
+  { zv::PrefsStore::Open(file)->SetInt("Car1", 7); }
+  EXPECT_TRUE(mine->SetIfMissing("Car1", 1));
+  EXPECT_TRUE(mine->SetIfMissing("Car2", 1));
+  ASSERT_TRUE(mine->Flush());
+  EXPECT_EQ(mine->GetInt("Car1"), 7);
+  EXPECT_EQ(mine->GetInt("Car2"), 1);
+}
+
+// Something other than a regular file where the store should be: an error, never an empty store that
+// claims to save, and never a blocked open.
+TEST_F(PrefsStoreTest, OnlyARegularFileIsOpened) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* says;
+  } cases[] = {
+      {"directory", [&] { fs::create_directories(file); }, "directory"},
+      {"fifo", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }, "FIFO"},
+      {"dangling symlink", [&] { fs::create_symlink(dir / "gone" / "prefs.db", file); }, "missing file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.make();
+    auto store = zv::PrefsStore::Open(file);
+    EXPECT_NE(store->OpenError().find(c.says), std::string::npos) << store->OpenError();
+    EXPECT_NE(store->OpenError().find(file.string()), std::string::npos) << store->OpenError();
+    store->SetInt("Cash", 5);
+    EXPECT_FALSE(store->Flush());
+    EXPECT_FALSE(store->LastError().empty());
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+  }
+}
+
+// Runs `body` in a child process without root's powers over permissions; returns its exit code.
+int AsUnprivilegedUser(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    zv::log::SetSink([](zv::log::Level, std::string_view) {});
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+// A read-only data dir: the progress reads as it is, and a write fails loudly instead of vanishing.
+// A -shm file left read-only does not keep writes failing once the directory is writable again.
+TEST_F(PrefsStoreTest, ReadOnlyStoreIsReadAndRefusesWrites) {
+  fs::permissions(dir, fs::perms::all);
+  const int code = AsUnprivilegedUser([&]() -> int {
+    const fs::path d = dir / "data";
+    const fs::path f = d / "prefs.db";
+    fs::create_directories(d);
+    { zv::PrefsStore::Open(f)->SetInt("Cash", 777); }
+    fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+      auto store = zv::PrefsStore::Open(f);
+      if (!store->OpenError().empty()) return 10;
+      if (store->GetInt("Cash") != 777) return 11;
+      if (!store->ReadOnly()) return 12;
+      store->SetInt("Cash", 1);
+      if (store->Flush()) return 13;
+    }
+    fs::permissions(d, fs::perms::owner_all);
+    // A -shm that only the owner may read.
+    {
+      sqlite3* db = nullptr;
+      sqlite3_open(f.c_str(), &db);
+      sqlite3_exec(db, "PRAGMA journal_mode=WAL; SELECT * FROM prefs", nullptr, nullptr, nullptr);
+      std::ofstream(f.string() + "-shm", std::ios::app).close();
+      fs::permissions(f.string() + "-shm", fs::perms::owner_read);
+      sqlite3_close(db);
+    }
+    if (!fs::exists(f.string() + "-shm")) std::ofstream(f.string() + "-shm").close();
+    fs::permissions(f.string() + "-shm", fs::perms::owner_read);
+    {
+      auto store = zv::PrefsStore::Open(f);
+      store->SetInt("Cash", 2);
+      if (!store->Flush()) return 14;
+    }
+    if (zv::PrefsStore::Open(f)->GetInt("Cash") != 2) return 15;
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "10 open error, 11 value, 12 not read-only, 13 write claimed, 14/15 -shm left read-only";
 }
 
 }  // namespace

@@ -197,13 +197,12 @@ TEST_F(EventSystemTest, FingersAndTheMouseArePointersOfTheirOwn) {
 
   log.clear();
   auto& s = Input::State();
-  s.mousePosition = {960, 360};
-  s.mouseDown = true;
+  Input::MouseDown({960, 360});
   Frame();
   Frame();  // held: nothing new
-  s.mouseDown = false;
+  Input::MouseUp({960, 360});
   Frame();
-  EXPECT_EQ(log, (std::vector<std::string>{"R.down#-1", "R.up#-1", "R.click#-1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"R.down#0", "R.up#0", "R.click#0"}));
 
   // A finger that disappears from the list without an Ended phase is released without a click.
   log.clear();
@@ -342,3 +341,50 @@ TEST(EventSystemLifetime, AnInstalledStepOutlivedByTheEngineDoesNothing) {
 }
 
 }  // namespace
+
+// Presses and releases that arrive between two frames are taken in order: a quick tap clicks, two quick
+// taps click twice, and a tap on one pad never presses another.
+TEST_F(EventSystemTest, QuickTapsWithinOneFrameClickInOrder) {
+  int clicks = 0;
+  ButtonAt(nullptr, "B", kCentre, &clicks);
+  PadAt(nullptr, "P", UiRect::At(0.2f, 0.5f, 100, 100));
+  Input::MouseDown(kMid);
+  Input::MouseUp(kMid);
+  Input::MouseDown(kMid);
+  Input::MouseUp(kMid);
+  Input::BeginTouch(1, {256, 360});
+  Input::EndTouch(1, {256, 360});
+  Frame();
+  EXPECT_EQ(clicks, 2) << "two mouse clicks in one frame";
+  EXPECT_EQ(log, (std::vector<std::string>{"P.down#1", "P.up#1", "P.click#1"}));
+  EXPECT_FALSE(events.IsDown(0));
+  EXPECT_FALSE(events.IsDown(1));
+  Frame();  // the finger's delayed Ended phase in the touch list clicks nothing again
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(log.size(), 3u);
+
+  // Pressed and dragged off before release within one frame: no click.
+  Input::MouseDown(kMid);
+  Input::MouseMove({10, 10});
+  Input::MouseUp({10, 10});
+  Frame();
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(EventSystemTest, TwoFingersHoldTwoTargetsAtOnce) {
+  PadAt(nullptr, "L", UiRect::At(0.25f, 0.5f, 200, 100));
+  PadAt(nullptr, "R", UiRect::At(0.75f, 0.5f, 200, 100));
+  Input::BeginTouch(1, {320, 360});
+  Input::MouseDown({960, 360});
+  Frame();
+  EXPECT_NE(events.PressedBy(1), nullptr);
+  EXPECT_NE(events.PressedBy(0), nullptr);
+  EXPECT_NE(events.PressedBy(0), events.PressedBy(1));
+  Input::MoveTouch(1, {330, 365});
+  Frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"L.down#1", "R.down#0"})) << "moves deliver no press or release";
+  Input::MouseUp({960, 360});
+  Frame();
+  EXPECT_TRUE(events.IsDown(1)) << "the finger still holds its pad";
+  EXPECT_FALSE(events.IsDown(0));
+}

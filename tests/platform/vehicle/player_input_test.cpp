@@ -33,6 +33,7 @@ TEST_P(SteeringBySchemeTest, TheSchemePicksTheOnScreenSteering) {
   t.wheelMaxAngle = 120;
   t.left = true;
   Input::State().tilt = 0.2f;
+  Input::State().tiltSensor = true;
   MobileControlScheme::Set(GetParam().scheme);
   EXPECT_FLOAT_EQ(driver.Read().steer, GetParam().expectedSteer);
 }

@@ -1,0 +1,224 @@
+#include "platform/vehicle/touch_controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/input/input.h"
+#include "platform/ui/layout.h"
+#include "platform/vehicle/player_input.h"
+#include "platform/vehicle/vehicle.h"
+
+namespace zv {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// Held controls light up.
+Color Lit(Color c) { return Color{std::min(1.0f, c.r + 0.3f), std::min(1.0f, c.g + 0.3f), std::min(1.0f, c.b + 0.3f), std::min(1.0f, c.a + 0.15f)}; }
+
+}  // namespace
+
+// --- WheelDrag ---
+
+float WheelDrag::Bearing(Vec2 centre, Vec2 p) {
+  const Vec2 d = p - centre;
+  return std::atan2(d.x, -d.y) * 180.0f / kPi;
+}
+
+void WheelDrag::Begin(Vec2 centre, Vec2 p, float deadRadius) {
+  hasBearing_ = glm::length(p - centre) > deadRadius;
+  if (hasBearing_) lastBearing_ = Bearing(centre, p);
+}
+
+void WheelDrag::Drag(Vec2 centre, Vec2 p, float deadRadius) {
+  if (glm::length(p - centre) <= deadRadius) {
+    hasBearing_ = false;  // too near the middle: hold, and take the bearing afresh once out again
+    return;
+  }
+  const float b = Bearing(centre, p);
+  if (hasBearing_) {
+    float turn = b - lastBearing_;
+    if (turn > 180.0f) turn -= 360.0f;
+    if (turn < -180.0f) turn += 360.0f;
+    angle = std::clamp(angle + turn, -maxAngle, maxAngle);
+  }
+  lastBearing_ = b;
+  hasBearing_ = true;
+}
+
+// --- TouchPad ---
+
+void TouchPad::OnPointerDown(const PointerEvent& e) { pointers_[e.pointerId] = Engine::Current().unscaledTime(); }
+
+void TouchPad::OnPointerUp(const PointerEvent& e) {
+  auto it = pointers_.find(e.pointerId);
+  if (it == pointers_.end()) return;
+  const double heldFor = Engine::Current().unscaledTime() - it->second;
+  pointers_.erase(it);
+  if (latchOnTap && heldFor <= tapSeconds) latched_ = !latched_;
+}
+
+void TouchPad::OnDisable() {
+  pointers_.clear();
+  latched_ = false;
+}
+
+// --- TouchSteeringWheel ---
+
+Vec2 TouchSteeringWheel::Centre() const {
+  const ScreenRect r = UiLayout::RectOf(gameObject(), Input::State().screenSize);
+  return Vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+}
+
+float TouchSteeringWheel::DeadRadius() const {
+  const ScreenRect r = UiLayout::RectOf(gameObject(), Input::State().screenSize);
+  return 0.12f * std::min(r.w, r.h);
+}
+
+void TouchSteeringWheel::OnPointerDown(const PointerEvent& e) {
+  if (pointer_) return;  // one hand on the wheel at a time
+  pointer_ = e.pointerId;
+  drag_.maxAngle = maxAngle;
+  drag_.Begin(Centre(), e.position, DeadRadius());
+}
+
+void TouchSteeringWheel::OnPointerUp(const PointerEvent& e) {
+  if (pointer_ && *pointer_ == e.pointerId) {
+    drag_.Drag(Centre(), e.position, DeadRadius());
+    pointer_.reset();
+  }
+}
+
+void TouchSteeringWheel::OnDisable() {
+  pointer_.reset();
+  drag_ = WheelDrag{};
+}
+
+void TouchSteeringWheel::Update() {
+  drag_.maxAngle = maxAngle;
+  if (pointer_) {
+    if (const auto p = Input::PointerPosition(*pointer_)) drag_.Drag(Centre(), *p, DeadRadius());
+    else pointer_.reset();  // the pointer went without a release reaching us
+  }
+  if (!pointer_) {
+    const float step = returnSpeed * Time::unscaledDeltaTime();
+    drag_.angle = drag_.angle > 0 ? std::max(0.0f, drag_.angle - step) : std::min(0.0f, drag_.angle + step);
+  }
+  if (SceneObject* knob = gameObject().FindChild("Knob")) {
+    if (auto* w = knob->GetComponent<Widget>()) {
+      const float a = drag_.angle * kPi / 180.0f;
+      const Vec2 size = w->rect.offsetMax - w->rect.offsetMin;
+      const Vec2 at(0.5f + 0.38f * std::sin(a), 0.5f - 0.38f * std::cos(a));
+      w->rect = UiRect{at, at, -size * 0.5f, size * 0.5f};
+    }
+  }
+}
+
+// --- TouchControls ---
+
+float TouchControls::MinimumReferenceSize(float mm, float dpi, Vec2 screenSize) {
+  const float px = mm / 25.4f * std::max(dpi, 1.0f);
+  const float scale = UiLayout::Scale(screenSize);
+  return scale > 0 ? px / scale : px;
+}
+
+UiRect TouchControls::AtLeast(const UiRect& r, float minSide) {
+  UiRect out = r;
+  for (int axis = 0; axis < 2; ++axis) {
+    if (r.anchorMin[axis] != r.anchorMax[axis]) continue;  // stretches with its parent: leave it
+    const float size = r.offsetMax[axis] - r.offsetMin[axis];
+    if (size >= minSide) continue;
+    const float mid = 0.5f * (r.offsetMin[axis] + r.offsetMax[axis]);
+    out.offsetMin[axis] = mid - 0.5f * minSide;
+    out.offsetMax[axis] = mid + 0.5f * minSide;
+  }
+  return out;
+}
+
+TouchControls::Design* TouchControls::DesignOf(Widget& w) {
+  for (auto& d : designs_)
+    if (d.widget.get() == &w) return &d;
+  Design d;
+  d.widget = &w;
+  d.rect = w.rect;
+  if (auto* img = dynamic_cast<Image*>(&w)) d.color = img->color;
+  designs_.push_back(d);
+  return &designs_.back();
+}
+
+SceneObject* TouchControls::Shown() const {
+  switch (MobileControlScheme::Current()) {
+    case MobileControlScheme::SteeringWheel: return wheelGroup.get();
+    case MobileControlScheme::TouchButtons: return buttonsGroup.get();
+    case MobileControlScheme::Tilt: return tiltGroup.get();
+  }
+  return nullptr;
+}
+
+void TouchControls::FitForThumbs(SceneObject& group) {
+  const InputState& in = Input::State();
+  const float minSide = MinimumReferenceSize(minimumMillimetres, in.dpi, in.screenSize);
+  group.Walk([&](SceneObject& o) {
+    const bool control = o.GetComponent<TouchPad>() || o.GetComponent<TouchSteeringWheel>();
+    if (!control) return true;
+    if (auto* w = o.GetComponent<Widget>()) {
+      Design* d = DesignOf(*w);
+      w->rect = AtLeast(d->rect, minSide);
+      if (auto* img = dynamic_cast<Image*>(w)) {
+        bool held = false;
+        if (auto* pad = o.GetComponent<TouchPad>()) held = pad->held();
+        if (auto* wheel = o.GetComponent<TouchSteeringWheel>()) held = wheel->held();
+        img->color = held ? Lit(d->color) : d->color;
+      }
+    }
+    return false;  // a control's own children (its caption, the knob) keep their layout
+  });
+}
+
+void TouchControls::LateUpdate() {
+  SceneObject* shown = Shown();
+  for (SceneObject* g : {wheelGroup.get(), buttonsGroup.get(), tiltGroup.get()})
+    if (g && g->activeSelf() != (g == shown)) g->SetActive(g == shown);
+
+  TouchDriveControls& t = TouchDriveControls::State();
+  const float keepMaxAngle = t.wheelMaxAngle;
+  t = TouchDriveControls{};
+  t.wheelMaxAngle = keepMaxAngle;
+  if (!shown) return;
+  // The brake takes the gas off, latched or not.
+  bool braking = false;
+  shown->Walk([&](SceneObject& o) {
+    if (auto* pad = o.GetComponent<TouchPad>(); pad && pad->role == TouchPad::Role::Brake && pad->held()) braking = true;
+    return true;
+  });
+  if (braking)
+    shown->Walk([&](SceneObject& o) {
+      if (auto* pad = o.GetComponent<TouchPad>(); pad && pad->role == TouchPad::Role::Gas) pad->Unlatch();
+      return true;
+    });
+  FitForThumbs(*shown);
+  shown->Walk([&](SceneObject& o) {
+    if (!o.activeInHierarchy()) return false;
+    if (auto* pad = o.GetComponent<TouchPad>(); pad && pad->isActiveAndEnabled() && pad->held()) {
+      switch (pad->role) {
+        case TouchPad::Role::Left: t.left = true; break;
+        case TouchPad::Role::Right: t.right = true; break;
+        case TouchPad::Role::Gas: t.gas = true; break;
+        case TouchPad::Role::Brake: t.brake = true; break;
+      }
+    }
+    if (auto* wheel = o.GetComponent<TouchSteeringWheel>(); wheel && wheel->isActiveAndEnabled()) {
+      t.wheelAngle = wheel->angle();
+      t.wheelMaxAngle = wheel->maxAngle;
+    }
+    return true;
+  });
+}
+
+void TouchControls::OnDisable() { TouchDriveControls::Reset(); }
+
+void TouchControls::OnDestroy() { TouchDriveControls::Reset(); }
+
+}  // namespace zv
