@@ -24,7 +24,13 @@ GameApp::GameApp(Options o) {
   } else {
     store_ = PrefsStore::Open(o.dataDir / "prefs.db");
     if (o.analyticsToFile) {
+#ifdef __EMSCRIPTEN__
+      // The page has no threads for the file writer: the events wait in memory, and the page's saving
+      // appends them to the file (desktop/web_main.cpp).
+      Analytics::UseMemorySink();
+#else
       Analytics::Open(o.dataDir);
+#endif
     } else {
       Analytics::UseMemorySink();
     }

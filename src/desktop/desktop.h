@@ -15,9 +15,38 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+
+#include "platform/engine/engine.h"
 
 namespace zv {
 
+// Opens the game in a window and runs it until the window closes; the process's exit code.
 int RunDesktop(const std::filesystem::path& dataDir);
+
+// The same game one frame at a time, for a loop that is not ours: the browser calls Step from its
+// animation frames. RunDesktop is Open, Step until false, Close.
+class DesktopGame {
+ public:
+  // Reads the variables above, opens the window and the game and loads the first scene. nullptr when
+  // that fails (the reason on stderr, `exitCode` set).
+  static std::unique_ptr<DesktopGame> Open(const std::filesystem::path& dataDir, int& exitCode);
+  ~DesktopGame();
+  DesktopGame(const DesktopGame&) = delete;
+  DesktopGame& operator=(const DesktopGame&) = delete;
+
+  bool Step();   // one frame; false once the game has ended (the window closed, the game quit)
+  int Close();   // after the last Step: the exit code; the progress is flushed
+  void Flush();  // saved progress and analytics to disk now (focus loss, the page hidden)
+  // Frames paced by the caller (the browser's animation frames) rather than by a short sleep.
+  void SetVsync(bool on);
+  Engine& engine();
+  Vec2 pointScale() const;  // drawable pixels per window point
+
+ private:
+  DesktopGame();
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 }  // namespace zv

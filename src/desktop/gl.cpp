@@ -36,7 +36,9 @@ GLuint Compile(GLenum type, std::string_view body, std::string& log) {
 }  // namespace
 
 std::string_view ShaderHeader() {
+#ifndef __EMSCRIPTEN__
   if (epoxy_is_desktop_gl()) return "#version 330 core\n";
+#endif
   return "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n";
 }
 

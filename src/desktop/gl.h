@@ -5,7 +5,11 @@
 // header "#version 330 core" (or "#version 300 es" with default precisions on a phone) in front of it.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // the browser: WebGL 2 through Emscripten's ES 3.0 headers
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <string>
 #include <string_view>

@@ -144,7 +144,9 @@ class DesktopRun {
     if (vc && ai && vc->canControl && !ai->enabled()) ai->SetEnabled(true);
   }
 
-  int Run(std::optional<ScreenshotPlan> shot) {
+  // The loop in steps, so that the browser's animation frames can drive it as well as our own loop:
+  // Begin, Step until it returns false, Finish.
+  void Begin(std::optional<ScreenshotPlan> shot) {
     if (shot) shot_.emplace(std::move(*shot), w_.window);
     autopilot_ = Env("ZV_AUTOPILOT") != nullptr;
     // In the window the player closes or skips an ad with its own buttons; a self-driving demo lets
@@ -160,45 +162,55 @@ class DesktopRun {
     pads_.Open();
     UpdateSizes();
     running_ = true;
-    const Uint64 start = SDL_GetPerformanceCounter();
-    Uint64 last = start;
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (running_) {
-      if (shot_) shot_->Step(engine_, input_.pointScale());  // scripted taps and keys join this frame's events
-      PollEvents();
-      pads_.Apply();
-      if (!running_) break;
-      const Uint64 now = SDL_GetPerformanceCounter();
-      float dt = static_cast<float>(static_cast<double>(now - last) / freq);
-      last = now;
-      dt = std::clamp(dt, 0.0f, kMaxFrameSeconds);
-      if (shot_) dt = 1.0f / 60.0f;
-      Input::State().screenSize = fb_;
-      if (autopilot_) EngageAutopilot();
-      engine_.Frame(dt);
-      audio_.Sync();
-      Input::EndFrame();
-      ++frames_;
-      if (Application::quitRequested()) {
-        log::Info("desktop: the game asked to quit");
-        running_ = false;
-        if (shot_) {
-          std::cerr << "zorvanta: the game quit at " << engine_.unscaledTime() << " s, before the screenshot at "
-                    << shot_->after() << " s\n";
-          return 1;
-        }
-        break;
-      }
-      if (shot_ && shot_->Due(engine_)) {
-        LogFrames(start, freq);
-        return shot_->TakeScreenshot(engine_, fb_);
-      }
-      SDL_GL_SwapWindow(w_.window);
-      if (!vsync_ && !shot_) LimitRate(now, freq);
-    }
-    LogFrames(start, freq);
-    return 0;
+    start_ = last_ = SDL_GetPerformanceCounter();
+    freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
   }
+
+  // One frame; false once the run has ended (the window closed, the game quit, the screenshot taken).
+  bool Step() {
+    if (!running_) return false;
+    if (shot_) shot_->Step(engine_, input_.pointScale());  // scripted taps and keys join this frame's events
+    PollEvents();
+    pads_.Apply();
+    if (!running_) return false;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    float dt = static_cast<float>(static_cast<double>(now - last_) / freq_);
+    last_ = now;
+    dt = std::clamp(dt, 0.0f, kMaxFrameSeconds);
+    if (shot_) dt = 1.0f / 60.0f;
+    Input::State().screenSize = fb_;
+    if (autopilot_) EngageAutopilot();
+    engine_.Frame(dt);
+    audio_.Sync();
+    Input::EndFrame();
+    ++frames_;
+    if (Application::quitRequested()) {
+      log::Info("desktop: the game asked to quit");
+      running_ = false;
+      if (shot_) {
+        std::cerr << "zorvanta: the game quit at " << engine_.unscaledTime() << " s, before the screenshot at "
+                  << shot_->after() << " s\n";
+        code_ = 1;
+      }
+      return false;
+    }
+    if (shot_ && shot_->Due(engine_)) {
+      running_ = false;
+      code_ = shot_->TakeScreenshot(engine_, fb_);
+      return false;
+    }
+    SDL_GL_SwapWindow(w_.window);
+    if (!vsync_ && !shot_) LimitRate(now, freq_);
+    return true;
+  }
+
+  int Finish() {
+    LogFrames(start_, freq_);
+    return code_;
+  }
+
+  Engine& engine() { return engine_; }
+  Vec2 pointScale() const { return input_.pointScale(); }
 
   void SetVsync(bool on) { vsync_ = on; }
   void SetRenderScale(float scale) { renderer_.SetRenderScale(scale); }
@@ -303,20 +315,50 @@ class DesktopRun {
   Vec2 fb_{kWidth, kHeight};
   bool running_ = false, vsync_ = false;
   long frames_ = 0;
+  Uint64 start_ = 0, last_ = 0;
+  double freq_ = 1.0;
+  int code_ = 0;
 };
 
 }  // namespace
 
-int RunDesktop(const std::filesystem::path& dataDir) {
+// The window, the game and the loop's state, released in that order's reverse.
+struct DesktopGame::Parts {
+  std::unique_ptr<DataDirLock> dataDirLock;  // one window per data dir, released last
+  Window window;
+  std::unique_ptr<GameApp> app;
+  std::unique_ptr<DesktopRun> run;
+};
+
+DesktopGame::DesktopGame() : parts_(std::make_unique<Parts>()) {}
+
+DesktopGame::~DesktopGame() {
+  parts_->run.reset();
+  parts_->app.reset();  // the game goes before the window and its context
+}
+
+bool DesktopGame::Step() { return parts_->run->Step(); }
+int DesktopGame::Close() {
+  const int code = parts_->run->Finish();
+  parts_->app->Flush();
+  return code;
+}
+void DesktopGame::Flush() { parts_->app->Flush(); }
+void DesktopGame::SetVsync(bool on) { parts_->run->SetVsync(on); }
+Engine& DesktopGame::engine() { return parts_->app->engine(); }
+Vec2 DesktopGame::pointScale() const { return parts_->run->pointScale(); }
+
+std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& dataDir, int& exitCode) {
+  exitCode = 1;
   // One window per data dir: a second one would write the same saves behind the first one's back.
   std::string lockWhy;
-  const std::unique_ptr<DataDirLock> dataDirLock = DataDirLock::Acquire(dataDir, lockWhy);
+  std::unique_ptr<DataDirLock> dataDirLock = DataDirLock::Acquire(dataDir, lockWhy);
   if (!dataDirLock) {
     std::cerr << "zorvanta: " << lockWhy << "\n";
-    return 1;
+    return nullptr;
   }
   if (!lockWhy.empty()) log::Warn(lockWhy);
-
+  exitCode = 2;
   // Screenshot requests are checked before anything opens, so a typo fails fast.
   std::optional<ScreenshotPlan> shot;
   if (const char* file = Env("ZV_SCREENSHOT")) {
@@ -324,13 +366,13 @@ int RunDesktop(const std::filesystem::path& dataDir) {
     shot->file = file;
     if (const char* after = Env("ZV_SCREENSHOT_AFTER"); after && !ParseSeconds(after, shot->after)) {
       std::cerr << "zorvanta: ZV_SCREENSHOT_AFTER='" << after << "' is not a number of seconds\n";
-      return 2;
+      return nullptr;
     }
     if (const char* clicks = Env("ZV_AUTOCLICK")) {
       std::string error;
       if (!desktop::ParseAutoClick(clicks, shot->clicks, error)) {
         std::cerr << "zorvanta: ZV_AUTOCLICK: " << error << "\n";
-        return 2;
+        return nullptr;
       }
     }
   } else if (Env("ZV_AUTOCLICK")) {
@@ -340,7 +382,7 @@ int RunDesktop(const std::filesystem::path& dataDir) {
   glm::ivec2 size{kWidth, kHeight};
   if (const char* ws = Env("ZV_WINDOW_SIZE"); ws && !ParseSize(ws, size)) {
     std::cerr << "zorvanta: ZV_WINDOW_SIZE='" << ws << "' is not a size such as 1280x720\n";
-    return 2;
+    return nullptr;
   }
 
   SDL_SetMainReady();
@@ -349,15 +391,17 @@ int RunDesktop(const std::filesystem::path& dataDir) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::cerr << "zorvanta: cannot open a window: " << SDL_GetError() << "\n";
-    return 2;
+    return nullptr;
   }
-  Window window;
+  std::unique_ptr<DesktopGame> game(new DesktopGame);
+  Parts& p = *game->parts_;
+  p.dataDirLock = std::move(dataDirLock);
   std::string error;
   const bool es = Env("ZV_GLES") != nullptr;
-  if (!OpenWindow(window, size, es, error)) {
+  if (!OpenWindow(p.window, size, es, error)) {
     std::cerr << "zorvanta: cannot create an " << (es ? "OpenGL ES 3.0" : "OpenGL 3.3") << " window: " << error
               << "\n";
-    return 2;
+    return nullptr;
   }
   const bool vsync = !shot && SDL_GL_SetSwapInterval(1) == 0;
   if (shot) SDL_GL_SetSwapInterval(0);
@@ -367,30 +411,37 @@ int RunDesktop(const std::filesystem::path& dataDir) {
             reinterpret_cast<const char*>(glGetString(GL_VERSION)), ", ", samples, "x multisampling",
             vsync ? ", vsync" : "", SoftwareRenderer() ? ", software renderer" : "");
 
+  p.app = std::make_unique<GameApp>(GameApp::Options{dataDir, std::nullopt, true});
+  Engine& engine = p.app->engine();
+  const bool check = Env("ZV_RENDER_CHECK") != nullptr;
+  if (check) desktop::RegisterRenderCheckScene(engine);
+  p.run = std::make_unique<DesktopRun>(p.window, *p.app);
+  p.run->SetVsync(vsync);
+  // The 3D view at 60% of the window's pixels on a software renderer (ZV_RENDER_SCALE overrides).
+  double renderScale = SoftwareRenderer() ? 0.6 : 1.0;
+  if (const char* rs = Env("ZV_RENDER_SCALE"); rs && !(ParseSeconds(rs, renderScale) && renderScale > 0)) {
+    std::cerr << "zorvanta: ZV_RENDER_SCALE='" << rs << "' is not a fraction such as 0.6\n";
+    return nullptr;
+  }
+  p.run->SetRenderScale(static_cast<float>(renderScale));
+  if (!p.run->Init(error)) {
+    std::cerr << "zorvanta: " << error << "\n";
+    exitCode = 1;
+    return nullptr;
+  }
+  engine.LoadSceneNow(check ? engine.BuildIndexOf(desktop::kRenderCheckScene) : 0);
+  p.run->Begin(std::move(shot));
+  exitCode = 0;
+  return game;
+}
+
+int RunDesktop(const std::filesystem::path& dataDir) {
   int code = 0;
-  {
-    GameApp app(GameApp::Options{dataDir, std::nullopt, true});
-    Engine& engine = app.engine();
-    const bool check = Env("ZV_RENDER_CHECK") != nullptr;
-    if (check) desktop::RegisterRenderCheckScene(engine);
-    DesktopRun run(window, app);
-    run.SetVsync(vsync);
-    // The 3D view at 60% of the window's pixels on a software renderer (ZV_RENDER_SCALE overrides).
-    double renderScale = SoftwareRenderer() ? 0.6 : 1.0;
-    if (const char* rs = Env("ZV_RENDER_SCALE"); rs && !(ParseSeconds(rs, renderScale) && renderScale > 0)) {
-      std::cerr << "zorvanta: ZV_RENDER_SCALE='" << rs << "' is not a fraction such as 0.6\n";
-      return 2;
-    }
-    run.SetRenderScale(static_cast<float>(renderScale));
-    if (!run.Init(error)) {
-      std::cerr << "zorvanta: " << error << "\n";
-      return 1;
-    }
-    engine.LoadSceneNow(check ? engine.BuildIndexOf(desktop::kRenderCheckScene) : 0);
-    code = run.Run(std::move(shot));
-    app.Flush();
-  }  // the game goes before the window and its context
-  return code;
+  std::unique_ptr<DesktopGame> game = DesktopGame::Open(dataDir, code);
+  if (!game) return code;
+  while (game->Step()) {
+  }
+  return game->Close();
 }
 
 namespace {

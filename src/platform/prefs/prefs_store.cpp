@@ -287,6 +287,11 @@ Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int bus
     if (Verdict v = CheckSchema(*db); v.outcome != Outcome::Ok) return fail(v);
   }
 
+#ifdef __EMSCRIPTEN__
+  // The browser build: the page's file system has no shared memory for a WAL, so a rollback journal;
+  // the page copies the folder to IndexedDB between commits.
+  if (!readOnly) Exec(*db, "PRAGMA journal_mode = DELETE");
+#else
   if (!readOnly) {
     Stmt wal(*db, "PRAGMA journal_mode = WAL");
     const bool ok = wal.PrepareResult() == SQLITE_OK && sqlite3_step(wal.get()) == SQLITE_ROW &&
@@ -294,6 +299,7 @@ Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int bus
     if (!ok) log::Warn("prefs: ", file.string(), " could not switch to WAL mode; using its rollback journal");
     Exec(*db, "PRAGMA synchronous = FULL");
   }
+#endif  // __EMSCRIPTEN__
   sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
   if (fresh) {
