@@ -251,7 +251,7 @@ void AddCarLook(SceneObject& identity, const CarDef& c) {
   }
   // The sun's soft shadow: a dark see-through ellipse just above the road, under the whole car.
   MeshRenderer* shadow = AddMesh(identity, "Shadow", MeshRenderer::Shape::Cylinder, Vec3(0, -0.43f, -0.05f),
-                                 Vec3(2.5f, 0.02f, 2.5f), Color{0.0f, 0.0f, 0.0f, 0.38f});
+                                 Vec3(2.5f, 0.02f, 2.5f), Color{0.0f, 0.0f, 0.0f, 0.5f});
   shadow->gameObject().localScale = Vec3(1.0f, 1.0f, (style.front - style.back + 0.5f) / 2.5f);
 }
 
