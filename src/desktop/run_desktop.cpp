@@ -172,6 +172,10 @@ class DesktopRun {
     InstallDesktopShareBridge();
     pads_.Open();
     UpdateSizes();
+    // The window shows a dark neutral until the first scene paints, never the driver's leftovers.
+    glClearColor(0.06f, 0.065f, 0.08f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(w_.window);
     running_ = true;
     start_ = last_ = SDL_GetPerformanceCounter();
     freq_ = static_cast<double>(SDL_GetPerformanceFrequency());

@@ -307,10 +307,13 @@ bool SceneRenderer::DrawWorld(Engine& engine, glm::ivec2 fb) {
 bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   glViewport(0, 0, fb.x, fb.y);
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(sky_.horizon.x, sky_.horizon.y, sky_.horizon.z, 1.0f);
+  Camera* cam = FindViewCamera(engine);
+  // Before a scene has a camera (the first frames, a loading screen) the window is a dark neutral,
+  // not a flash of sky.
+  if (cam) glClearColor(sky_.horizon.x, sky_.horizon.y, sky_.horizon.z, 1.0f);
+  else glClearColor(0.06f, 0.065f, 0.08f, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  Camera* cam = FindViewCamera(engine);
   if (!cam || fb.x <= 0 || fb.y <= 0) return false;
 
   const SceneObject& o = cam->gameObject();
