@@ -104,17 +104,19 @@ void BuildRaceHud(GamePlayBuild& b) {
   gm->gamePlay_UI = hud;
   gm->_position = AddLabel(hud, "Position", Corner(0, 0, 24, 18, 420, 56), "POSITION: -", 36);  // filled in once the race starts
   gm->_position->align = TextLabel::Align::Left;
-  gm->timerText = AddLabel(hud, "Timer", UiRect::At(0.5f, 0.07f, 320, 64), "00:00", 46);
+  // The clock and the gate row sit a little right of the middle, clear of POSITION at 4:3.
+  constexpr float kClockShift = 70;
+  gm->timerText = AddLabel(hud, "Timer", FromMiddle(kClockShift, 0.07f, 320, 64), "00:00", 46);
   // The checkpoint races' row under the clock: the gates taken, and the way to the next one.
   auto* gates = hud->AddComponent<GateReadout>();
-  gates->count = AddLabel(hud, "Gates", FromMiddle(-105, 0.145f, 220, 48), "GATES 0 / 0", 34);
+  gates->count = AddLabel(hud, "Gates", FromMiddle(kClockShift - 105, 0.145f, 220, 48), "GATES 0 / 0", 34);
   gates->count->align = TextLabel::Align::Right;
   gates->count->gameObject().SetActive(false);
-  gates->arrow = AddLabel(hud, "Gate Arrow", FromMiddle(115, 0.145f, 200, 48), "", 36);
+  gates->arrow = AddLabel(hud, "Gate Arrow", FromMiddle(kClockShift + 115, 0.145f, 200, 48), "", 36);
   gates->arrow->align = TextLabel::Align::Left;
   gates->arrow->color = kYellow;
   gates->arrow->gameObject().SetActive(false);
-  TextLabel* extra = AddLabel(hud, "Extra Time", UiRect::At(0.5f, 0.225f, 260, 52), "+5 SEC", 36);
+  TextLabel* extra = AddLabel(hud, "Extra Time", FromMiddle(kClockShift, 0.225f, 260, 52), "+5 SEC", 36);
   extra->color = kYellow;
   extra->gameObject().SetActive(false);
   gm->extraTimeText = extra;
