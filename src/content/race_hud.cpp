@@ -109,10 +109,10 @@ void BuildRaceHud(GamePlayBuild& b) {
   gm->timerText = AddLabel(hud, "Timer", FromMiddle(kClockShift, 0.07f, 320, 64), "00:00", 46);
   // The checkpoint races' row under the clock: the gates taken, and the way to the next one.
   auto* gates = hud->AddComponent<GateReadout>();
-  gates->count = AddLabel(hud, "Gates", FromMiddle(kClockShift - 105, 0.145f, 220, 48), "GATES 0 / 0", 34);
+  gates->count = AddLabel(hud, "Gates", FromMiddle(kClockShift - 105, 0.15f, 220, 48), "GATES 0 / 0", 34);
   gates->count->align = TextLabel::Align::Right;
   gates->count->gameObject().SetActive(false);
-  gates->arrow = AddLabel(hud, "Gate Arrow", FromMiddle(kClockShift + 115, 0.145f, 200, 48), "", 36);
+  gates->arrow = AddLabel(hud, "Gate Arrow", FromMiddle(kClockShift + 95, 0.15f, 160, 48), "", 36);
   gates->arrow->align = TextLabel::Align::Left;
   gates->arrow->color = kYellow;
   gates->arrow->gameObject().SetActive(false);

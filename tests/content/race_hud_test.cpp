@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/layout.h"
+#include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/checkpoints.h"
 #include "race/game_manager.h"
@@ -209,4 +210,38 @@ TEST_F(RaceHudTest, ClockRunningOutSaysSoOnTheLossPanel) {
   ASSERT_TRUE(gm->levelFail);
   EXPECT_TRUE(reason->gameObject().activeInHierarchy());
   EXPECT_EQ(reason->text, "Time ran out");
+}
+
+// The new read-outs keep clear of the thumbs' controls, the boost gauge and the other top-row labels on
+// every window shape.
+TEST_F(RaceHudTest, ReadoutsClearTheControlsFrom4x3To21x9) {
+  LoadRace(RaceType::ChampionLeague);
+  auto overlap = [](const ScreenRect& a, const ScreenRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  const char* readouts[] = {"Canvas/GamePlay UI/Speed", "Canvas/GamePlay UI/Gates", "Canvas/GamePlay UI/Gate Arrow"};
+  std::vector<SceneObject*> others;
+  for (const char* path : {"Canvas/GamePlay UI/Position", "Canvas/GamePlay UI/Timer", "Canvas/GamePlay UI/Extra Time",
+                           "Canvas/GamePlay UI/Nos Bar", "Canvas/GamePlay UI/Boost Button",
+                           "Canvas/GamePlay UI/Settings Button", "Canvas/GamePlay UI/Pause Button",
+                           "Canvas/GamePlay UI/Standings", "Canvas/MiniMap"})
+    others.push_back(engine->FindPath(path));
+  engine->FindPath("Canvas/GamePlay UI/Touch Controls")->Walk([&](SceneObject& o) {
+    if (o.GetComponent<TouchPad>() || o.GetComponent<TouchSteeringWheel>()) others.push_back(&o);
+    return true;
+  });
+  for (Vec2 screen : {Vec2(1280, 720), Vec2(800, 600), Vec2(1680, 720), Vec2(1024, 768)}) {
+    for (const char* path : readouts) {
+      SceneObject* r = engine->FindPath(path);
+      ASSERT_NE(r, nullptr) << path;
+      const ScreenRect a = UiLayout::RectOf(*r, screen);
+      EXPECT_GE(a.x, 0.0f) << path;
+      EXPECT_LE(a.x + a.w, screen.x) << path;
+      for (SceneObject* o : others) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_FALSE(overlap(a, UiLayout::RectOf(*o, screen)))
+            << path << " overlaps " << o->Path() << " at " << screen.x << "x" << screen.y;
+      }
+    }
+  }
 }
