@@ -112,7 +112,7 @@ void BuildRaceHud(GamePlayBuild& b) {
   gates->count = AddLabel(hud, "Gates", FromMiddle(kClockShift - 105, 0.15f, 220, 48), "GATES 0 / 0", 34);
   gates->count->align = TextLabel::Align::Right;
   gates->count->gameObject().SetActive(false);
-  gates->arrow = AddLabel(hud, "Gate Arrow", FromMiddle(kClockShift + 95, 0.15f, 160, 48), "", 36);
+  gates->arrow = AddLabel(hud, "Gate Arrow", FromMiddle(kClockShift + 100, 0.15f, 170, 48), "", 34);
   gates->arrow->align = TextLabel::Align::Left;
   gates->arrow->color = kYellow;
   gates->arrow->gameObject().SetActive(false);
