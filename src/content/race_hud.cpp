@@ -6,6 +6,7 @@
 #include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/game_manager.h"
+#include "race/race_readouts.h"
 
 namespace zv {
 
@@ -103,8 +104,19 @@ void BuildRaceHud(GamePlayBuild& b) {
   gm->gamePlay_UI = hud;
   gm->_position = AddLabel(hud, "Position", Corner(0, 0, 24, 18, 420, 56), "POSITION: -", 36);  // filled in once the race starts
   gm->_position->align = TextLabel::Align::Left;
-  gm->timerText = AddLabel(hud, "Timer", UiRect::At(0.5f, 0.07f, 320, 64), "00:00", 46);
-  TextLabel* extra = AddLabel(hud, "Extra Time", UiRect::At(0.5f, 0.15f, 260, 52), "+5 SEC", 36);
+  // The clock and the gate row sit a little right of the middle, clear of POSITION at 4:3.
+  constexpr float kClockShift = 70;
+  gm->timerText = AddLabel(hud, "Timer", FromMiddle(kClockShift, 0.07f, 320, 64), "00:00", 46);
+  // The checkpoint races' row under the clock: the gates taken, and the way to the next one.
+  auto* gates = hud->AddComponent<GateReadout>();
+  gates->count = AddLabel(hud, "Gates", FromMiddle(kClockShift - 105, 0.15f, 220, 48), "GATES 0 / 0", 34);
+  gates->count->align = TextLabel::Align::Right;
+  gates->count->gameObject().SetActive(false);
+  gates->arrow = AddLabel(hud, "Gate Arrow", FromMiddle(kClockShift + 100, 0.15f, 170, 48), "", 34);
+  gates->arrow->align = TextLabel::Align::Left;
+  gates->arrow->color = kYellow;
+  gates->arrow->gameObject().SetActive(false);
+  TextLabel* extra = AddLabel(hud, "Extra Time", FromMiddle(kClockShift, 0.225f, 260, 52), "+5 SEC", 36);
   extra->color = kYellow;
   extra->gameObject().SetActive(false);
   gm->extraTimeText = extra;
@@ -121,6 +133,14 @@ void BuildRaceHud(GamePlayBuild& b) {
   fill->color = kNosOrange;
   fill->fillAmount = 0.0f;
   gm->nosFillBar = fill;
+
+  // The speed, right-hand side above the boost gauge, clear of the pedals and the boost button.
+  auto* speed = hud->AddComponent<SpeedReadout>();
+  speed->label = AddLabel(hud, "Speed", Corner(1, 1, 30, 242, 220, 56), "0 km/h", 42);
+  speed->label->align = TextLabel::Align::Right;
+
+  // The player's own line of the standings panel stands out.
+  hud->AddComponent<StandingsHighlight>();
 
   AddTouchControls(hud);
 
@@ -160,6 +180,7 @@ void BuildRaceHud(GamePlayBuild& b) {
   SceneObject* fail = AddPanel(canvas, "Level Fail UI", false);
   gm->levelFail_UI = fail;
   AddTitle(fail, "LEVEL FAILED");
+  gm->_failReason = AddLabel(fail, "Reason", UiRect::At(0.5f, 0.27f, 800, 56), "", 38);
   AddButton(fail, "Restart Button", UiRect::At(0.5f, 0.5f, 360, 86), "RESTART")->AddListener([gm] { gm->RestartGame(); });
   AddButton(fail, "Home Button", UiRect::At(0.5f, 0.65f, 360, 86), "HOME")->AddListener([gm] { gm->Home(); });
 

@@ -321,15 +321,8 @@ class DesktopRun {
   void PaintFrame() {
     const glm::ivec2 fb(static_cast<int>(fb_.x), static_cast<int>(fb_.y));
     renderer_.DrawWorld(engine_, fb);
-    ui_.Paint(engine_, fb_, &events_, [&](const ScreenRect& rect) {
-      Vec3 centre{0.0f};
-      float radius = 120.0f;
-      if (auto* map = engine_.FindObjectOfType<MiniMap>()) {
-        radius = map->radius;
-        if (SceneObject* t = map->target.get()) centre = t->position();
-        else if (Camera* c = desktop::FindViewCamera(engine_)) centre = c->gameObject().position();
-      }
-      renderer_.DrawTopDown(engine_, centre, radius, rect, fb);
+    ui_.Paint(engine_, fb_, &events_, [&](const desktop::MapProjection& map) {
+      renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb);
     });
     renderer_.EndFrame();
     desktop::CheckGlErrors("frame");

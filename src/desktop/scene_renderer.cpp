@@ -357,7 +357,8 @@ void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   const glm::mat4 viewProj = TopDownViewProjection(centre, radius, static_cast<float>(w) / static_cast<float>(h));
-  DrawMeshes(engine, Pass{viewProj, centre + Vec3(0, 500, 0), 0.0f, 0.35f, true});
+  // The ground planes come too: grass and sand in their colours, the road layered over them.
+  DrawMeshes(engine, Pass{viewProj, centre + Vec3(0, 500, 0), 0.0f, 0.35f, false});
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, fb.x, fb.y);
 }

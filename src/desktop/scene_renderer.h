@@ -48,7 +48,7 @@ class SceneRenderer {
   float renderScale() const { return renderScale_; }
 
   // A map seen from straight above, centred on `centre`, `radius` metres to the nearer edges, into a
-  // rectangle of the window (pixels, y down). Ground planes are left out so that the roads show.
+  // rectangle of the window (pixels, y down): the ground in its colours, the roads layered over it.
   void DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 framebuffer);
 
   // Frees the meshes of components that were not drawn since the previous call.

@@ -6,6 +6,11 @@
 #include <cmath>
 
 #include "desktop/model/text_layout.h"
+#include "desktop/scene_renderer.h"
+#include "platform/render/mesh.h"
+#include "race/game_manager.h"
+#include "race/minimap.h"
+#include "race/race_readouts.h"
 #include "platform/input/input.h"
 
 namespace zv::desktop {
@@ -116,6 +121,40 @@ const Button* ButtonAbove(const SceneObject* o, int levels) {
 bool Disabled(const Button* b) { return b && !b->interactable; }
 
 constexpr Color kButtonColor{0.10f, 0.42f, 0.86f, 1.0f};
+
+constexpr Color kMapGrass{0.31f, 0.54f, 0.23f, 1.0f};
+constexpr Color kPlayerIcon{1.0f, 0.85f, 0.1f, 1.0f};
+constexpr Color kGateIcon{0.1f, 0.9f, 1.0f, 1.0f};
+
+// What the corner map shows: around the MiniMap's target, else around the view camera.
+MapProjection MapViewOf(Engine& engine, const ScreenRect& rect) {
+  MapProjection view;
+  view.rect = SnapToPixels(rect);
+  if (auto* map = engine.FindObjectOfType<MiniMap>()) {
+    view.radius = map->radius;
+    if (SceneObject* t = map->target.get()) {
+      view.centre = t->position();
+      return view;
+    }
+  }
+  if (Camera* c = FindViewCamera(engine)) view.centre = c->gameObject().position();
+  return view;
+}
+
+// A car's body colour: its biggest opaque shape.
+Color BodyColour(SceneObject& car) {
+  Color best{0.85f, 0.85f, 0.88f, 1.0f};
+  float bulk = -1.0f;
+  car.Walk([&](SceneObject& o) {
+    for (MeshRenderer* m : o.GetComponents<MeshRenderer>()) {
+      if (!m->enabled() || m->color.a < 1.0f) continue;
+      const float v = m->size.x * m->size.y * m->size.z;
+      if (v > bulk) bulk = v, best = m->color;
+    }
+    return true;
+  });
+  return best;
+}
 
 }  // namespace
 
@@ -250,6 +289,54 @@ void UiPainter::SliderLook(const Slider& sl, const ScreenRect& r, float scale) {
   Rect(kr, Color{0.96f, 0.96f, 0.98f, 1.0f}, k);
 }
 
+void UiPainter::MapIcons(const MapProjection& view, float scale) {
+  Shape disc;
+  disc.ellipse = true;
+  auto dot = [&](Vec2 p, float d, Color c, float rim, float rimLight) {
+    disc.border = rim;
+    disc.borderLight = rimLight;
+    Rect(ScreenRect{p.x - d * 0.5f, p.y - d * 0.5f, d, d}, c, disc);
+  };
+  GameManager* gm = GameManager::instance;
+  if (!gm) {
+    dot(view.ToScreen(view.centre), 12.0f * scale, kPlayerIcon, 2.0f * scale, -0.6f);
+    return;
+  }
+  // The next gate: a ring, held at the rim in its direction while it is off the map.
+  if (SceneObject* gate = NextGate(*gm)) {
+    const float d = 18.0f * scale;
+    Vec2 p = view.ToScreen(gate->position());
+    if (!view.Inside(p, d * 0.5f)) p = view.ClampToRim(p, d * 0.5f);
+    dot(p, d, Color{1, 1, 1, 0.95f}, 0, 0);
+    dot(p, d - 5.0f * scale, kGateIcon, 0, 0);
+    dot(p, d - 11.0f * scale, Color{1, 1, 1, 0.95f}, 0, 0);
+  }
+  // Opponents in their colours with a light rim, then the player's car on top.
+  SceneObject* player = gm->playerCar_inScene.get();
+  for (const auto& ref : gm->allCarsInScene) {
+    SceneObject* car = ref.get();
+    if (!car || car == player || !car->activeInHierarchy()) continue;
+    const float d = 11.0f * scale;
+    const Vec2 p = view.ToScreen(car->position());
+    if (!view.Inside(p, d * 0.5f)) continue;
+    Shadow(ScreenRect{p.x - d * 0.5f, p.y - d * 0.5f, d, d}, d * 0.5f, 3.0f * scale, 0.45f);
+    dot(p, d, BodyColour(*car), 2.0f * scale, 0.75f);
+  }
+  if (player) {
+    const float d = 16.0f * scale;
+    const Vec2 p = view.ToScreen(player->position());
+    Shadow(ScreenRect{p.x - d * 0.5f, p.y - d * 0.5f, d, d}, d * 0.5f, 4.0f * scale, 0.5f);
+    dot(p, d, kPlayerIcon, 2.0f * scale, -0.65f);
+    // Its nose: a dark dot towards where the car points (north up, +x right).
+    const Vec3 f = player->forward();
+    const float len = std::sqrt(f.x * f.x + f.z * f.z);
+    if (len > 1e-3f) {
+      const Vec2 n = p + Vec2(f.x / len, -f.z / len) * (d * 0.28f);
+      dot(n, d * 0.36f, Color{0.15f, 0.1f, 0.0f, 1.0f}, 0, 0);
+    }
+  }
+}
+
 void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* events, const MapPainter& map) {
   screen_ = screenSize;
   const float scale = UiLayout::Scale(screenSize);
@@ -273,20 +360,16 @@ void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* even
           s.border = 3.0f * scale;
           s.borderLight = 0.3f;
           Shadow(r, s.radius, 8.0f * scale, 0.4f);
-          Rect(r, Color{0.10f, 0.14f, 0.12f, c.a}, s);
+          // Grass under everything: whatever the ground does not cover still reads as the field.
+          Rect(r, Color{kMapGrass.r, kMapGrass.g, kMapGrass.b, c.a}, s);
+          const float inset = 4.0f * scale;
+          const MapProjection view =
+              MapViewOf(engine, ScreenRect{r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset});
           if (map) {
             Flush();
-            const float inset = 4.0f * scale;
-            map(ScreenRect{r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset});
+            map(view);
           }
-          // The followed car sits in the middle.
-          Shape dot;
-          dot.ellipse = true;
-          dot.border = 2.0f * scale;
-          dot.borderLight = -0.6f;
-          const float d = 12.0f * scale;
-          Rect(ScreenRect{r.x + r.w * 0.5f - d * 0.5f, r.y + r.h * 0.5f - d * 0.5f, d, d}, Color{1, 0.85f, 0.1f, 1},
-               dot);
+          MapIcons(view, scale);
           break;
         }
         if (look.find("round") != std::string::npos || look.find("circle") != std::string::npos) {

@@ -4,7 +4,9 @@
 //   Image      a filled rectangle in its colour; `fillAmount` keeps the left part of it. Its sprite
 //              name picks a look: "" (flat), "panel" (rounded, with a rim and a soft shadow),
 //              "button" (rounded, shaded top to bottom), "round"/"circle" (an ellipse filling the
-//              rectangle), "minimap" (the track seen from above around the MiniMap's target); any
+//              rectangle), "minimap" (the track seen from above around the MiniMap's target, with a
+//              disc per car in its body colour, the player's larger, yellow and nosed the way it points,
+//              and a ring on the next gate, held at the map's rim while the gate is off it); any
 //              other name paints flat. An Image on a Button that is not interactable greys out.
 //   TextLabel  its text in its colour, `fontSize` reference pixels scaled with the window height,
 //              aligned left/centre/right and centred vertically, wrapped at word gaps to the rectangle's
@@ -23,6 +25,7 @@
 
 #include "desktop/gl.h"
 #include "desktop/model/font_atlas.h"
+#include "desktop/model/map_projection.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/layout.h"
@@ -31,8 +34,8 @@ namespace zv::desktop {
 
 class UiPainter {
  public:
-  // Draws a top-down map into a window rectangle (pixels, y down).
-  using MapPainter = std::function<void(const ScreenRect& rect)>;
+  // Draws the ground from above as `view` places it (its rectangle: window pixels, y down).
+  using MapPainter = std::function<void(const MapProjection& view)>;
 
   UiPainter() = default;
   ~UiPainter();
@@ -74,6 +77,7 @@ class UiPainter {
   void Label(const TextLabel& label, const ScreenRect& r, float scale, float dim);
   void DefaultButton(const Button& b, const ScreenRect& r, float scale, int state);
   void SliderLook(const Slider& s, const ScreenRect& r, float scale);
+  void MapIcons(const MapProjection& view, float scale);
 
   std::unique_ptr<FontAtlas> atlas_;
   Program program_;

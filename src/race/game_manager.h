@@ -2,6 +2,7 @@
 // race (lifetime: per race, gone with the scene).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/race_type.h"
@@ -67,6 +68,8 @@ class GameManager : public Component {
   Ref<TextLabel> _timeTaken, _score, _position;
   Ref<Button> reward_2X_Btn, claim_Btn;
   Ref<TextLabel> winPosText;
+  Ref<TextLabel> _failReason;  // the loss panel's line under its title
+  std::string lossReason = "Time ran out";  // shown there by the loss; the clock is what loses a race
   Ref<SceneObject> lockimage;
   Ref<Camera> vektaCamera;  // the driving camera, enabled 5.8 s after scene start
   Ref<SceneObject> _3dText;  // template of the start label

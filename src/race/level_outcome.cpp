@@ -87,6 +87,7 @@ void GameManager::LevelFail() {
   SetAnalyticsLevelFailed();
   PlayCue(Effects::LevelFail);
   levelFail = true;
+  if (TextLabel* why = _failReason.get()) why->text = lossReason;
   SetShown(gamePlay_UI, false);
   SetShown(levelFail_UI, true);
 
