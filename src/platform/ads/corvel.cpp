@@ -233,29 +233,31 @@ std::shared_ptr<InterstitialAd> InterstitialAd::Create(std::string adUnitId) {
   return a;
 }
 
-void InterstitialAd::LoadAd(const AdRequest&) {
-  Runtime* rt = Lock(rt_);
-  if (!rt || (phase_ != Phase::Idle && phase_ != Phase::Failed)) return;
-  phase_ = Phase::Loading;
-  auto self = shared_from_this();
+template <class Ad>
+void LoadFullScreenAd(const std::shared_ptr<Ad>& self, const char* what) {
+  Runtime* rt = Lock(self->rt_);
+  if (!rt || (self->phase_ != Ad::Phase::Idle && self->phase_ != Ad::Phase::Failed)) return;
+  self->phase_ = Ad::Phase::Loading;
   Keep(*rt, self);
   StartLoad(
-      *rt, unit_, [self] { return self->phase_ == Phase::Loading; },
-      [self](bool ok, const std::string& error) {
+      *rt, self->unit_, [self] { return self->phase_ == Ad::Phase::Loading; },
+      [self, what](bool ok, const std::string& error) {
         Runtime* r = Lock(self->rt_);
         if (!r) return;
         Release(*r, self.get());
         if (ok) {
-          self->phase_ = Phase::Loaded;
+          self->phase_ = Ad::Phase::Loaded;
           r->Post([self] { self->OnAdLoaded.Emit(); });
         } else {
-          self->phase_ = Phase::Failed;
-          log::Info("corvel: interstitial ", self->unit_.empty() ? std::string("(no unit)") : self->unit_,
+          self->phase_ = Ad::Phase::Failed;
+          log::Info("corvel: ", what, " ", self->unit_.empty() ? std::string("(no unit)") : self->unit_,
                     " failed to load: ", error);
           r->Post([self, err = AdError{error}] { self->OnAdFailedToLoad.Emit(err); });
         }
       });
 }
+
+void InterstitialAd::LoadAd(const AdRequest&) { LoadFullScreenAd(shared_from_this(), "interstitial"); }
 
 void InterstitialAd::Show() {
   Runtime* rt = Lock(rt_);
@@ -298,29 +300,7 @@ std::shared_ptr<RewardedAd> RewardedAd::Create(std::string adUnitId) {
   return a;
 }
 
-void RewardedAd::LoadAd(const AdRequest&) {
-  Runtime* rt = Lock(rt_);
-  if (!rt || (phase_ != Phase::Idle && phase_ != Phase::Failed)) return;
-  phase_ = Phase::Loading;
-  auto self = shared_from_this();
-  Keep(*rt, self);
-  StartLoad(
-      *rt, unit_, [self] { return self->phase_ == Phase::Loading; },
-      [self](bool ok, const std::string& error) {
-        Runtime* r = Lock(self->rt_);
-        if (!r) return;
-        Release(*r, self.get());
-        if (ok) {
-          self->phase_ = Phase::Loaded;
-          r->Post([self] { self->OnAdLoaded.Emit(); });
-        } else {
-          self->phase_ = Phase::Failed;
-          log::Info("corvel: rewarded video ", self->unit_.empty() ? std::string("(no unit)") : self->unit_,
-                    " failed to load: ", error);
-          r->Post([self, err = AdError{error}] { self->OnAdFailedToLoad.Emit(err); });
-        }
-      });
-}
+void RewardedAd::LoadAd(const AdRequest&) { LoadFullScreenAd(shared_from_this(), "rewarded video"); }
 
 void RewardedAd::Show() {
   Runtime* rt = Lock(rt_);

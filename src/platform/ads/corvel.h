@@ -110,6 +110,10 @@ class BannerView : public std::enable_shared_from_this<BannerView> {
   std::weak_ptr<ads::detail::Runtime> rt_;
 };
 
+// Loads an interstitial or a rewarded video: the same steps for both (corvel.cpp).
+template <class Ad>
+void LoadFullScreenAd(const std::shared_ptr<Ad>& self, const char* what);
+
 class InterstitialAd : public std::enable_shared_from_this<InterstitialAd> {
  public:
   static std::shared_ptr<InterstitialAd> Create(std::string adUnitId);
@@ -131,6 +135,8 @@ class InterstitialAd : public std::enable_shared_from_this<InterstitialAd> {
 
  private:
   explicit InterstitialAd(std::string unit);
+  template <class Ad>
+  friend void LoadFullScreenAd(const std::shared_ptr<Ad>& self, const char* what);
   enum class Phase { Idle, Loading, Loaded, Failed, Showing, Used, Destroyed };
   std::string unit_;
   Phase phase_ = Phase::Idle;
@@ -160,6 +166,8 @@ class RewardedAd : public std::enable_shared_from_this<RewardedAd> {
 
  private:
   explicit RewardedAd(std::string unit);
+  template <class Ad>
+  friend void LoadFullScreenAd(const std::shared_ptr<Ad>& self, const char* what);
   enum class Phase { Idle, Loading, Loaded, Failed, Showing, Used };
   std::string unit_;
   Phase phase_ = Phase::Idle;
