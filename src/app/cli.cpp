@@ -26,6 +26,13 @@ const char* UsageText() {
 
 usage:
   zorvanta [--data-dir DIR]                  play in a window
+  zorvanta --screenshot FILE [--after SECONDS] [--size WxH] [--data-dir DIR]
+                                             write a PNG of the window after SECONDS of game time
+                                             (default 4), then quit
+  zorvanta --bench-frames N [--size WxH] [--json] [--data-dir DIR]
+                                             time N frames of an autopiloted five-car race in the
+                                             window: median and 99th-percentile frame, our own code's
+                                             share, peak memory
   zorvanta race --type TYPE --level N --car K [--seed S] [--json] [--data-dir DIR]
                                              one headless race, the player's car on autopilot;
                                              TYPE is race, time, checkpoint or championship,
@@ -70,7 +77,8 @@ std::optional<long long> ParseInt(const std::string& s) {
 
 bool IsFlag(const std::string& a) { return a == "--json" || a == "--help" || a == "-h" || a == "--version"; }
 bool TakesValue(const std::string& a) {
-  return a == "--data-dir" || a == "--type" || a == "--level" || a == "--car" || a == "--seed" || a == "--script";
+  return a == "--data-dir" || a == "--type" || a == "--level" || a == "--car" || a == "--seed" || a == "--script" ||
+         a == "--screenshot" || a == "--after" || a == "--size" || a == "--bench-frames";
 }
 
 // Returns an error message, or empty when the arguments parse.
@@ -272,8 +280,42 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   log::Open(dataDir);
   const std::string cmd = a.positional.empty() ? "" : a.positional[0];
   if (cmd.empty()) {
-    if (auto e = CheckOptions(a, {"--data-dir"}, {}); !e.empty()) return Usage(err, e);
-    return RunPlayCommand(dataDir, out, err);
+    if (auto e = CheckOptions(a, {"--data-dir", "--screenshot", "--after", "--size", "--bench-frames"}, {"--json"});
+        !e.empty())
+      return Usage(err, e);
+    PlayOptions play;
+    auto get = [&](const char* k) -> const std::string* {
+      auto it = a.options.find(k);
+      return it == a.options.end() ? nullptr : &it->second;
+    };
+    if (const std::string* f = get("--screenshot")) {
+      if (f->empty()) return Usage(err, "--screenshot needs a file name");
+      play.screenshot = *f;
+    }
+    if (const std::string* s = get("--after")) {
+      if (!play.screenshot) return Usage(err, "--after goes with --screenshot");
+      char* end = nullptr;
+      const double v = std::strtod(s->c_str(), &end);
+      if (s->empty() || *end != '\0' || !(v >= 0 && v <= 3600)) return Usage(err, "--after '" + *s + "' is not a number of seconds");
+      play.after = v;
+    }
+    if (const std::string* s = get("--size")) {
+      const auto x = s->find('x');
+      const auto w = x == std::string::npos ? std::nullopt : ParseInt(s->substr(0, x));
+      const auto h = x == std::string::npos ? std::nullopt : ParseInt(s->substr(x + 1));
+      if (!w || !h || *w < 64 || *h < 64 || *w > 16384 || *h > 16384)
+        return Usage(err, "--size '" + *s + "' is not a size such as 1280x720");
+      play.size = std::make_pair(static_cast<int>(*w), static_cast<int>(*h));
+    }
+    if (const std::string* n = get("--bench-frames")) {
+      const auto v = ParseInt(*n);
+      if (!v || *v < 1 || *v > 1000000) return Usage(err, "--bench-frames '" + *n + "' is not a number of frames");
+      if (play.screenshot) return Usage(err, "--bench-frames and --screenshot do not go together");
+      play.benchFrames = static_cast<int>(*v);
+    }
+    play.json = Has(a, "--json");
+    if (play.json && play.benchFrames == 0) return Usage(err, "--json goes with --bench-frames here");
+    return RunPlayCommand(dataDir, play, out, err);
   }
   if (cmd == "prefs") return PrefsCommand(a, dataDir, out, err);
   if (cmd == "race") return RaceCommand(a, dataDir, out, err);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <utility>
 
 namespace zv {
 
@@ -28,10 +29,20 @@ struct AutoplayRequest {
 // `zorvanta autoplay`: the game from its boot scene, headless, driven by a script (autoplay_script.h) or
 // the default play. 0 done, 1 a step failed, 2 the script could not be read or has wrong lines.
 int RunAutoplayCommand(const AutoplayRequest& r, std::ostream& out, std::ostream& err);
-int RunPlayCommand(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);
+// How the window runs: played by a person (all defaults), or a scripted picture or frame-time run.
+struct PlayOptions {
+  std::optional<std::filesystem::path> screenshot;  // write this PNG of the window, then quit
+  double after = 4.0;                               // seconds of game time before the picture
+  std::optional<std::pair<int, int>> size;          // the window's size at start
+  int benchFrames = 0;  // > 0: time this many frames of an autopiloted race, print the figures, quit
+  bool json = false;    // the frame-time figures as one JSON object
+};
+
+int RunPlayCommand(const std::filesystem::path& dataDir, const PlayOptions& options, std::ostream& out,
+                   std::ostream& err);
 
 // Set by the binary when it has a desktop layer; the play command calls it.
-using PlayFn = int (*)(const std::filesystem::path& dataDir);
+using PlayFn = int (*)(const std::filesystem::path& dataDir, const PlayOptions& options);
 void SetPlayFunction(PlayFn fn);
 
 }  // namespace zv

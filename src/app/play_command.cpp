@@ -11,7 +11,8 @@ PlayFn g_play = nullptr;
 
 void SetPlayFunction(PlayFn fn) { g_play = fn; }
 
-int RunPlayCommand(const std::filesystem::path& dataDir, std::ostream& /*out*/, std::ostream& err) {
+int RunPlayCommand(const std::filesystem::path& dataDir, const PlayOptions& options, std::ostream& /*out*/,
+                   std::ostream& err) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool hasDisplay = (display && *display) || (wayland && *wayland);
@@ -24,7 +25,7 @@ int RunPlayCommand(const std::filesystem::path& dataDir, std::ostream& /*out*/, 
            "  (zorvanta --help lists them all)\n";
     return 2;
   }
-  return g_play(dataDir);
+  return g_play(dataDir, options);
 }
 
 }  // namespace zv

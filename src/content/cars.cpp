@@ -13,6 +13,7 @@
 #include "platform/log/log.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/vehicle.h"
+#include "presentation/car_wheels.h"
 #include "race/finish_line.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
@@ -74,6 +75,18 @@ class EntryReader {
       Fail(Field(key), "must be a colour \"#rrggbb\", not \"" + s + "\"");
     return value;
   }
+  // An optional text that must be one of `allowed`; `fallback` when absent.
+  template <std::size_t N>
+  std::string OneOf(const char* key, const std::array<const char*, N>& allowed, std::string fallback) const {
+    if (!entry_.contains(key)) return fallback;
+    const std::string s = Text(key);
+    std::string list;
+    for (const char* a : allowed) {
+      if (s == a) return s;
+      list += std::string(list.empty() ? "" : ", ") + "\"" + a + "\"";
+    }
+    Fail(Field(key), "must be one of " + list + ", not \"" + s + "\"");
+  }
   void NoOthers() const {
     for (auto it = entry_.begin(); it != entry_.end(); ++it)
       if (!seen_.count(it.key())) Fail(Field(it.key().c_str()), "unknown field");
@@ -102,6 +115,7 @@ CarDef ReadCommon(const EntryReader& r) {
   c.skill = r.Number("skill", 0.5f, 1.0f);
   c.aggression = r.Number("aggression", 0.0f, 1.0f);
   c.colour = r.Colour("colour");
+  c.body = r.OneOf("body", kCarBodyStyles, c.body);
   return c;
 }
 
@@ -117,32 +131,128 @@ Color ToColor(std::uint32_t rgb, float scale = 1.0f) { return Color::FromRgb(rgb
 
 }  // namespace
 
-// The body the painters draw, on the identity child; the cabin sits on top of it.
+namespace {
+
+// One body style, in the look's frame (metres; +z forward; y from the identity, whose wheels' centres
+// are at y = -0.25). Profiles are side views (z, y) with each point's half-width in x.
+struct BodyStyle {
+  const char* name;
+  std::vector<Vec3> body, glass;  // Vec3(half-width, y, z)
+  float roofFront, roofBack, roofY, roofHalfWidth;  // the roof panel over the glass (none when front <= back)
+  enum class Wing { None, Lip, High } wing;
+  float front, back;  // the bumpers' z
+  float lightY;       // height of the head- and taillights
+};
+
+const std::vector<BodyStyle>& BodyStyles() {
+  using W = BodyStyle::Wing;
+  static const std::vector<BodyStyle> styles = {
+      {"wedge",
+       {{0.95f, -0.32f, -2.15f}, {0.95f, -0.32f, 2.2f}, {0.9f, -0.1f, 2.3f}, {0.9f, 0.12f, 1.7f},
+        {0.92f, 0.3f, 0.5f}, {0.92f, 0.36f, -2.0f}, {0.95f, 0.16f, -2.18f}},
+       {{0.84f, 0.26f, 0.9f}, {0.62f, 0.72f, -0.1f}, {0.62f, 0.72f, -0.8f}, {0.84f, 0.3f, -1.8f}},
+       -0.1f, -0.8f, 0.74f, 0.6f, W::High, 2.25f, -2.15f, 0.0f},
+      {"coupe",
+       {{0.95f, -0.32f, -2.15f}, {0.95f, -0.32f, 2.2f}, {0.9f, 0.0f, 2.25f}, {0.9f, 0.25f, 1.7f},
+        {0.92f, 0.36f, -1.9f}, {0.95f, 0.2f, -2.15f}},
+       {{0.86f, 0.3f, 1.05f}, {0.66f, 0.84f, 0.0f}, {0.66f, 0.84f, -0.9f}, {0.86f, 0.34f, -1.75f}},
+       0.0f, -0.9f, 0.86f, 0.64f, W::Lip, 2.2f, -2.15f, 0.05f},
+      {"muscle",
+       {{0.96f, -0.32f, -2.25f}, {0.96f, -0.32f, 2.3f}, {0.94f, 0.14f, 2.35f}, {0.92f, 0.38f, 2.1f},
+        {0.93f, 0.4f, -2.0f}, {0.96f, 0.3f, -2.25f}},
+       {{0.84f, 0.38f, 0.35f}, {0.72f, 0.9f, -0.3f}, {0.72f, 0.9f, -1.1f}, {0.84f, 0.4f, -1.85f}},
+       -0.3f, -1.1f, 0.92f, 0.7f, W::Lip, 2.3f, -2.25f, 0.12f},
+      {"hatch",
+       {{0.93f, -0.32f, -1.95f}, {0.93f, -0.32f, 2.05f}, {0.9f, 0.05f, 2.1f}, {0.9f, 0.34f, 1.5f},
+        {0.9f, 0.4f, -1.85f}, {0.93f, 0.1f, -1.95f}},
+       {{0.86f, 0.36f, 1.2f}, {0.72f, 0.98f, 0.35f}, {0.74f, 1.0f, -1.62f}, {0.86f, 0.42f, -1.86f}},
+       0.35f, -1.62f, 1.01f, 0.72f, W::None, 2.05f, -1.95f, 0.1f},
+      {"van",
+       {{0.94f, -0.32f, -2.2f}, {0.94f, -0.32f, 2.2f}, {0.94f, 0.1f, 2.25f}, {0.92f, 0.45f, 1.8f},
+        {0.9f, 1.36f, 0.9f}, {0.9f, 1.36f, -2.15f}, {0.94f, 0.1f, -2.2f}},
+       {{0.95f, 0.47f, 1.85f}, {0.94f, 1.26f, 1.06f}, {0.96f, 1.26f, 0.2f}, {0.96f, 0.5f, 0.2f}},
+       0.0f, 0.0f, 0.0f, 0.0f, W::None, 2.2f, -2.2f, 0.12f},
+  };
+  return styles;
+}
+
+const BodyStyle& StyleNamed(const std::string& name) {
+  for (const BodyStyle& s : BodyStyles())
+    if (name == s.name) return s;
+  return BodyStyles()[1];  // the coupe
+}
+
+Color Darker(std::uint32_t rgb, float scale) { return Color::FromRgb(rgb, 1.0f, scale); }
+
+MeshRenderer* AddProfile(SceneObject& parent, const char* name, std::vector<Vec3> profile, Color colour) {
+  MeshRenderer* m = AddMesh(parent, name, MeshRenderer::Shape::Prism, Vec3(0), Vec3(1), colour);
+  m->path = std::move(profile);
+  return m;
+}
+
+}  // namespace
+
 void AddCarLook(SceneObject& identity, const CarDef& c) {
-  auto* body = identity.AddComponent<MeshRenderer>();
-  body->size = Vec3(1.9f, 0.8f, 4.4f);
-  body->color = ToColor(c.colour);
+  const BodyStyle& style = StyleNamed(c.body);
+  const Color paint = ToColor(c.colour);
+  const Color trim = Color::FromRgb(0x22252A);
   identity.localPosition = Vec3(0, 0.55f, 0);
-  SceneObject* cabin = identity.CreateChild("Cabin");
-  cabin->localPosition = Vec3(0, 0.65f, -0.3f);
-  auto* glass = cabin->AddComponent<MeshRenderer>();
-  glass->size = Vec3(1.6f, 0.55f, 2.0f);
-  glass->color = ToColor(c.colour, 0.45f);
-  // Wheels (upright cylinders laid on their side), lights front and back.
+  AddProfile(identity, "Body", style.body, paint);
+  // Glass: the paint's own hue, dark, with a blue cast so that even a black car's windows read.
+  const Color body = ToColor(c.colour, 0.22f);
+  AddProfile(identity, "Glass", style.glass, Color{body.r * 0.6f + 0.05f, body.g * 0.6f + 0.07f, body.b * 0.6f + 0.12f, 1});
+  if (style.roofFront > style.roofBack)
+    AddMesh(identity, "Roof", MeshRenderer::Shape::Box,
+            Vec3(0, style.roofY, 0.5f * (style.roofFront + style.roofBack)),
+            Vec3(2.0f * style.roofHalfWidth, 0.05f, style.roofFront - style.roofBack), paint);
+  AddMesh(identity, "Front Bumper", MeshRenderer::Shape::Box, Vec3(0, -0.24f, style.front), Vec3(1.94f, 0.2f, 0.16f),
+          trim);
+  AddMesh(identity, "Rear Bumper", MeshRenderer::Shape::Box, Vec3(0, -0.24f, style.back), Vec3(1.94f, 0.2f, 0.16f),
+          trim);
+  const float tail = style.body[style.body.size() - 2].y;  // the rear deck's height
+  switch (style.wing) {
+    case BodyStyle::Wing::High:
+      AddMesh(identity, "Wing", MeshRenderer::Shape::Box, Vec3(0, tail + 0.32f, style.back + 0.25f),
+              Vec3(1.8f, 0.06f, 0.38f), Darker(c.colour, 0.7f));
+      for (float x : {-0.6f, 0.6f})
+        AddMesh(identity, "Wing Stand", MeshRenderer::Shape::Box, Vec3(x, tail + 0.15f, style.back + 0.3f),
+                Vec3(0.08f, 0.3f, 0.16f), trim);
+      break;
+    case BodyStyle::Wing::Lip:
+      AddMesh(identity, "Wing", MeshRenderer::Shape::Box, Vec3(0, tail + 0.05f, style.back + 0.18f),
+              Vec3(1.7f, 0.08f, 0.26f), Darker(c.colour, 0.8f));
+      break;
+    case BodyStyle::Wing::None:
+      break;
+  }
+
+  // Wheels: a pivot that steers, a tyre that rolls, a hub bar across the tyre that shows it rolling.
+  auto* wheels = identity.AddComponent<CarWheels>();
+  wheels->radius = 0.36f;
   const char* wheelNames[] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
   for (int i = 0; i < 4; ++i) {
-    const float x = (i % 2 == 0) ? -0.92f : 0.92f;
+    const float x = (i % 2 == 0) ? -0.9f : 0.9f;
     const float z = (i < 2) ? 1.4f : -1.35f;
-    MeshRenderer* w = AddMesh(identity, wheelNames[i], MeshRenderer::Shape::Cylinder, Vec3(x, -0.25f, z),
-                           Vec3(0.72f, 0.34f, 0.72f), Color::FromRgb(0x1C1C1C));
-    w->gameObject().localRotation = EulerDeg(0, 0, 90);
+    SceneObject* pivot = identity.CreateChild(wheelNames[i]);
+    pivot->localPosition = Vec3(x, -0.25f, z);
+    MeshRenderer* tyre = AddMesh(*pivot, "Tyre", MeshRenderer::Shape::Cylinder, Vec3(0), Vec3(0.72f, 0.3f, 0.72f),
+                                 Color::FromRgb(0x1A1A1A));
+    tyre->gameObject().localRotation = EulerDeg(0, 0, 90);
+    AddMesh(tyre->gameObject(), "Hub", MeshRenderer::Shape::Box, Vec3(0), Vec3(0.46f, 0.33f, 0.1f),
+            Color::FromRgb(0xB0B6BE));
+    wheels->pivots[static_cast<std::size_t>(i)] = pivot;
+    wheels->tyres[static_cast<std::size_t>(i)] = &tyre->gameObject();
   }
-  for (float x : {-0.6f, 0.6f}) {
-    AddMesh(identity, "Headlight", MeshRenderer::Shape::Box, Vec3(x, 0.05f, 2.2f), Vec3(0.45f, 0.18f, 0.05f),
-         Color::FromRgb(0xFFF8E1));
-    AddMesh(identity, "Taillight", MeshRenderer::Shape::Box, Vec3(x, 0.1f, -2.2f), Vec3(0.45f, 0.16f, 0.05f),
-         Color::FromRgb(0xD50000));
+  for (float x : {-0.62f, 0.62f}) {
+    AddMesh(identity, "Headlight", MeshRenderer::Shape::Box, Vec3(x, style.lightY, style.front - 0.02f),
+            Vec3(0.4f, 0.14f, 0.06f), Color::FromRgb(0xFFF8E1));
+    AddMesh(identity, "Taillight", MeshRenderer::Shape::Box, Vec3(x, style.lightY + 0.04f, style.back + 0.02f),
+            Vec3(0.42f, 0.14f, 0.06f), Color::FromRgb(0xD50000));
   }
+  // The sun's soft shadow: a dark see-through ellipse just above the road, under the whole car.
+  MeshRenderer* shadow = AddMesh(identity, "Shadow", MeshRenderer::Shape::Cylinder, Vec3(0, -0.43f, -0.05f),
+                                 Vec3(2.5f, 0.02f, 2.5f), Color{0.0f, 0.0f, 0.0f, 0.5f});
+  shadow->gameObject().localScale = Vec3(1.0f, 1.0f, (style.front - style.back + 0.5f) / 2.5f);
 }
 
 namespace {
@@ -188,10 +298,12 @@ SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::str
   if (!ai) {
     SceneObject* fx = root->CreateChild("Speed Particle");
     fx->SetActive(false);
-    fx->localPosition = Vec3(0, 0.5f, -2.8f);
-    auto* streak = fx->AddComponent<MeshRenderer>();
-    streak->size = Vec3(1.7f, 0.08f, 1.6f);
-    streak->color = Color{0.55f, 0.85f, 1.0f, 0.6f};
+    fx->localPosition = Vec3(0, 0, -2.6f);
+    // Wind streaks trailing off the car's corners: thin, faint lines, never a slab over the road.
+    const Vec3 streaks[] = {{-1.05f, 0.35f, -0.6f}, {1.05f, 0.35f, -0.6f}, {-0.75f, 1.15f, -1.2f},
+                            {0.75f, 1.15f, -1.2f},  {-1.2f, 0.8f, -2.0f},  {1.2f, 0.8f, -2.0f}};
+    for (const Vec3& at : streaks)
+      AddMesh(*fx, "Streak", MeshRenderer::Shape::Box, at, Vec3(0.035f, 0.035f, 2.4f), Color{1.0f, 1.0f, 1.0f, 0.3f});
     ps->speedParticle = fx;
   }
 

@@ -8,6 +8,7 @@
 //   brake                        brake torque, N·m
 //   skill, aggression            the AI driver (on player cars: the autopilot), skill 0.5..1, aggression 0..1
 //   colour                       "#rrggbb", the body colour painters use
+//   body                         optional: the body's shape, one of kCarBodyStyles ("coupe" when absent)
 // AI cars also have `name`, the car's identity (the first child of its template): the finish line looks
 // the five up as "Lamborghini", "Maclaren", "Mustang", "Nissan", "Nissan turbo", in that order. Player
 // cars also have `price` (cash, whole number >= 0; the first car is free) and the garage's rating bars
@@ -32,12 +33,17 @@ class SceneObject;
 inline constexpr std::array<const char*, 5> kAiCarIdentities = {"Lamborghini", "Maclaren", "Mustang", "Nissan",
                                                                 "Nissan turbo"};
 
+// The shapes a car's body comes in: a low wedge with a wing, a sporty coupe, a long-bonneted muscle car,
+// a short hatch with a tall cabin, and a van.
+inline constexpr std::array<const char*, 5> kCarBodyStyles = {"wedge", "coupe", "muscle", "hatch", "van"};
+
 struct CarDef {
   std::string name;  // AI: identity (first child); player cars: "Player"
   std::string carname, playername;
   float speed = 220, maxEngineTorque = 600, maxEngineTorqueAtRpm = 4500, brake = 3000;
   float skill = 1.0f, aggression = 0.5f;
   std::uint32_t colour = 0xcccccc;
+  std::string body = "coupe";  // one of kCarBodyStyles
   // Player cars only.
   int price = 0;
   float carspeed = 0, power = 0, handling = 0, nitro = 0;
@@ -59,8 +65,11 @@ CarCatalog LoadCarCatalog(const std::filesystem::path& file);
 // The shipped catalogue: <data dir>/cars.json ($ZV_DATA/cars.json when ZV_DATA is set).
 std::filesystem::path CarCatalogPath();
 
-// The car's body as the painters draw it (body, cabin, wheels, lights) on `identity`, raised so that
-// its wheels stand on the object's parent's ground.
+// The car's body as the painters draw it on `identity`, raised so that its wheels stand on the object's
+// parent's ground: the body of c.body's style in c.colour ("Body"), darker glass ("Glass"), a roof,
+// bumpers, a wing where the style has one, lights, four wheels "Wheel FL", "Wheel FR", "Wheel RL",
+// "Wheel RR" (each a pivot with a rolling "Tyre"), turned by a CarWheels on `identity`, and a soft
+// "Shadow" on the ground under it all. An unknown style draws as a coupe.
 void AddCarLook(SceneObject& identity, const CarDef& c);
 
 // Builds the templates from a catalogue and sets b.gm.car_AI and b.gm.playerCars.

@@ -17,12 +17,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/commands.h"
 #include "platform/engine/engine.h"
 
 namespace zv {
 
 // Opens the game in a window and runs it until the window closes; the process's exit code.
-int RunDesktop(const std::filesystem::path& dataDir);
+int RunDesktop(const std::filesystem::path& dataDir, const PlayOptions& options = {});
 
 // The same game one frame at a time, for a loop that is not ours: the browser calls Step from its
 // animation frames. RunDesktop is Open, Step until false, Close.
@@ -30,7 +31,8 @@ class DesktopGame {
  public:
   // Reads the variables above, opens the window and the game and loads the first scene. nullptr when
   // that fails (the reason on stderr, `exitCode` set).
-  static std::unique_ptr<DesktopGame> Open(const std::filesystem::path& dataDir, int& exitCode);
+  static std::unique_ptr<DesktopGame> Open(const std::filesystem::path& dataDir, int& exitCode,
+                                           const PlayOptions& options = {});
   ~DesktopGame();
   DesktopGame(const DesktopGame&) = delete;
   DesktopGame& operator=(const DesktopGame&) = delete;

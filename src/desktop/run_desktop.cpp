@@ -3,6 +3,7 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <charconv>
@@ -20,6 +21,7 @@
 #include "desktop/gamepad.h"
 #include "desktop/gl.h"
 #include "desktop/model/autoclick.h"
+#include "desktop/model/frame_stats.h"
 #include "desktop/scripted_run.h"
 #include "desktop/sdl_input.h"
 #include "desktop/model/font_atlas.h"
@@ -34,6 +36,8 @@
 #include "platform/prefs/data_dir_lock.h"
 #include "platform/ui/event_system.h"
 #include "platform/vehicle/vehicle.h"
+#include "core/game_constants.h"
+#include "race/game_manager.h"
 #include "race/minimap.h"
 
 namespace zv {
@@ -146,9 +150,16 @@ class DesktopRun {
 
   // The loop in steps, so that the browser's animation frames can drive it as well as our own loop:
   // Begin, Step until it returns false, Finish.
+  // A frame-time run: `frames` frames of the race from its start, timed, then the figures on stdout.
+  void SetBench(int frames, bool json, glm::ivec2 size) {
+    benchFrames_ = frames;
+    benchJson_ = json;
+    benchSize_ = std::to_string(size.x) + "x" + std::to_string(size.y);
+  }
+
   void Begin(std::optional<ScreenshotPlan> shot) {
     if (shot) shot_.emplace(std::move(*shot), w_.window);
-    autopilot_ = Env("ZV_AUTOPILOT") != nullptr;
+    autopilot_ = Env("ZV_AUTOPILOT") != nullptr || benchFrames_ > 0;
     // In the window the player closes or skips an ad with its own buttons; a self-driving demo lets
     // them close themselves.
     ads::SetAutoResolve(autopilot_);
@@ -161,6 +172,10 @@ class DesktopRun {
     InstallDesktopShareBridge();
     pads_.Open();
     UpdateSizes();
+    // The window shows a dark neutral until the first scene paints, never the driver's leftovers.
+    glClearColor(0.06f, 0.065f, 0.08f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(w_.window);
     running_ = true;
     start_ = last_ = SDL_GetPerformanceCounter();
     freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -177,10 +192,13 @@ class DesktopRun {
     float dt = static_cast<float>(static_cast<double>(now - last_) / freq_);
     last_ = now;
     dt = std::clamp(dt, 0.0f, kMaxFrameSeconds);
-    if (shot_) dt = 1.0f / 60.0f;
+    if (shot_ || benchFrames_ > 0) dt = 1.0f / 60.0f;
     Input::State().screenSize = fb_;
     if (autopilot_) EngageAutopilot();
+    paintTicks_ = 0;
+    const Uint64 frameStart = SDL_GetPerformanceCounter();
     engine_.Frame(dt);
+    const Uint64 frameTicks = SDL_GetPerformanceCounter() - frameStart - paintTicks_;
     audio_.Sync();
     Input::EndFrame();
     ++frames_;
@@ -200,8 +218,32 @@ class DesktopRun {
       return false;
     }
     SDL_GL_SwapWindow(w_.window);
+    if (benchFrames_ > 0) return BenchFrame(frameTicks);
     if (!vsync_ && !shot_) LimitRate(now, freq_);
     return true;
+  }
+
+  // After a swap in a frame-time run: times the frames from the race's start (swap to swap, and the
+  // game's own work before the draw calls); false once all are in and the figures are printed.
+  bool BenchFrame(Uint64 ownTicks) {
+    const Uint64 swapped = SDL_GetPerformanceCounter();
+    GameManager* gm = GameManager::instance;
+    if (!gm || !gm->isGameStarted) {
+      lastSwap_ = swapped;
+      return true;
+    }
+    if (lastSwap_ != 0)
+      benchStats_.Add(1000.0 * static_cast<double>(swapped - lastSwap_) / freq_,
+                      1000.0 * static_cast<double>(ownTicks) / freq_);
+    lastSwap_ = swapped;
+    if (benchStats_.count() < benchFrames_) return true;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::cout << desktop::FormatSummary(benchStats_.Summary(peakMb), benchSize_, renderer_.renderScale(), benchJson_)
+              << std::endl;
+    running_ = false;
+    return false;
   }
 
   int Finish() {
@@ -271,6 +313,12 @@ class DesktopRun {
   }
 
   void Paint() {
+    const Uint64 paintStart = SDL_GetPerformanceCounter();
+    PaintFrame();
+    paintTicks_ += SDL_GetPerformanceCounter() - paintStart;
+  }
+
+  void PaintFrame() {
     const glm::ivec2 fb(static_cast<int>(fb_.x), static_cast<int>(fb_.y));
     renderer_.DrawWorld(engine_, fb);
     ui_.Paint(engine_, fb_, &events_, [&](const ScreenRect& rect) {
@@ -316,6 +364,11 @@ class DesktopRun {
   bool running_ = false, vsync_ = false;
   long frames_ = 0;
   Uint64 start_ = 0, last_ = 0;
+  Uint64 paintTicks_ = 0, lastSwap_ = 0;
+  int benchFrames_ = 0;
+  bool benchJson_ = false;
+  std::string benchSize_;
+  desktop::FrameStats benchStats_;
   double freq_ = 1.0;
   int code_ = 0;
 };
@@ -348,7 +401,8 @@ void DesktopGame::SetVsync(bool on) { parts_->run->SetVsync(on); }
 Engine& DesktopGame::engine() { return parts_->app->engine(); }
 Vec2 DesktopGame::pointScale() const { return parts_->run->pointScale(); }
 
-std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& dataDir, int& exitCode) {
+std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& dataDir, int& exitCode,
+                                               const PlayOptions& options) {
   exitCode = 1;
   // One window per data dir: a second one would write the same saves behind the first one's back.
   std::string lockWhy;
@@ -375,8 +429,20 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
         return nullptr;
       }
     }
-  } else if (Env("ZV_AUTOCLICK")) {
+  } else if (Env("ZV_AUTOCLICK") && !options.screenshot) {
     log::Warn("ZV_AUTOCLICK works together with ZV_SCREENSHOT; ignored");
+  }
+  if (options.screenshot) {
+    if (!shot) shot.emplace();
+    shot->file = options.screenshot->string();
+    shot->after = options.after;
+    if (const char* clicks = Env("ZV_AUTOCLICK"); clicks && shot->clicks.empty()) {
+      std::string error;
+      if (!desktop::ParseAutoClick(clicks, shot->clicks, error)) {
+        std::cerr << "zorvanta: ZV_AUTOCLICK: " << error << "\n";
+        return nullptr;
+      }
+    }
   }
 
   glm::ivec2 size{kWidth, kHeight};
@@ -384,6 +450,8 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
     std::cerr << "zorvanta: ZV_WINDOW_SIZE='" << ws << "' is not a size such as 1280x720\n";
     return nullptr;
   }
+  if (options.size) size = {options.size->first, options.size->second};
+  const bool bench = options.benchFrames > 0;
 
   SDL_SetMainReady();
   // Touches arrive as fingers and the mouse as the mouse: no synthetic copies of either.
@@ -403,8 +471,8 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
               << "\n";
     return nullptr;
   }
-  const bool vsync = !shot && SDL_GL_SetSwapInterval(1) == 0;
-  if (shot) SDL_GL_SetSwapInterval(0);
+  const bool vsync = !shot && !bench && SDL_GL_SetSwapInterval(1) == 0;
+  if (shot || bench) SDL_GL_SetSwapInterval(0);
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);
   log::Info("desktop: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
@@ -429,15 +497,26 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
     exitCode = 1;
     return nullptr;
   }
-  engine.LoadSceneNow(check ? engine.BuildIndexOf(desktop::kRenderCheckScene) : 0);
+  if (bench) {
+    // A five-car race on level 0 with the player's car on autopilot, from its first frame.
+    GameConstants::raceType = RaceType::Race;
+    GameConstants::currentMode = 0;
+    GameConstants::currentLevel = 0;
+    GameConstants::currentCar = 0;
+    GameConstants::TotalAi_Cars = 4;
+    p.run->SetBench(options.benchFrames, options.json, size);
+    engine.LoadSceneNow(engine.BuildIndexOf("GamePlay"));
+  } else {
+    engine.LoadSceneNow(check ? engine.BuildIndexOf(desktop::kRenderCheckScene) : 0);
+  }
   p.run->Begin(std::move(shot));
   exitCode = 0;
   return game;
 }
 
-int RunDesktop(const std::filesystem::path& dataDir) {
+int RunDesktop(const std::filesystem::path& dataDir, const PlayOptions& options) {
   int code = 0;
-  std::unique_ptr<DesktopGame> game = DesktopGame::Open(dataDir, code);
+  std::unique_ptr<DesktopGame> game = DesktopGame::Open(dataDir, code, options);
   if (!game) return code;
   while (game->Step()) {
   }

@@ -2,7 +2,9 @@
 #include "desktop/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include "desktop/model/mesh_builder.h"
 #include "desktop/model/view_math.h"
@@ -88,6 +90,21 @@ void main() {
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// The six planes of a view's frustum (inside: dot(plane.xyz, p) + plane.w >= 0), normalised.
+std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& m) {
+  const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]),
+      r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  std::array<glm::vec4, 6> p{r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  for (glm::vec4& q : p) q /= std::max(glm::length(glm::vec3(q)), 1e-6f);
+  return p;
+}
+
+bool SphereInView(const std::array<glm::vec4, 6>& planes, const glm::vec3& c, float r) {
+  for (const glm::vec4& q : planes)
+    if (glm::dot(glm::vec3(q), c) + q.w < -r) return false;
+  return true;
+}
+
 }  // namespace
 
 Camera* FindViewCamera(Engine& engine) {
@@ -132,6 +149,14 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
   g.used = true;
   g.count = static_cast<GLsizei>(data.indices.size());
   if (g.count == 0) return &g;
+  // A bounding sphere in the mesh's own frame, for skipping what the view cannot see.
+  glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (const MeshVertex& v : data.vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  g.centre = (lo + hi) * 0.5f;
+  g.radius = glm::length(hi - lo) * 0.5f;
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
   glGenBuffers(1, &g.ibo);
@@ -154,12 +179,18 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
 
 void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
   draws_.clear();
+  const std::array<glm::vec4, 6> planes = FrustumPlanes(pass.viewProj);
   for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
     if (!m->enabled() || m->color.a <= 0.0f) continue;
     if (pass.skipPlanes && m->shape == MeshRenderer::Shape::Plane) continue;
     GpuMesh* g = MeshFor(*m);
     if (!g || g->count == 0) continue;
     const glm::mat4 model = WorldMatrix(m->gameObject());
+    // Outside the view: not drawn (a software renderer pays for every triangle it sets up).
+    const glm::vec3 centre = glm::vec3(model * glm::vec4(g->centre, 1.0f));
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+    if (!SphereInView(planes, centre, g->radius * scale)) continue;
     draws_.push_back({m, g, model, glm::length(glm::vec3(model[3]) - pass.eye)});
   }
   // Opaque first, lower layers first (the depth offset below keeps higher layers on top); then the
@@ -276,10 +307,13 @@ bool SceneRenderer::DrawWorld(Engine& engine, glm::ivec2 fb) {
 bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   glViewport(0, 0, fb.x, fb.y);
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(sky_.horizon.x, sky_.horizon.y, sky_.horizon.z, 1.0f);
+  Camera* cam = FindViewCamera(engine);
+  // Before a scene has a camera (the first frames, a loading screen) the window is a dark neutral,
+  // not a flash of sky.
+  if (cam) glClearColor(sky_.horizon.x, sky_.horizon.y, sky_.horizon.z, 1.0f);
+  else glClearColor(0.06f, 0.065f, 0.08f, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  Camera* cam = FindViewCamera(engine);
   if (!cam || fb.x <= 0 || fb.y <= 0) return false;
 
   const SceneObject& o = cam->gameObject();

@@ -62,6 +62,8 @@ class SceneRenderer {
   struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    glm::vec3 centre{0.0f};  // bounding sphere, mesh frame
+    float radius = 0;
     std::uint64_t hash = 0;
     bool used = false;
   };

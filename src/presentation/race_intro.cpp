@@ -1,8 +1,12 @@
 #include "presentation/race_intro.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "audio/sound_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
+#include "platform/vehicle/physics.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/game_manager.h"
 
@@ -74,6 +78,17 @@ Routine _3DText::Sequence() {
   Show(text3, false);
 }
 
+void _3DText::Update() {
+  GameManager* gm = GameManager::instance;
+  bool covered = false;
+  if (gm)
+    for (const Ref<SceneObject>* p : {&gm->pause_UI, &gm->settings_UI, &gm->levelComplete_UI, &gm->levelFail_UI})
+      if (const SceneObject* panel = p->get(); panel && panel->activeInHierarchy()) covered = true;
+  for (const Ref<SceneObject>* t : {&text1, &text2, &text3})
+    if (SceneObject* o = t->get())
+      if (auto* label = o->GetComponent<TextLabel>(); label && label->enabled() == covered) label->SetEnabled(!covered);
+}
+
 // ---------------------------------------------------------------- DisableScript
 
 void DisableScript::OnEnable() {
@@ -94,6 +109,45 @@ void DisableScript::Check() {
 
 // ---------------------------------------------------------------- IntroRig
 
+std::vector<WallSegment> ActiveWallSegments(Engine& engine) {
+  std::vector<WallSegment> out;
+  for (ChainCollider* c : engine.FindObjectsOfType<ChainCollider>()) {
+    if (!c->enabled() || c->points.size() < 2) continue;
+    const SceneObject& o = c->gameObject();
+    auto world = [&o](Vec2 p) {
+      const Vec3 w = o.TransformPoint(Vec3(p.x, 0.0f, p.y));
+      return Vec2(w.x, w.z);
+    };
+    const std::size_t n = c->points.size();
+    for (std::size_t i = 0; i + 1 < n + (c->loop ? 1 : 0); ++i)
+      out.push_back({world(c->points[i]), world(c->points[(i + 1) % n])});
+  }
+  return out;
+}
+
+Vec3 ClearOfWalls(Vec3 target, Vec3 eye, const std::vector<WallSegment>& walls, float margin) {
+  const Vec2 from(target.x, target.z);
+  Vec2 d(eye.x - target.x, eye.z - target.z);
+  const float length = std::sqrt(d.x * d.x + d.y * d.y);
+  if (length < 1e-4f) return eye;
+  d /= length;
+  // The sight line, reaching `margin` past the eye: a wall just behind the eye counts as in the way.
+  const float reach = length + margin;
+  float hit = reach;
+  for (const WallSegment& w : walls) {
+    const Vec2 e = w.b - w.a;
+    const float denom = d.x * e.y - d.y * e.x;
+    if (std::abs(denom) < 1e-9f) continue;  // parallel
+    const Vec2 q = w.a - from;
+    const float t = (q.x * e.y - q.y * e.x) / denom;  // along the sight line
+    const float u = (q.x * d.y - q.y * d.x) / denom;  // along the wall
+    if (t >= 0.0f && t < hit && u >= 0.0f && u <= 1.0f) hit = t;
+  }
+  if (hit >= reach) return eye;
+  const float keep = std::clamp(hit - margin, 0.0f, length) / length;
+  return target + (eye - target) * keep;
+}
+
 void IntroRig::LateUpdate() {
   if (placed) return;
   GameManager* gm = GameManager::instance;
@@ -101,6 +155,24 @@ void IntroRig::LateUpdate() {
   if (!car) return;
   gameObject().SetPositionAndRotation(car->position(), car->rotation());
   placed = true;
+  const std::vector<WallSegment> walls = ActiveWallSegments(Engine::Current());
+  const Vec3 aim = car->position() + Vec3(0, kAimHeight, 0);
+  for (std::size_t i = 0; i < gameObject().childCount(); ++i) {
+    SceneObject* shot = gameObject().GetChild(i);
+    if (!shot->GetComponent<VirtualCamera>()) continue;
+    const Vec3 eye = shot->position();
+    Vec3 clear = ClearOfWalls(aim, eye, walls, kWallMargin);
+    if (clear == eye) continue;
+    // Pulled in far: the same shot from the car's other side may have the room this one lacks.
+    Vec3 local = shot->localPosition;
+    local.x = -local.x;
+    const Vec3 mirrored = ClearOfWalls(aim, gameObject().TransformPoint(local), walls, kWallMargin);
+    if (glm::length(mirrored - aim) > glm::length(clear - aim)) clear = mirrored;
+    // Hemmed in on both sides: look down on the car from above and behind, along the road.
+    if (glm::length(clear - aim) < 2.5f) clear = aim + Vec3(0, 4.0f, 0) - car->forward() * 3.0f;
+    log::Info("Intro: ", shot->name, " pulled in ", glm::length(eye - clear), " m, clear of a barrier");
+    shot->SetPositionAndRotation(clear, LookRotation(aim - clear));
+  }
 }
 
 }  // namespace zv

@@ -7,6 +7,9 @@
 // Lifetime: per race (gone with the scene).
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "platform/camera/camera.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
@@ -34,6 +37,8 @@ class TimeLineScript : public Component {
 };
 
 // A timed three-step label: waits, shows text1, then text2, then text3 for 5.6 s. Runs once, from start.
+// While the race controller has a panel open (pause, settings, win, loss) the words are not drawn, so
+// "GO!" never shows through a panel; they come back where the sequence is once the panel closes.
 class _3DText : public Component {
   ZV_COMPONENT(_3DText)
  public:
@@ -43,6 +48,7 @@ class _3DText : public Component {
   static constexpr float kLastStepSeconds = 5.6f;
 
   void Start() override;
+  void Update() override;
 
  private:
   Routine Sequence();
@@ -64,12 +70,26 @@ class DisableScript : public Component {
   void Check();
 };
 
+// A wall as seen from above: a segment in world x,z.
+struct WallSegment {
+  Vec2 a, b;
+};
+// The segments of every active barrier (ChainCollider) in the loaded scenes, in world x,z.
+std::vector<WallSegment> ActiveWallSegments(Engine& engine);
+// `eye` moved towards `target` just far enough that, seen from above, no wall lies between them and
+// the eye keeps `margin` metres in front of the first wall it would meet; `eye` itself when clear.
+Vec3 ClearOfWalls(Vec3 target, Vec3 eye, const std::vector<WallSegment>& walls, float margin);
+
 // Puts the intro's camera rig (its own object, with the virtual cameras as children) on the player's
-// grid slot as soon as the player's car exists, so the authored shots frame the car on any track.
+// grid slot as soon as the player's car exists, so the authored shots frame the car on any track. A shot
+// that would stand behind a barrier (a grid slot beside the wall) is pulled in towards the car until
+// the barrier is no longer in the way.
 class IntroRig : public Component {
   ZV_COMPONENT(IntroRig)
  public:
   bool placed = false;
+  // The point the shots look at, above the car's origin, and the room they keep from a wall.
+  static constexpr float kAimHeight = 0.8f, kWallMargin = 1.2f;
   void LateUpdate() override;
 };
 

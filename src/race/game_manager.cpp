@@ -1,6 +1,6 @@
 // The race controller's spine: preparing the race, the heads-up display each frame, and the handlers
 // of the race screen's controls. The clock, the outcome and the analytics events live in their own
-// files (race_clock.cpp, level_outcome.cpp, services/analytics_events.cpp).
+// files (race_clock.cpp, level_outcome.cpp, race_analytics.cpp).
 #include "race/game_manager.h"
 
 #include <algorithm>

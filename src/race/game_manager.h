@@ -109,7 +109,7 @@ class GameManager : public Component {
   void Reward_2X();
   void DoubleReward();
 
-  // --- analytics (analytics_events.cpp) ---
+  // --- analytics (race_analytics.cpp) ---
   void SetAnalyticsLevelStart();
   void SetAnalyticsLevelComplete();
   void SetAnalyticsLevelFailed();

@@ -77,6 +77,13 @@ TEST_F(CliTest, WrongArgumentsAreNamedWithExitTwo) {
       {{"autoplay", "--seed", "4294967296"}, "--seed '4294967296'"},
       {{"autoplay", "--script", ""}, "--script"},
       {{"autoplay", "play.txt"}, "play.txt"},
+      {{"--after", "3"}, "--after goes with --screenshot"},
+      {{"--screenshot", "a.png", "--after", "soon"}, "--after 'soon'"},
+      {{"--size", "10x10"}, "--size '10x10'"},
+      {{"--size", "wide"}, "--size 'wide'"},
+      {{"--bench-frames", "0"}, "--bench-frames '0'"},
+      {{"--bench-frames", "5", "--screenshot", "a.png"}, "do not go together"},
+      {{"--json"}, "--json goes with --bench-frames"},
   };
   for (auto& c : cases) {
     auto args = c.args;

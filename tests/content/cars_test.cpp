@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,13 +14,16 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "content/gameplay_parts.h"
 #include "platform/engine/engine.h"
+#include "platform/render/mesh.h"
 #include "platform/vehicle/vehicle.h"
+#include "presentation/car_wheels.h"
 #include "race/finish_line.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
@@ -155,6 +161,10 @@ TEST_F(CarsTest, BadDataIsRefusedNamingFileAndField) {
       {"type missing", [](json& d) { d.erase("type"); }, "type: must be \"cars\""},
       {"an entry that is a list", [](json& d) { d["player"][1] = json::array({1, 2}); }, "player[1]"},
       {"a list that is an object", [](json& d) { d["ai"] = json::object(); }, "ai: must be a list"},
+      {"unknown body style", [](json& d) { d["ai"][0]["body"] = "boat"; }, "ai[0].body: must be one of"},
+      {"body style as a number", [](json& d) { d["player"][2]["body"] = 3; }, "player[2].body"},
+      {"empty body style", [](json& d) { d["player"][0]["body"] = ""; }, "player[0].body"},
+      {"body style in capitals", [](json& d) { d["ai"][4]["body"] = "Van"; }, "ai[4].body"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,6 +179,135 @@ TEST_F(CarsTest, BadDataIsRefusedNamingFileAndField) {
       EXPECT_NE(msg.find(c.mentions), std::string::npos) << msg;
     }
   }
+}
+
+TEST_F(CarsTest, TheBodyStyleIsOptionalAndEveryStyleIsKnown) {
+  json doc = Shipped();
+  doc["ai"][0].erase("body");
+  for (std::size_t i = 0; i < kCarBodyStyles.size() && i < doc["player"].size(); ++i)
+    doc["player"][i]["body"] = kCarBodyStyles[i];
+  const CarCatalog cars = ParseCarCatalog(doc, "data/cars.json");
+  EXPECT_EQ(cars.ai[0].body, "coupe") << "a car without a style is a coupe";
+  for (std::size_t i = 0; i < kCarBodyStyles.size(); ++i) EXPECT_EQ(cars.player[i].body, kCarBodyStyles[i]);
+}
+
+namespace {
+
+const MeshRenderer* MeshOf(const SceneObject* o) { return o ? o->GetComponent<MeshRenderer>() : nullptr; }
+
+// The lowest and highest points of a look's prisms, in the look's frame.
+std::pair<float, float> ProfileHeights(const SceneObject& look) {
+  float lo = 1e9f, hi = -1e9f;
+  for (std::size_t i = 0; i < look.childCount(); ++i)
+    if (const MeshRenderer* m = MeshOf(look.GetChild(i)); m && m->shape == MeshRenderer::Shape::Prism)
+      for (const Vec3& p : m->path) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+  return {lo, hi};
+}
+
+}  // namespace
+
+TEST_F(CarsTest, EveryCarLooksLikeACarWithWheelsAndAShadow) {
+  std::vector<SceneObject*> looks;
+  for (auto& t : gm->car_AI) looks.push_back(t->GetChild(0));
+  for (auto& t : gm->playerCars) looks.push_back(t->GetChild(0));
+  std::set<std::vector<float>> aiShapes;
+  for (SceneObject* look : looks) {
+    SCOPED_TRACE(look->parent()->name);
+    const MeshRenderer* body = MeshOf(look->FindChild("Body"));
+    const MeshRenderer* glass = MeshOf(look->FindChild("Glass"));
+    ASSERT_TRUE(body && glass);
+    EXPECT_EQ(body->shape, MeshRenderer::Shape::Prism);
+    EXPECT_GE(body->path.size(), 5u) << "a nose and a tail, not a box";
+    const float paint = body->color.r + body->color.g + body->color.b;
+    const float tint = glass->color.r + glass->color.g + glass->color.b;
+    EXPECT_LT(tint, std::max(paint, 0.5f)) << "the glass is darker than the paint";
+    // Four wheels: a pivot each, with a rolling tyre that has a hub to show it.
+    auto* wheels = look->GetComponent<CarWheels>();
+    ASSERT_TRUE(wheels);
+    const char* names[] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
+    for (int i = 0; i < 4; ++i) {
+      SceneObject* pivot = look->FindChild(names[i]);
+      ASSERT_TRUE(pivot) << names[i];
+      EXPECT_EQ(wheels->pivots[static_cast<std::size_t>(i)].get(), pivot);
+      SceneObject* tyre = wheels->tyres[static_cast<std::size_t>(i)].get();
+      ASSERT_TRUE(tyre);
+      EXPECT_EQ(tyre->parent(), pivot);
+      ASSERT_TRUE(MeshOf(tyre));
+      EXPECT_EQ(MeshOf(tyre)->shape, MeshRenderer::Shape::Cylinder);
+      EXPECT_TRUE(MeshOf(tyre->FindChild("Hub")));
+      // The tyre stands on the ground the car stands on (the look is raised over its parent).
+      const float bottom = look->localPosition.y + pivot->localPosition.y - 0.5f * MeshOf(tyre)->size.x;
+      EXPECT_NEAR(bottom, 0.0f, 0.1f) << names[i];
+    }
+    // The shadow: a flat, dark, see-through disc just above the ground, stretched under the whole car.
+    SceneObject* shadowObj = look->FindChild("Shadow");
+    const MeshRenderer* shadow = MeshOf(shadowObj);
+    ASSERT_TRUE(shadow);
+    EXPECT_LT(shadow->color.a, 1.0f);
+    EXPECT_GT(shadow->color.a, 0.0f);
+    EXPECT_LT(shadow->color.r + shadow->color.g + shadow->color.b, 0.3f);
+    EXPECT_LT(shadow->size.y, 0.05f);
+    const float above = look->localPosition.y + shadowObj->localPosition.y;
+    EXPECT_GT(above, 0.0f);
+    EXPECT_LT(above, 0.2f);
+    EXPECT_GT(shadow->size.z * shadowObj->localScale.z, 3.5f) << "as long as the car";
+    const auto [lo, hi] = ProfileHeights(*look);
+    EXPECT_GT(look->localPosition.y + lo, above) << "the body is above its shadow";
+    EXPECT_GT(hi - lo, 0.9f);
+    if (look->parent()->tag == "AICar") {
+      std::vector<float> key;
+      for (const Vec3& p : body->path) key.insert(key.end(), {p.x, p.y, p.z});
+      aiShapes.insert(key);
+    }
+  }
+  EXPECT_EQ(aiShapes.size(), gm->car_AI.size()) << "each AI car has a body of its own";
+}
+
+TEST_F(CarsTest, FrontWheelsSteerAndAllWheelsRollWithTheCar) {
+  SceneObject* car = engine.Instantiate(*gm->car_AI[2].get(), Vec3(0), QuatIdentity());
+  SceneObject* look = car->GetChild(0);
+  auto* wheels = look->GetComponent<CarWheels>();
+  ASSERT_TRUE(wheels);
+  struct Case {
+    const char* what;
+    float speed, steer;
+    bool rolls;
+    float steerSign;
+  };
+  const Case cases[] = {
+      {"forward, turning right", 20.0f, 1.0f, true, 1.0f},
+      {"forward, turning left", 20.0f, -1.0f, true, -1.0f},
+      {"reversing, straight", -4.0f, 0.0f, true, 0.0f},
+      {"standing still, wheel turned", 0.0f, 0.6f, false, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<Quat, 4> tyreBefore;
+    for (int i = 0; i < 4; ++i) tyreBefore[static_cast<std::size_t>(i)] = wheels->tyres[static_cast<std::size_t>(i)]->localRotation;
+    const float rollBefore = wheels->rollDegrees();
+    for (int f = 0; f < 30; ++f) wheels->Advance(c.speed, c.steer, 1.0f / 60);
+    const float rolled = wheels->rollDegrees() - rollBefore;
+    EXPECT_EQ(std::abs(rolled) > 1.0f, c.rolls) << rolled;
+    for (int i = 0; i < 4; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const bool moved = std::abs(glm::dot(wheels->tyres[k]->localRotation, tyreBefore[k])) < 1.0f - 1e-6f;
+      EXPECT_EQ(moved, c.rolls) << "tyre " << i;
+      // Front wheels point where the car steers (+x is right); the rear ones stay straight.
+      const Vec3 heading = wheels->pivots[k]->localRotation * Vec3(0, 0, 1);
+      if (i >= 2 || c.steerSign == 0.0f) {
+        EXPECT_NEAR(heading.x, 0.0f, 0.02f) << "wheel " << i;
+      } else {
+        EXPECT_GT(heading.x * c.steerSign, 0.2f) << "wheel " << i;
+      }
+    }
+  }
+  // The controller drives it in play: a moving car's wheels roll.
+  auto* vc = car->GetComponent<VehicleController>();
+  vc->forwardSpeed = 15.0f;
+  vc->controls.steer = 0.0f;
+  const float before = wheels->rollDegrees();
+  for (int f = 0; f < 10; ++f) engine.Frame(1.0f / 60);
+  EXPECT_GT(std::abs(wheels->rollDegrees() - before), 1.0f);
 }
 
 TEST_F(CarsTest, UnreadableFilesNameThemselves) {

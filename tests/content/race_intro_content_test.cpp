@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle.h"
 #include "presentation/race_intro.h"
 #include "race/car_spawner.h"
@@ -111,6 +113,98 @@ TEST_F(RaceIntroContentTest, TheIntroAimsAtThePlayersCarAndHandsOverAtGo) {
   EXPECT_FALSE(engine->FindPath("Intro Camera")->activeSelf());
   ASSERT_TRUE(VehicleCamera::instance);
   EXPECT_EQ(VehicleCamera::instance->target.get(), player);
+}
+
+namespace {
+
+// Whether segments p-q and a-b cross, seen from above (x,z).
+bool Crosses(Vec2 p, Vec2 q, Vec2 a, Vec2 b) {
+  auto side = [](Vec2 o, Vec2 u, Vec2 v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
+  const float d1 = side(a, b, p), d2 = side(a, b, q), d3 = side(p, q, a), d4 = side(p, q, b);
+  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+float DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+  const Vec2 e = b - a;
+  const float len2 = glm::dot(e, e);
+  const float t = len2 > 0 ? std::clamp(glm::dot(p - a, e) / len2, 0.0f, 1.0f) : 0.0f;
+  return glm::length(p - (a + e * t));
+}
+
+struct RacedLevel {
+  RaceType type;
+  int level;
+  const char* name;
+};
+
+}  // namespace
+
+// Every track the game races: the intro's shots see the player's car with no barrier in between, and
+// none stands so close to a barrier that its view clips into it.
+TEST_F(RaceIntroContentTest, TheIntroShotsSeeTheCarPastNoBarrierOnEveryRacedLevel) {
+  const RacedLevel levels[] = {{RaceType::Race, 0, "level 0"}, {RaceType::Race, 1, "level 1"},
+                               {RaceType::Race, 2, "level 2"}, {RaceType::Race, 3, "level 3"},
+                               {RaceType::Race, 4, "level 4"}, {RaceType::Race, 5, "level 5"},
+                               {RaceType::ChampionLeague, 2, "level 19 (championship)"}};
+  for (const RacedLevel& l : levels) {
+    SCOPED_TRACE(l.name);
+    Load(l.type, l.level);
+    engine->Frame(1.0f / 60);
+    engine->Frame(1.0f / 60);
+    SceneObject* car = gm->playerCar_inScene.get();
+    ASSERT_TRUE(car);
+    SceneObject* rig = engine->FindPath("Intro/Grid Shots");
+    ASSERT_TRUE(rig);
+    ASSERT_TRUE(rig->GetComponent<IntroRig>()->placed);
+    const std::vector<WallSegment> walls = ActiveWallSegments(*engine);
+    ASSERT_FALSE(walls.empty()) << "every raced level has barriers";
+    const Vec2 aim(car->position().x, car->position().z);
+    int shots = 0;
+    for (std::size_t i = 0; i < rig->childCount(); ++i) {
+      SceneObject* shot = rig->GetChild(i);
+      if (!shot->GetComponent<VirtualCamera>()) continue;
+      ++shots;
+      const Vec2 eye(shot->position().x, shot->position().z);
+      EXPECT_GT(glm::length(shot->position() - car->position()), 2.0f) << shot->name << " is not inside the car";
+      for (const WallSegment& w : walls) {
+        EXPECT_FALSE(Crosses(aim, eye, w.a, w.b)) << shot->name << " sees the car through a barrier";
+        EXPECT_GT(DistanceToSegment(eye, w.a, w.b), 0.9f) << shot->name << " stands against a barrier";
+      }
+    }
+    EXPECT_EQ(shots, 3);
+    TearDown();
+  }
+}
+
+TEST_F(RaceIntroContentTest, GoIsNotDrawnOverAnOpenPanel) {
+  Load(RaceType::Race, 0);
+  engine->Frame(1.0f / 60);  // the spawner puts the start label at the player's slot
+  SceneObject* label = nullptr;
+  for (std::size_t i = 0; i < engine->activeScene()->rootCount(); ++i)
+    if (engine->activeScene()->GetRoot(i)->name == "3D Text") label = engine->activeScene()->GetRoot(i);
+  ASSERT_TRUE(label);
+  auto* seq = label->GetComponent<_3DText>();
+  ASSERT_TRUE(seq && seq->text3);
+  RunUntil(6.5);
+  auto* go = seq->text3->GetComponent<TextLabel>();
+  ASSERT_TRUE(go);
+  ASSERT_EQ(go->text, "GO!");
+  ASSERT_TRUE(go->isActiveAndEnabled()) << "GO! shows once the race is on";
+  struct Panel {
+    const char* name;
+    Ref<SceneObject>* panel;
+  };
+  const Panel panels[] = {{"pause", &gm->pause_UI}, {"settings", &gm->settings_UI}, {"loss", &gm->levelFail_UI}};
+  for (const Panel& p : panels) {
+    SCOPED_TRACE(p.name);
+    ASSERT_TRUE(p.panel->get());
+    p.panel->get()->SetActive(true);
+    engine->Frame(1.0f / 60);
+    EXPECT_FALSE(go->isActiveAndEnabled());
+    p.panel->get()->SetActive(false);
+    engine->Frame(1.0f / 60);
+    EXPECT_TRUE(go->isActiveAndEnabled()) << "back once the panel closes";
+  }
 }
 
 TEST_F(RaceIntroContentTest, WithoutGoTheRaceNeverStarts) {

@@ -275,3 +275,35 @@ TEST_F(DisableScriptTest, ReactivatedObjectChecksAfresh) {
   for (int f = 0; f < 10; ++f) engine.Frame(0.05f);
   EXPECT_FALSE(fx->activeSelf());
 }
+
+// ---------------------------------------------------------------- ClearOfWalls
+
+TEST(ClearOfWalls, PullsTheEyeInOnlyWhenAWallIsInTheWay) {
+  const Vec3 car{0, 0.8f, 0}, eye{10, 2, 0};  // the shot stands 10 m to the car's right
+  const float margin = 1.0f;
+  struct Case {
+    const char* what;
+    std::vector<WallSegment> walls;
+    float wantX;  // where the eye ends up along x
+  };
+  const std::vector<Case> cases = {
+      {"no walls", {}, 10.0f},
+      {"a wall between, across the view", {{{6, -5}, {6, 5}}}, 5.0f},
+      {"the nearer of two walls", {{{8, -5}, {8, 5}}, {{4, -5}, {4, 5}}}, 3.0f},
+      {"a wall just behind the eye", {{{10.5f, -5}, {10.5f, 5}}}, 9.5f},
+      {"a wall well behind the eye", {{{12, -5}, {12, 5}}}, 10.0f},
+      {"a wall beside the view, not across it", {{{2, 1}, {9, 1}}}, 10.0f},
+      {"a wall that stops short of the view", {{{6, 0.5f}, {6, 5}}}, 10.0f},
+      {"a wall on the car's other side", {{{-3, -5}, {-3, 5}}}, 10.0f},
+      {"a wall hard by the car", {{{0.5f, -5}, {0.5f, 5}}}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vec3 got = ClearOfWalls(car, eye, c.walls, margin);
+    EXPECT_NEAR(got.x, c.wantX, 1e-4f);
+    EXPECT_NEAR(got.z, 0.0f, 1e-4f);
+    // It moves along the line of sight, so it still looks at the car from the same bearing and slope.
+    const float share = c.wantX / 10.0f;
+    EXPECT_NEAR(got.y, car.y + (eye.y - car.y) * share, 1e-4f);
+  }
+}

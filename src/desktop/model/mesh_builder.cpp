@@ -175,6 +175,46 @@ MeshData Wall(std::vector<Vec3> pts, float height, float thickness, bool closed)
   return m;
 }
 
+// A side profile across x: a band of faces around the loop, and a fan closing each side. Every face
+// has its own flat normal, pointing away from the profile's middle (the low-poly look).
+MeshData Prism(const std::vector<Vec3>& pts) {
+  MeshData m;
+  std::vector<Vec3> p;
+  for (Vec3 q : pts)
+    if (p.empty() || glm::length(Vec2(q.y, q.z) - Vec2(p.back().y, p.back().z)) > 1e-4f) p.push_back(q);
+  if (p.size() >= 3 && glm::length(Vec2(p.front().y, p.front().z) - Vec2(p.back().y, p.back().z)) <= 1e-4f)
+    p.pop_back();
+  if (p.size() < 3) return m;
+  for (Vec3& q : p) q.x = std::abs(q.x);
+  Vec3 mid{0.0f};
+  for (Vec3 q : p) mid += Vec3(q.x, q.y, q.z);
+  mid /= static_cast<float>(p.size());
+  const Vec3 centre{0.0f, mid.y, mid.z};
+  auto tri = [&m](Vec3 a, Vec3 b, Vec3 c, Vec3 away) {
+    Vec3 n = glm::cross(b - a, c - a);
+    if (glm::length(n) < 1e-8f) return;
+    n = glm::normalize(n);
+    if (glm::dot(n, away) < 0) n = -n;
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (Vec3 q : {a, b, c}) m.vertices.push_back({q, n});
+    for (std::uint32_t i : {0u, 1u, 2u}) m.indices.push_back(base + i);
+  };
+  const std::size_t n = p.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3 a = p[i], b = p[(i + 1) % n];
+    const Vec3 al{-a.x, a.y, a.z}, ar{a.x, a.y, a.z}, bl{-b.x, b.y, b.z}, br{b.x, b.y, b.z};
+    const Vec3 away = Vec3(0, 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)) - centre;
+    // The band's quad as two triangles, either of which may vanish where a point has no width.
+    tri(al, ar, br, away);
+    tri(al, br, bl, away);
+    for (float side : {1.0f, -1.0f}) {
+      const Vec3 c{side * mid.x, centre.y, centre.z};
+      tri(c, Vec3(side * a.x, a.y, a.z), Vec3(side * b.x, b.y, b.z), Vec3(side, 0, 0));
+    }
+  }
+  return m;
+}
+
 struct Fnv {
   std::uint64_t h = 1469598103934665603ull;
   void Bytes(const void* data, std::size_t len) {
@@ -208,6 +248,8 @@ MeshData BuildMesh(const MeshRenderer& m) {
       return Plane(m.size.x, m.size.z);
     case S::Wall:
       return Wall(m.path, m.size.y, m.width, m.closed);
+    case S::Prism:
+      return Prism(m.path);
   }
   return {};
 }
@@ -219,7 +261,8 @@ std::uint64_t GeometryHash(const MeshRenderer& m) {
   f.Float(m.size.x);
   f.Float(m.size.y);
   f.Float(m.size.z);
-  if (m.shape == MeshRenderer::Shape::Ribbon || m.shape == MeshRenderer::Shape::Wall) {
+  if (m.shape == MeshRenderer::Shape::Ribbon || m.shape == MeshRenderer::Shape::Wall ||
+      m.shape == MeshRenderer::Shape::Prism) {
     f.Float(m.width);
     f.Bytes(&m.closed, sizeof m.closed);
     const std::size_t n = m.path.size();

@@ -21,8 +21,9 @@ struct MeshData {
   std::vector<std::uint32_t> indices;  // triangles
 };
 
-// The mesh of a MeshRenderer's shape (colour and layer are not part of it). A ribbon with fewer than
-// two distinct points, or a shape with a zero extent, gives an empty mesh.
+// The mesh of a MeshRenderer's shape (colour and layer are not part of it). A prism of fewer than three
+// profile points, a ribbon with fewer than two distinct points, or a shape with a zero extent, gives an
+// empty mesh.
 MeshData BuildMesh(const MeshRenderer& m);
 
 // A cheap hash of everything BuildMesh reads: equal hashes mean the cached mesh still fits.

@@ -21,6 +21,8 @@ class MeshRenderer : public Component {
     Ribbon,    // a flat strip of `width` along `path` (local points), e.g. a road; `closed` joins the ends
     Plane,     // a flat rectangle size.x by size.z at the object's height (ground)
     Wall,      // an upright wall size.y high and `width` thick along `path` (local points: its foot)
+    Prism,     // a side profile drawn across the object: `path` is a convex loop in the y-z plane, each
+               // point's x its half-width there (a car's body with its nose and sloped glass)
   };
   Shape shape = Shape::Box;
   Vec3 size{1.0f};

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,18 @@ MeshRenderer Make(Shape s, Vec3 size) {
   m.size = size;
   return m;
 }
+
+MeshRenderer Prism(std::vector<Vec3> profile) {
+  MeshRenderer m;
+  m.shape = Shape::Prism;
+  m.path = std::move(profile);
+  return m;
+}
+
+// A car-like side view: a wide lower edge, a narrower top (x is each point's half-width).
+const std::vector<Vec3> kCarProfile = {{0.95f, -0.3f, -2.1f}, {0.95f, -0.3f, 2.2f}, {0.9f, 0.1f, 2.3f},
+                                       {0.8f, 0.4f, 1.2f},    {0.6f, 0.9f, 0.0f},   {0.6f, 0.9f, -1.0f},
+                                       {0.9f, 0.4f, -2.0f}};
 
 MeshRenderer Ribbon(std::vector<Vec3> path, float width, bool closed) {
   MeshRenderer m;
@@ -142,6 +157,44 @@ TEST(MeshBuilder, RibbonKeepsItsWidthAlongStraightsAndRoundBends) {
   EXPECT_LT(ramp.vertices[0].normal.z, 0.0f);  // a climbing road tilts its face back, towards its foot
 }
 
+TEST(MeshBuilder, PrismDrawsItsProfileAcrossTheObjectClosedAndFacingOut) {
+  const MeshData m = BuildMesh(Prism(kCarProfile));
+  ExpectWellFormed(m, "prism");
+  const Bounds b = BoundsOf(m);
+  EXPECT_NEAR(b.lo.x, -0.95f, 1e-5f);
+  EXPECT_NEAR(b.hi.x, 0.95f, 1e-5f);
+  EXPECT_NEAR(b.lo.y, -0.3f, 1e-5f);
+  EXPECT_NEAR(b.hi.y, 0.9f, 1e-5f);
+  EXPECT_NEAR(b.lo.z, -2.1f, 1e-5f);
+  EXPECT_NEAR(b.hi.z, 2.3f, 1e-5f);
+  // Flat faces, each normal pointing away from the inside (the profile is convex, so its middle is inside).
+  Vec3 mid{0.0f};
+  for (const Vec3& p : kCarProfile) mid += Vec3(0, p.y, p.z);
+  mid /= static_cast<float>(kCarProfile.size());
+  for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+    const auto& a = m.vertices[m.indices[t]];
+    EXPECT_EQ(a.normal, m.vertices[m.indices[t + 1]].normal);
+    EXPECT_EQ(a.normal, m.vertices[m.indices[t + 2]].normal);
+    const Vec3 centroid = (a.position + m.vertices[m.indices[t + 1]].position + m.vertices[m.indices[t + 2]].position) / 3.0f;
+    EXPECT_GT(glm::dot(a.normal, centroid - mid), 0.0f) << "triangle " << t / 3;
+  }
+  // Closed: every edge is shared by exactly two triangles (matching positions, as faces keep their own
+  // vertices).
+  std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> edges;
+  auto key = [](Vec3 v) { return std::make_tuple(v.x, v.y, v.z); };
+  for (std::size_t t = 0; t < m.indices.size(); t += 3)
+    for (int e = 0; e < 3; ++e) {
+      auto p = key(m.vertices[m.indices[t + e]].position), q = key(m.vertices[m.indices[t + (e + 1) % 3]].position);
+      if (q < p) std::swap(p, q);
+      ++edges[{p, q}];
+    }
+  for (const auto& [edge, count] : edges) EXPECT_EQ(count, 2);
+  // The sign of x is ignored: the profile is mirrored across the car either way.
+  std::vector<Vec3> mirrored = kCarProfile;
+  for (Vec3& p : mirrored) p.x = -p.x;
+  EXPECT_EQ(BuildMesh(Prism(mirrored)).indices.size(), m.indices.size());
+}
+
 TEST(MeshBuilder, DegenerateShapesGiveEmptyMeshes) {
   const MeshRenderer cases[] = {
       Make(Shape::Box, {0, 1, 1}),
@@ -152,6 +205,9 @@ TEST(MeshBuilder, DegenerateShapesGiveEmptyMeshes) {
       Ribbon({{1, 0, 1}}, 3, false),
       Ribbon({{1, 0, 1}, {1, 0, 1}, {1, 0, 1}}, 3, true),
       Ribbon({{0, 0, 0}, {0, 0, 5}}, 0, false),
+      Prism({}),
+      Prism({{1, 0, 0}, {1, 1, 0}}),
+      Prism({{1, 0, 0}, {1, 1, 0}, {1, 0, 0}}),
   };
   int i = 0;
   for (const MeshRenderer& m : cases) {
@@ -181,6 +237,10 @@ TEST(MeshBuilder, GeometryHashFollowsGeometryOnly) {
   MeshRenderer box = base;
   box.shape = Shape::Box;
   for (const MeshRenderer* m : {&moved, &wider, &open, &shorter, &box}) EXPECT_NE(GeometryHash(*m), h);
+
+  MeshRenderer prism = Prism(kCarProfile), reshaped = prism;
+  reshaped.path[3].y += 0.05f;
+  EXPECT_NE(GeometryHash(prism), GeometryHash(reshaped)) << "a prism's profile is part of its mesh";
 
   MeshRenderer b1 = Make(Shape::Box, {1, 2, 3}), b2 = b1;
   EXPECT_EQ(GeometryHash(b1), GeometryHash(b2));
