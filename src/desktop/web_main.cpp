@@ -34,6 +34,7 @@
 #include "platform/paths.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/game_manager.h"
 
@@ -204,7 +205,8 @@ EMSCRIPTEN_KEEPALIVE void zv_web_hidden() {
 EMSCRIPTEN_KEEPALIVE int zv_web_running() { return Run().game ? 1 : 0; }
 
 // Debug hook for the browser tests: one JSON object {"scene", "time" (unscaled game seconds),
-// "buttons": [{"path", "text", "interactable", "x", "y", "w", "h"}], "panels": [path], and in a race
+// "buttons": [{"path", "text", "interactable", "x", "y", "w", "h"}] (the touch pedals among them),
+// "panels": [path], and in a race
 // "player": {"x", "y", "z", "canControl"}}, rectangles in CSS pixels of the canvas.
 EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
   static std::string json;
@@ -220,7 +222,9 @@ EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
         UiLayout::Collect(engine, Vec2(static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1))));
     for (const PaintItem& it : items) {
       auto* b = dynamic_cast<Button*>(it.widget);
-      if (!b) continue;
+      // The race's on-screen pedals are listed like buttons (by their object's first widget).
+      const bool pad = !b && it.object->GetComponent<TouchPad>() && it.widget == UiLayout::FirstWidget(*it.object);
+      if (!b && !pad) continue;
       std::string text;
       for (const PaintItem& l : items)
         if (auto* label = dynamic_cast<const TextLabel*>(l.widget)) {
@@ -232,7 +236,7 @@ EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
         }
       j["buttons"].push_back({{"path", it.object->Path()},
                               {"text", text},
-                              {"interactable", b->interactable},
+                              {"interactable", b ? b->interactable : true},
                               {"x", it.rect.x / scale.x},
                               {"y", it.rect.y / scale.y},
                               {"w", it.rect.w / scale.x},

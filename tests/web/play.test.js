@@ -47,11 +47,14 @@ describe('the game in a phone browser', () => {
     await w.tap(page, 'Race Mode');
     await w.tap(page, 'Level 1');
     await w.waitFor(page, 'the race', (s) => s.scene === 'GamePlay', 30000);
-    // The countdown, then full throttle for six seconds of game time (keys until the touch controls
-    // land here). The car must have gone somewhere.
+    // The countdown, then full throttle for six seconds of game time. The car must have gone somewhere.
     const start = await w.waitFor(page, 'the player to have control', (s) => s.player && s.player.canControl, 60000);
     const a = await w.canvasSample(page);
-    await page.keyboard.down('ArrowUp');
+    // A finger held on the on-screen GAS pedal where the race shows one, else the Up key.
+    const gas = start.buttons.filter((b) => b.text === 'GAS' && b.w > 0).pop();
+    if (gas) await page.touchscreen.touchStart(gas.x + gas.w / 2, gas.y + gas.h / 2);
+    else await page.keyboard.down('ArrowUp');
+    figures.drivenBy = gas ? 'touch' : 'keys';
     const fps = w.frameRate(page, 3000);
     const end = await w.waitFor(page, 'six seconds of driving', (s) => s.time > start.time + 6, 60000);
     figures.raceFps = Math.round(await fps * 10) / 10;
@@ -62,7 +65,8 @@ describe('the game in a phone browser', () => {
     assert.ok(a.colours > 8 && b.colours > 8, `the race shows ${a.colours} and ${b.colours} colours`);
     assert.notEqual(a.sum, b.sum, 'the picture did not change while driving');
     await w.shoot(page, 'race.png');
-    await page.keyboard.up('ArrowUp');
+    if (gas) await page.touchscreen.touchEnd();
+    else await page.keyboard.up('ArrowUp');
   });
 
   it('pauses the race when the page is hidden', async () => {

@@ -26,7 +26,13 @@ describe('a race won in a phone browser', () => {
     const s = await w.waitFor(page, 'the win panel', (s) => s.panels.includes('Canvas/Level Complete UI') ||
                               s.panels.includes('Canvas/Level Fail UI'), 240000);
     console.log(`web figures: {"raceToPanelS":${Math.round((Date.now() - t0) / 100) / 10}}`);
+    // The interstitial that may follow a race stands in front of the panel: closed as a player would.
     await w.sleep(1500);
+    const front = await w.screen(page);
+    if (front.buttons.some((b) => b.text === 'CLOSE' && b.interactable)) {
+      await w.tap(page, 'CLOSE');
+      await w.sleep(1000);
+    }
     await w.shoot(page, 'win.png');
     assert.ok(s.panels.includes('Canvas/Level Complete UI'), `the race ended on ${JSON.stringify(s.panels)}`);
   });
