@@ -16,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/render/mesh.h"
+#include "presentation/control_scheme_choice.h"
 #include "presentation/showroom.h"
 #include "race/player_script.h"
 #include "services/ad_placements.h"

@@ -2,7 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "content/ui_kit.h"
-#include "frontend/menu.h"
+#include "presentation/control_scheme_choice.h"
 #include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/game_manager.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/prefs_keys.h"
+#include "frontend/frontend_cues.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
 
@@ -14,9 +15,6 @@ constexpr const char* kMenuScene = "Menu";
 constexpr int kConsentBuildIndex = 1;
 constexpr float kMenuLoadDelay = 0.3f;
 
-void SetShown(const Ref<SceneObject>& o, bool shown) {
-  if (SceneObject* p = o.get()) p->SetActive(shown);
-}
 
 template <class W>
 void SetShown(const Ref<W>& w, bool shown) {

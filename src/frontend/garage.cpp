@@ -15,9 +15,6 @@ namespace zv {
 namespace {
 constexpr float kNotEnoughSeconds = 1.0f;
 
-void SetShown(const Ref<SceneObject>& o, bool shown) {
-  if (SceneObject* p = o.get()) p->SetActive(shown);
-}
 
 void SetFill(const Ref<Image>& img, float v) {
   if (Image* i = img.get()) i->fillAmount = v;

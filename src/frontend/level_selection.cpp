@@ -15,9 +15,6 @@ namespace {
 constexpr float kRecountDelay = 0.5f;
 constexpr int kAiOpponents = 4;
 
-void SetShown(const Ref<SceneObject>& o, bool shown) {
-  if (SceneObject* p = o.get()) p->SetActive(shown);
-}
 
 void SetInteractable(SceneObject& o, bool on) {
   if (Button* b = o.GetComponent<Button>()) b->interactable = on;

@@ -12,9 +12,6 @@
 namespace zv {
 
 namespace {
-void SetShown(const Ref<SceneObject>& o, bool shown) {
-  if (SceneObject* p = o.get()) p->SetActive(shown);
-}
 
 LevelSelection* LevelControllerOf(const Ref<SceneObject>& scripts) {
   SceneObject* s = scripts.get();
@@ -165,19 +162,6 @@ void MenuBackKey::Back() {
   }
   if (IsShown(m->levelSelection) || IsShown(m->carSelection)) return m->MainMenu();
   m->ExitPanel(true);
-}
-
-}  // namespace zv
-
-namespace zv {
-
-void ControlSchemeChoice::Update() {
-  const int current = static_cast<int>(MobileControlScheme::Current());
-  for (std::size_t i = 0; i < captions.size() && i < names.size(); ++i)
-    if (TextLabel* l = captions[i].get()) {
-      std::string text = static_cast<int>(i) == current ? "✓ " + names[i] : names[i];
-      if (l->text != text) l->text = std::move(text);
-    }
 }
 
 }  // namespace zv

@@ -68,17 +68,3 @@ class MenuBackKey : public Component {
 };
 
 }  // namespace zv
-
-namespace zv {
-
-// Marks the driving-control scheme in use among the settings' three scheme buttons (wheel, buttons,
-// tilt): the chosen one's caption carries a tick.
-class ControlSchemeChoice : public Component {
-  ZV_COMPONENT(ControlSchemeChoice)
- public:
-  std::vector<Ref<TextLabel>> captions;  // index = scheme
-  std::vector<std::string> names;
-  void Update() override;
-};
-
-}  // namespace zv

@@ -22,33 +22,13 @@
 #include "race/minimap.h"
 #include "race/player_script.h"
 #include "services/ads_manager.h"
+#include "../support/game_scenes_fixture.h"
 
 using namespace zv;
 
 namespace {
 
-struct GamePlaySceneTest : ::testing::Test {
-  std::unique_ptr<PrefsStore> store = PrefsStore::InMemory();
-  std::unique_ptr<Engine> engine;
-
-  void SetUp() override {
-    Prefs::Use(store.get());
-    GameConstants::Reset();
-    GameManager::instance = nullptr;
-    SoundManager::instance = nullptr;
-    AdsManager::Instance = nullptr;
-    MobileControlScheme::Current() = MobileControlScheme::SteeringWheel;
-    Analytics::UseMemorySink();
-    engine = std::make_unique<Engine>();
-    RegisterGameScenes(*engine);
-  }
-  void TearDown() override {
-    engine.reset();
-    Analytics::Close();
-    Prefs::Use(nullptr);
-    GameConstants::Reset();
-  }
-
+struct GamePlaySceneTest : zv::test::GameScenesFixture {
   // The race needs a player's car; until the car and track content can spawn one, the test brings a
   // plain car (the spawner replaces it when it places a real one), and a one-gate checkpoint sequence
   // in levels that have none.

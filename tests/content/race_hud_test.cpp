@@ -21,33 +21,14 @@
 #include "race/race_readouts.h"
 #include "race/standings.h"
 #include "services/ads_manager.h"
+#include "../support/game_scenes_fixture.h"
 
 using namespace zv;
 
 namespace {
 
-struct RaceHudTest : ::testing::Test {
-  std::unique_ptr<PrefsStore> store = PrefsStore::InMemory();
-  std::unique_ptr<Engine> engine;
+struct RaceHudTest : zv::test::GameScenesFixture {
   GameManager* gm = nullptr;
-
-  void SetUp() override {
-    Prefs::Use(store.get());
-    GameConstants::Reset();
-    GameManager::instance = nullptr;
-    SoundManager::instance = nullptr;
-    AdsManager::Instance = nullptr;
-    MobileControlScheme::Current() = MobileControlScheme::SteeringWheel;
-    Analytics::UseMemorySink();
-    engine = std::make_unique<Engine>();
-    RegisterGameScenes(*engine);
-  }
-  void TearDown() override {
-    engine.reset();
-    Analytics::Close();
-    Prefs::Use(nullptr);
-    GameConstants::Reset();
-  }
 
   void LoadRace(RaceType type, int level = 1) {
     GameConstants::raceType = type;

@@ -18,33 +18,17 @@
 #include "platform/ui/event_system.h"
 #include "platform/vehicle/vehicle.h"
 #include "services/ads_manager.h"
+#include "../support/game_scenes_fixture.h"
 
 namespace zv::test {
 
-struct MenuFixture : ::testing::Test {
+struct MenuFixture : GameScenesFixture {
   static constexpr float kFrame = 1.0f / 60;
-  std::unique_ptr<PrefsStore> store = PrefsStore::InMemory();
-  std::unique_ptr<Engine> engine;
 
-  // Each SetUp starts from an empty store (a loop of cases may call TearDown and SetUp again).
   void SetUp() override {
-    store = PrefsStore::InMemory();
-    Prefs::Use(store.get());
-    GameConstants::Reset();
-    SoundManager::instance = nullptr;
-    AdsManager::Instance = nullptr;
-    MobileControlScheme::Current() = MobileControlScheme::SteeringWheel;
+    GameScenesFixture::SetUp();
     Application::ResetQuit();
-    Analytics::UseMemorySink();
-    Assets::SetRoot(std::filesystem::path(ZV_DATA_DIR) / "assets");  // the shipped "Ad ids"
-    engine = std::make_unique<Engine>();
-    RegisterGameScenes(*engine);
-  }
-  void TearDown() override {
-    engine.reset();
-    Analytics::Close();
-    Prefs::Use(nullptr);
-    GameConstants::Reset();
+    Assets::SetRoot(std::filesystem::path(ZV_DATA_DIR) / "assets");  // the shipped "Ad ids", read at the boot scene
   }
 
   // A returning player's store: past the first run and the consent.

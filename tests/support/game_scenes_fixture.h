@@ -1,0 +1,46 @@
+// The game's real scenes (boot, consent, menu, race) on a fresh in-memory store, with the run state and
+// the singletons of earlier tests cleared: the base of the tests that load the game's own scenes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "audio/sound_manager.h"
+#include "content/scenes.h"
+#include "core/game_constants.h"
+#include "platform/analytics/analytics.h"
+#include "platform/engine/engine.h"
+#include "platform/prefs/prefs_store.h"
+#include "platform/vehicle/vehicle.h"
+#include "race/game_manager.h"
+#include "services/ads_manager.h"
+
+namespace zv::test {
+
+struct GameScenesFixture : ::testing::Test {
+  std::unique_ptr<PrefsStore> store = PrefsStore::InMemory();
+  std::unique_ptr<Engine> engine;
+
+  // Each SetUp starts from an empty store (a loop of cases may call TearDown and SetUp again).
+  void SetUp() override {
+    store = PrefsStore::InMemory();
+    Prefs::Use(store.get());
+    GameConstants::Reset();
+    GameManager::instance = nullptr;
+    SoundManager::instance = nullptr;
+    AdsManager::Instance = nullptr;
+    MobileControlScheme::Current() = MobileControlScheme::SteeringWheel;
+    Analytics::UseMemorySink();
+    engine = std::make_unique<Engine>();
+    RegisterGameScenes(*engine);
+  }
+  void TearDown() override {
+    engine.reset();
+    Analytics::Close();
+    Prefs::Use(nullptr);
+    GameConstants::Reset();
+  }
+};
+
+}  // namespace zv::test
