@@ -38,20 +38,27 @@ bool ReadScript(const std::filesystem::path& file, std::string& text, std::strin
 
 }  // namespace
 
-int RunAutoplayCommand(const AutoplayRequest& r, std::ostream& out, std::ostream& err) {
-  std::vector<AutoplayStep> steps;
-  const std::string name = r.script ? r.script->string() : std::string();
-  if (r.script) {
-    std::string text, error;
-    if (!ReadScript(*r.script, text, error)) {
-      err << "autoplay: the script " << name << " " << error << "\n";
-      return 2;
-    }
-    AutoplayScript script = ParseAutoplayScript(text);
-    for (const AutoplayScriptError& e : script.errors) err << "autoplay: " << name << ":" << e.line << ": " << e.message << "\n";
-    if (!script.ok()) return 2;
-    steps = std::move(script.steps);
+int ReadAutoplayScript(AutoplayRequest& r, std::ostream& err) {
+  if (!r.script) return 0;
+  const std::string name = r.script->string();
+  std::string text, error;
+  if (!ReadScript(*r.script, text, error)) {
+    err << "autoplay: the script " << name << " " << error << "\n";
+    return 2;
   }
+  AutoplayScript script = ParseAutoplayScript(text);
+  for (const AutoplayScriptError& e : script.errors) err << "autoplay: " << name << ":" << e.line << ": " << e.message << "\n";
+  if (!script.ok()) return 2;
+  r.steps = std::move(script.steps);
+  return 0;
+}
+
+int RunAutoplayCommand(const AutoplayRequest& request, std::ostream& out, std::ostream& err) {
+  AutoplayRequest r = request;
+  if (r.script && !r.steps)
+    if (const int code = ReadAutoplayScript(r, err); code != 0) return code;
+  const std::string name = r.script ? r.script->string() : std::string();
+  std::vector<AutoplayStep> steps = r.steps ? std::move(*r.steps) : std::vector<AutoplayStep>{};
 
   GameApp app(GameApp::Options{r.dataDir, r.seed});
   Engine& engine = app.engine();

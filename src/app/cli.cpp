@@ -4,15 +4,20 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <system_error>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/commands.h"
+#include "app/replay.h"
+#include "content/cars.h"
 #include "platform/log/log.h"
 #include "platform/paths.h"
 #include "platform/prefs/prefs_store.h"
@@ -25,7 +30,7 @@ const char* UsageText() {
   return R"(zorvanta - an arcade car-racing game
 
 usage:
-  zorvanta [--data-dir DIR]                  play in a window
+  zorvanta [--data-dir DIR] [--content DIR]  play in a window
   zorvanta --screenshot FILE [--after SECONDS] [--size WxH] [--data-dir DIR]
                                              write a PNG of the window after SECONDS of game time
                                              (default 4), then quit
@@ -33,10 +38,16 @@ usage:
                                              time N frames of an autopiloted five-car race in the
                                              window: median and 99th-percentile frame, our own code's
                                              share, peak memory
-  zorvanta race --type TYPE --level N --car K [--seed S] [--json] [--data-dir DIR]
+  zorvanta race --type TYPE --level N --car K [--seed S] [--json] [--record FILE] [--data-dir DIR]
                                              one headless race, the player's car on autopilot;
                                              TYPE is race, time, checkpoint or championship,
-                                             N the level 0..5, K the car index
+                                             N the level 0..5, K the car index (data/cars.json);
+                                             --record writes the race to a replay FILE
+  zorvanta race --replay FILE [--json] [--data-dir DIR]
+                                             race a recorded race again from its file, on the
+                                             progress it started from (nothing is saved), and
+                                             check every frame against the recording: exit 1
+                                             naming the first frame that differs
   zorvanta autoplay [--script FILE] [--seed S] [--data-dir DIR]
                                              the game from its boot scene, headless, played by a
                                              script (without one: a fresh install's play through
@@ -56,11 +67,17 @@ usage:
                                              write one saved value (a 32-bit integer)
   zorvanta --help | --version
 
+Options take their value as the next argument or after '=' (--data-dir=DIR), each at most once.
 Saves live in --data-dir DIR, else $XDG_DATA_HOME/zorvanta, else ~/.local/share/zorvanta.
+The game's content (cars.json, tracks/, assets/) is read from --content DIR (race, autoplay and the
+window), else $ZV_DATA, else <prefix>/share/zorvanta beside an installed <prefix>/bin/zorvanta, else
+the data/ folder of the checkout the executable was built in.
 )";
 }
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Args {
   std::vector<std::string> positional;
@@ -75,26 +92,55 @@ std::optional<long long> ParseInt(const std::string& s) {
   return v;
 }
 
-bool IsFlag(const std::string& a) { return a == "--json" || a == "--help" || a == "-h" || a == "--version"; }
-bool TakesValue(const std::string& a) {
-  return a == "--data-dir" || a == "--type" || a == "--level" || a == "--car" || a == "--seed" || a == "--script" ||
-         a == "--screenshot" || a == "--after" || a == "--size" || a == "--bench-frames";
+// Every option the command line knows; which command takes which is checked per command.
+struct OptionSpec {
+  const char* name;
+  bool takesValue;
+};
+constexpr OptionSpec kOptions[] = {
+    {"--json", false},      {"--help", false},   {"--version", false},   {"--data-dir", true},
+    {"--content", true},    {"--type", true},    {"--level", true},      {"--car", true},
+    {"--seed", true},       {"--script", true},  {"--screenshot", true}, {"--after", true},
+    {"--size", true},       {"--bench-frames", true}, {"--record", true}, {"--replay", true},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& o : kOptions)
+    if (name == o.name) return &o;
+  return nullptr;
 }
 
-// Returns an error message, or empty when the arguments parse.
+// An argument that is an option name, not a value: "--x", and "-h". "-5" is a value.
+bool LooksLikeOption(const std::string& a) { return (a.size() > 2 && a.rfind("--", 0) == 0) || a == "-h" || a == "--"; }
+
+// Returns an error message, or empty when the arguments parse. Valued options take the next argument, or
+// the text after "=" (--data-dir=DIR); an option is given at most once.
 std::string Parse(int argc, const char* const* argv, Args& out) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (IsFlag(a)) {
-      out.flags.push_back(a == "-h" ? "--help" : a);
-    } else if (TakesValue(a)) {
-      if (i + 1 >= argc) return "option " + a + " needs a value";
-      out.options[a] = argv[++i];
-    } else if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+    if (a == "-h") a = "--help";
+    if (a.rfind("--", 0) == 0) {
       const auto eq = a.find('=');
       const std::string name = a.substr(0, eq);
-      if (!TakesValue(name)) return "unknown option '" + name + "'";
-      out.options[name] = a.substr(eq + 1);
+      const OptionSpec* spec = FindOption(name);
+      if (!spec) return "unknown option '" + name + "'";
+      if (!spec->takesValue) {
+        if (eq != std::string::npos) return name + " takes no value (got '" + a + "')";
+        if (std::find(out.flags.begin(), out.flags.end(), name) != out.flags.end()) return name + " given twice";
+        out.flags.push_back(name);
+        continue;
+      }
+      if (out.options.count(name)) return name + " given twice";
+      std::string value;
+      if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+      } else {
+        // An option without its value never takes the next option as one.
+        if (i + 1 >= argc || LooksLikeOption(argv[i + 1])) return name + " needs a value";
+        value = argv[++i];
+      }
+      if (value.empty()) return name + " needs a value, not an empty one";
+      out.options[name] = value;
     } else if (a.rfind("-", 0) == 0 && a.size() > 1 && !ParseInt(a)) {  // "-5" is a value
       return "unknown option '" + a + "'";
     } else {
@@ -108,6 +154,11 @@ bool Has(const Args& a, const std::string& flag) {
   for (auto& f : a.flags)
     if (f == flag) return true;
   return false;
+}
+
+const std::string* Get(const Args& a, const char* k) {
+  auto it = a.options.find(k);
+  return it == a.options.end() ? nullptr : &it->second;
 }
 
 int Usage(std::ostream& err, const std::string& what) {
@@ -130,7 +181,55 @@ std::string CheckOptions(const Args& a, const std::vector<std::string>& allowed,
   return {};
 }
 
-int PrefsCommand(const Args& a, const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
+// The data directory, created, and the log opened in it: done only once the command's arguments have all
+// been checked. Empty after writing why not.
+std::optional<fs::path> OpenDataDir(const Args& a, std::ostream& err) {
+  try {
+    std::optional<std::string> dd;
+    if (const std::string* d = Get(a, "--data-dir")) dd = *d;
+    fs::path dir = ResolveDataDir(dd);
+    log::Open(dir);
+    return dir;
+  } catch (const std::exception& e) {
+    err << "zorvanta: " << e.what() << "\n";
+    return std::nullopt;
+  }
+}
+
+// Finds the game's content (--content DIR, $ZV_DATA, beside the executable) and makes it the content
+// root of this run; false after writing why not.
+bool UseContent(const Args& a, const char* argv0, std::ostream& err) {
+  std::optional<std::string> dir;
+  if (const std::string* c = Get(a, "--content")) dir = *c;
+  try {
+    SetContentRoot(ResolveContentDir(dir, argv0));
+    return true;
+  } catch (const std::exception& e) {
+    err << "zorvanta: " << e.what() << "\n";
+    return false;
+  }
+}
+
+// Reads a replay file whole; an empty string with `error` set when it cannot.
+std::string ReadReplayFile(const fs::path& file, std::string& error) {
+  std::error_code ec;
+  const auto st = fs::status(file, ec);
+  if (ec || !fs::exists(st)) {
+    error = "does not exist";
+    return {};
+  }
+  if (!fs::is_regular_file(st)) {
+    error = "is not a regular file";
+    return {};
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  if (in) s << in.rdbuf();
+  if (!in || in.bad()) error = "cannot be read";
+  return s.str();
+}
+
+int PrefsCommand(const Args& a, std::ostream& out, std::ostream& err) {
   if (auto e = CheckOptions(a, {"--data-dir"}, {}); !e.empty()) return Usage(err, e);
   const auto& p = a.positional;
   if (p.size() < 2) return Usage(err, "prefs needs dump, get KEY or set KEY VALUE");
@@ -162,7 +261,9 @@ int PrefsCommand(const Args& a, const std::filesystem::path& dataDir, std::ostre
     if (!value || *value < INT32_MIN || *value > INT32_MAX)
       return Usage(err, "VALUE '" + p[3] + "' is not a 32-bit integer");
   }
-  auto store = PrefsStore::Open(dataDir / "prefs.db");
+  const std::optional<fs::path> dataDir = OpenDataDir(a, err);
+  if (!dataDir) return 1;
+  auto store = PrefsStore::Open(*dataDir / "prefs.db");
   if (!store->OpenError().empty()) {
     err << "zorvanta: the saved progress cannot be read: " << store->OpenError() << "\n";
     if (sub == "set") err << "zorvanta: " << p[2] << " was not saved\n";
@@ -201,59 +302,140 @@ int PrefsCommand(const Args& a, const std::filesystem::path& dataDir, std::ostre
   return 0;
 }
 
-int RaceCommand(const Args& a, const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
-  if (auto e = CheckOptions(a, {"--data-dir", "--type", "--level", "--car", "--seed"}, {"--json"}); !e.empty())
+int RaceCommand(const Args& a, const char* argv0, std::ostream& out, std::ostream& err) {
+  if (auto e = CheckOptions(a, {"--data-dir", "--content", "--type", "--level", "--car", "--seed", "--record", "--replay"},
+                            {"--json"});
+      !e.empty())
     return Usage(err, e);
   if (a.positional.size() > 1) return Usage(err, "unexpected argument '" + a.positional[1] + "'");
   RaceRequest r;
-  auto get = [&](const char* k) -> const std::string* {
-    auto it = a.options.find(k);
-    return it == a.options.end() ? nullptr : &it->second;
-  };
-  const std::string* type = get("--type");
-  if (!type) return Usage(err, "race needs --type race|time|checkpoint|championship");
-  if (*type == "race") r.type = 0;
-  else if (*type == "time") r.type = 1;
-  else if (*type == "checkpoint") r.type = 2;
-  else if (*type == "championship") r.type = 3;
-  else return Usage(err, "--type '" + *type + "' is not one of race, time, checkpoint, championship");
-  const std::string* level = get("--level");
-  if (!level) return Usage(err, "race needs --level N (0..5)");
-  auto lv = ParseInt(*level);
-  if (!lv || *lv < 0 || *lv > 5) return Usage(err, "--level '" + *level + "' is not a level 0..5");
-  r.level = static_cast<int>(*lv);
-  const std::string* car = get("--car");
-  if (!car) return Usage(err, "race needs --car K");
-  auto cv = ParseInt(*car);
-  if (!cv || *cv < 0 || *cv > 1000) return Usage(err, "--car '" + *car + "' is not a car index");
-  r.car = static_cast<int>(*cv);
-  if (const std::string* seed = get("--seed")) {
+  r.json = Has(a, "--json");
+  if (const std::string* file = Get(a, "--replay")) {
+    // The recording holds the race: nothing may be given beside it that it would override.
+    for (const char* k : {"--type", "--level", "--car", "--seed", "--record"})
+      if (Get(a, k)) return Usage(err, std::string(k) + " does not go with --replay (the replay holds the race)");
+    std::string error;
+    const std::string bytes = ReadReplayFile(*file, error);
+    if (!error.empty()) return Usage(err, "--replay: " + *file + " " + error);
+    ReplayParse parsed = ParseReplay(bytes);
+    if (!parsed.ok) return Usage(err, "--replay: " + *file + ": " + parsed.error);
+    r.replay = std::move(parsed.replay);
+    r.replayName = *file;
+    r.type = r.replay->type;
+    r.level = r.replay->level;
+    r.car = r.replay->car;
+    r.seed = r.replay->seed;
+  } else {
+    const std::string* type = Get(a, "--type");
+    if (!type) return Usage(err, "race needs --type race|time|checkpoint|championship");
+    if (*type == "race") r.type = 0;
+    else if (*type == "time") r.type = 1;
+    else if (*type == "checkpoint") r.type = 2;
+    else if (*type == "championship") r.type = 3;
+    else return Usage(err, "--type '" + *type + "' is not one of race, time, checkpoint, championship");
+    const std::string* level = Get(a, "--level");
+    if (!level) return Usage(err, "race needs --level N (0..5)");
+    auto lv = ParseInt(*level);
+    if (!lv || *lv < 0 || *lv > 5) return Usage(err, "--level '" + *level + "' is not a level 0..5");
+    r.level = static_cast<int>(*lv);
+    const std::string* car = Get(a, "--car");
+    if (!car) return Usage(err, "race needs --car K");
+    auto cv = ParseInt(*car);
+    if (!cv || *cv < 0 || *cv > 254) return Usage(err, "--car '" + *car + "' is not a car index");
+    r.car = static_cast<int>(*cv);
+    if (const std::string* seed = Get(a, "--seed")) {
+      auto sv = ParseInt(*seed);
+      if (!sv || *sv < 0 || *sv > UINT32_MAX) return Usage(err, "--seed '" + *seed + "' is not a number 0..4294967295");
+      r.seed = static_cast<std::uint32_t>(*sv);
+    }
+    if (const std::string* file = Get(a, "--record")) {
+      const fs::path f(*file);
+      std::error_code ec;
+      const fs::path parent = f.parent_path().empty() ? fs::path(".") : f.parent_path();
+      if (!fs::is_directory(parent, ec)) return Usage(err, "--record: the directory " + parent.string() + " does not exist");
+      if (fs::is_directory(f, ec)) return Usage(err, "--record: " + *file + " is a directory");
+      r.record = f;
+    }
+  }
+  // The car is checked against the line-up the game will race with, before anything is created.
+  if (!UseContent(a, argv0, err)) return 1;
+  CarCatalog cars;
+  try {
+    cars = LoadCarCatalog(CarCatalogPath());
+  } catch (const CarDataError& e) {
+    err << "zorvanta: the race could not start: " << e.what() << "\n";
+    return 1;
+  }
+  const int fleet = static_cast<int>(cars.player.size());
+  if (r.car >= fleet) {
+    const std::string range = "cars 0.." + std::to_string(fleet - 1) + " in " + CarCatalogPath().string();
+    if (r.replay) return Usage(err, "--replay: " + r.replayName + " races car " + std::to_string(r.car) + ", not one of " + range);
+    return Usage(err, "--car '" + *Get(a, "--car") + "' is not in the line-up (" + range + ")");
+  }
+  const std::optional<fs::path> dataDir = OpenDataDir(a, err);
+  if (!dataDir) return 1;
+  r.dataDir = *dataDir;
+  return RunRaceCommand(r, out, err);
+}
+
+int AutoplayCommand(const Args& a, const char* argv0, std::ostream& out, std::ostream& err) {
+  if (auto e = CheckOptions(a, {"--data-dir", "--content", "--script", "--seed"}, {}); !e.empty()) return Usage(err, e);
+  if (a.positional.size() > 1) return Usage(err, "unexpected argument '" + a.positional[1] + "'");
+  AutoplayRequest r;
+  if (const std::string* script = Get(a, "--script")) r.script = fs::path(*script);
+  if (const std::string* seed = Get(a, "--seed")) {
     auto sv = ParseInt(*seed);
     if (!sv || *sv < 0 || *sv > UINT32_MAX) return Usage(err, "--seed '" + *seed + "' is not a number 0..4294967295");
     r.seed = static_cast<std::uint32_t>(*sv);
   }
-  r.json = Has(a, "--json");
-  r.dataDir = dataDir;
-  return RunRaceCommand(r, out, err);
-}
-
-int AutoplayCommand(const Args& a, const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
-  if (auto e = CheckOptions(a, {"--data-dir", "--script", "--seed"}, {}); !e.empty()) return Usage(err, e);
-  if (a.positional.size() > 1) return Usage(err, "unexpected argument '" + a.positional[1] + "'");
-  AutoplayRequest r;
-  if (auto it = a.options.find("--script"); it != a.options.end()) {
-    if (it->second.empty()) return Usage(err, "--script needs a file name");
-    r.script = std::filesystem::path(it->second);
-  }
-  if (auto it = a.options.find("--seed"); it != a.options.end()) {
-    auto sv = ParseInt(it->second);
-    if (!sv || *sv < 0 || *sv > UINT32_MAX)
-      return Usage(err, "--seed '" + it->second + "' is not a number 0..4294967295");
-    r.seed = static_cast<std::uint32_t>(*sv);
-  }
-  r.dataDir = dataDir;
+  if (const int code = ReadAutoplayScript(r, err); code != 0) return code;
+  if (!UseContent(a, argv0, err)) return 1;
+  const std::optional<fs::path> dataDir = OpenDataDir(a, err);
+  if (!dataDir) return 1;
+  r.dataDir = *dataDir;
   return RunAutoplayCommand(r, out, err);
 }
+
+int PlayCommand(const Args& a, const char* argv0, std::ostream& out, std::ostream& err) {
+  if (auto e = CheckOptions(a, {"--data-dir", "--content", "--screenshot", "--after", "--size", "--bench-frames"},
+                            {"--json"});
+      !e.empty())
+    return Usage(err, e);
+  PlayOptions play;
+  if (const std::string* f = Get(a, "--screenshot")) play.screenshot = *f;
+  if (const std::string* s = Get(a, "--after")) {
+    if (!play.screenshot) return Usage(err, "--after goes with --screenshot");
+    char* end = nullptr;
+    const double v = std::strtod(s->c_str(), &end);
+    if (s->empty() || *end != '\0' || !(v >= 0 && v <= 3600)) return Usage(err, "--after '" + *s + "' is not a number of seconds");
+    play.after = v;
+  }
+  if (const std::string* s = Get(a, "--size")) {
+    const auto x = s->find('x');
+    const auto w = x == std::string::npos ? std::nullopt : ParseInt(s->substr(0, x));
+    const auto h = x == std::string::npos ? std::nullopt : ParseInt(s->substr(x + 1));
+    if (!w || !h || *w < 64 || *h < 64 || *w > 16384 || *h > 16384)
+      return Usage(err, "--size '" + *s + "' is not a size such as 1280x720");
+    play.size = std::make_pair(static_cast<int>(*w), static_cast<int>(*h));
+  }
+  if (const std::string* n = Get(a, "--bench-frames")) {
+    const auto v = ParseInt(*n);
+    if (!v || *v < 1 || *v > 1000000) return Usage(err, "--bench-frames '" + *n + "' is not a number of frames");
+    if (play.screenshot) return Usage(err, "--bench-frames and --screenshot do not go together");
+    play.benchFrames = static_cast<int>(*v);
+  }
+  play.json = Has(a, "--json");
+  if (play.json && play.benchFrames == 0) return Usage(err, "--json goes with --bench-frames here");
+  if (!UseContent(a, argv0, err)) return 1;
+  const std::optional<fs::path> dataDir = OpenDataDir(a, err);
+  if (!dataDir) return 1;
+  return RunPlayCommand(*dataDir, play, out, err);
+}
+
+// The content root is this run's: it is cleared again when the command returns.
+struct ContentRootScope {
+  ~ContentRootScope() { SetContentRoot(std::nullopt); }
+};
 
 }  // namespace
 
@@ -268,58 +450,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     out << "zorvanta " << GameVersion() << "\n";
     return 0;
   }
-  std::filesystem::path dataDir;
-  try {
-    std::optional<std::string> dd;
-    if (auto it = a.options.find("--data-dir"); it != a.options.end()) dd = it->second;
-    dataDir = ResolveDataDir(dd);
-  } catch (const std::exception& e) {
-    err << "zorvanta: " << e.what() << "\n";
-    return 1;
-  }
-  log::Open(dataDir);
+  // Nothing is created, seeded or logged before the command's arguments are all known to be right.
+  const ContentRootScope contentScope;
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
   const std::string cmd = a.positional.empty() ? "" : a.positional[0];
-  if (cmd.empty()) {
-    if (auto e = CheckOptions(a, {"--data-dir", "--screenshot", "--after", "--size", "--bench-frames"}, {"--json"});
-        !e.empty())
-      return Usage(err, e);
-    PlayOptions play;
-    auto get = [&](const char* k) -> const std::string* {
-      auto it = a.options.find(k);
-      return it == a.options.end() ? nullptr : &it->second;
-    };
-    if (const std::string* f = get("--screenshot")) {
-      if (f->empty()) return Usage(err, "--screenshot needs a file name");
-      play.screenshot = *f;
-    }
-    if (const std::string* s = get("--after")) {
-      if (!play.screenshot) return Usage(err, "--after goes with --screenshot");
-      char* end = nullptr;
-      const double v = std::strtod(s->c_str(), &end);
-      if (s->empty() || *end != '\0' || !(v >= 0 && v <= 3600)) return Usage(err, "--after '" + *s + "' is not a number of seconds");
-      play.after = v;
-    }
-    if (const std::string* s = get("--size")) {
-      const auto x = s->find('x');
-      const auto w = x == std::string::npos ? std::nullopt : ParseInt(s->substr(0, x));
-      const auto h = x == std::string::npos ? std::nullopt : ParseInt(s->substr(x + 1));
-      if (!w || !h || *w < 64 || *h < 64 || *w > 16384 || *h > 16384)
-        return Usage(err, "--size '" + *s + "' is not a size such as 1280x720");
-      play.size = std::make_pair(static_cast<int>(*w), static_cast<int>(*h));
-    }
-    if (const std::string* n = get("--bench-frames")) {
-      const auto v = ParseInt(*n);
-      if (!v || *v < 1 || *v > 1000000) return Usage(err, "--bench-frames '" + *n + "' is not a number of frames");
-      if (play.screenshot) return Usage(err, "--bench-frames and --screenshot do not go together");
-      play.benchFrames = static_cast<int>(*v);
-    }
-    play.json = Has(a, "--json");
-    if (play.json && play.benchFrames == 0) return Usage(err, "--json goes with --bench-frames here");
-    return RunPlayCommand(dataDir, play, out, err);
-  }
-  if (cmd == "prefs") return PrefsCommand(a, dataDir, out, err);
-  if (cmd == "race") return RaceCommand(a, dataDir, out, err);
-  if (cmd == "autoplay") return AutoplayCommand(a, dataDir, out, err);
+  if (cmd.empty()) return PlayCommand(a, argv0, out, err);
+  if (cmd == "prefs") return PrefsCommand(a, out, err);
+  if (cmd == "race") return RaceCommand(a, argv0, out, err);
+  if (cmd == "autoplay") return AutoplayCommand(a, argv0, out, err);
   return Usage(err, "unknown command '" + cmd + "'");
 }
 

@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "app/autoplay_script.h"
+#include "app/replay.h"
 
 namespace zv {
 
@@ -16,12 +21,20 @@ struct RaceRequest {
   std::uint32_t seed = 1;
   bool json = false;
   std::filesystem::path dataDir;
+  std::optional<std::filesystem::path> record;  // write the race to this replay file
+  // Race this recording again instead (type, level, car and seed are its own): the progress it
+  // started from is loaded into a store of its own, so a replay neither pays nor spends.
+  std::optional<Replay> replay;
+  std::string replayName;  // the replay's file, for messages
 };
 
+// 0 done, 1 the race could not run or its report or replay was not written, or the replay differs from
+// its recording.
 int RunRaceCommand(const RaceRequest& r, std::ostream& out, std::ostream& err);
 
 struct AutoplayRequest {
   std::optional<std::filesystem::path> script;  // none: the default play of a fresh install
+  std::optional<std::vector<AutoplayStep>> steps;  // the script already read (ReadAutoplayScript)
   std::optional<std::uint32_t> seed;
   std::filesystem::path dataDir;  // empty: an in-memory store
 };
@@ -29,6 +42,9 @@ struct AutoplayRequest {
 // `zorvanta autoplay`: the game from its boot scene, headless, driven by a script (autoplay_script.h) or
 // the default play. 0 done, 1 a step failed, 2 the script could not be read or has wrong lines.
 int RunAutoplayCommand(const AutoplayRequest& r, std::ostream& out, std::ostream& err);
+// Reads and checks r.script into r.steps (the command line does so before it touches the data dir);
+// 0, or 2 with the reasons written to `err`.
+int ReadAutoplayScript(AutoplayRequest& r, std::ostream& err);
 // How the window runs: played by a person (all defaults), or a scripted picture or frame-time run.
 struct PlayOptions {
   std::optional<std::filesystem::path> screenshot;  // write this PNG of the window, then quit

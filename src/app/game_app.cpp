@@ -1,21 +1,13 @@
 #include "app/game_app.h"
 
-#include <cstdlib>
-
 #include "content/scenes.h"
 #include "core/game_constants.h"
 #include "platform/analytics/analytics.h"
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
+#include "platform/paths.h"
 
 namespace zv {
-
-namespace {
-std::filesystem::path DataRoot() {
-  if (const char* d = std::getenv("ZV_DATA"); d && *d) return d;
-  return ZV_DATA_DIR;
-}
-}  // namespace
 
 GameApp::GameApp(Options o) {
   if (o.dataDir.empty()) {
@@ -36,7 +28,7 @@ GameApp::GameApp(Options o) {
     }
   }
   Prefs::Use(store_.get());
-  Assets::SetRoot(DataRoot() / "assets");
+  Assets::SetRoot(ContentRoot() / "assets");
   GameConstants::Reset();
   engine_ = std::make_unique<Engine>();
   if (o.seed) engine_->SeedRandom(*o.seed);

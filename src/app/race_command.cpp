@@ -1,19 +1,185 @@
-// `zorvanta race`: one headless race with the player's car on autopilot.
+// `zorvanta race`: one headless race with the player's car on autopilot; recorded to a replay file, or
+// raced again from one.
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 
+#include <box2d/box2d.h>
 #include <nlohmann/json.hpp>
 
 #include "app/commands.h"
 #include "app/game_app.h"
 #include "content/race_session.h"
 #include "core/prefs_keys.h"
+#include "platform/engine/engine.h"
+#include "platform/log/log.h"
+#include "platform/vehicle/physics.h"
+#include "platform/vehicle/player_input.h"
+#include "platform/vehicle/vehicle.h"
+#include "race/checkpoints.h"
+#include "race/game_manager.h"
+#include "race/standings.h"
 
 namespace zv {
 
+const char* GameVersion();
+
 namespace {
+
+// Notes what the player's driver left in the car's controls each physics step. It joins the car right
+// after the autopilot, so it runs just after the autopilot's step and sees its controls, and any reset
+// onto the track it made.
+class ReplayRecorder : public Component {
+  ZV_COMPONENT(ReplayRecorder)
+ public:
+  std::vector<ReplayStep>* steps = nullptr;
+  int resetsSeen = 0;
+
+  void FixedUpdate() override {
+    VehicleController* vc = gameObject().GetComponent<VehicleController>();
+    if (!steps || !vc) return;
+    const CarControls& c = vc->controls;
+    ReplayStep s{c.throttle, c.brake, c.steer, c.handbrake, c.boost};
+    if (const AiDriver* ai = gameObject().GetComponent<AiDriver>(); ai && ai->resets != resetsSeen) {
+      resetsSeen = ai->resets;
+      const CarBody* body = gameObject().GetComponent<CarBody>();
+      const Vec3 p = gameObject().position();
+      s.reset = true;
+      s.x = p.x;
+      s.y = p.y;
+      s.z = p.z;
+      s.angle = body && body->body() ? body->body()->GetAngle() : 0.0f;
+    }
+    steps->push_back(s);
+  }
+};
+
+// Drives the player's car from a recording: the controls of each physics step, and the resets onto the
+// track where the recorded driver made them. It joins the car at the moment the recorded driver did, so
+// it takes that driver's turn in every step.
+class ReplayDriver : public Component {
+  ZV_COMPONENT(ReplayDriver)
+ public:
+  const std::vector<ReplayStep>* steps = nullptr;
+  std::size_t next = 0;
+  long overrun = 0;  // steps asked for after the recording ended
+
+  void FixedUpdate() override {
+    VehicleController* vc = gameObject().GetComponent<VehicleController>();
+    if (!steps || !vc) return;
+    if (next >= steps->size()) {
+      vc->controls = CarControls{};
+      ++overrun;
+      return;
+    }
+    const ReplayStep& s = (*steps)[next++];
+    vc->controls = CarControls{s.throttle, s.brake, s.steer, s.handbrake, s.boost};
+    if (!s.reset) return;
+    // As the autopilot's reset does: the car at rest at that place, its object following its body.
+    CarBody* body = gameObject().GetComponent<CarBody>();
+    b2Body* b = body ? body->body() : nullptr;
+    gameObject().SetPosition(Vec3(s.x, s.y, s.z));
+    if (!b) return;
+    b->SetTransform(b2Vec2(s.x, s.z), s.angle);
+    b->SetLinearVelocity(b2Vec2(0, 0));
+    b->SetAngularVelocity(0);
+    b->SetAwake(true);
+    if (PhysicsWorld* w = PhysicsWorld::Of(gameObject().scene())) w->WriteBack(*body);
+  }
+};
+
+// A hash of every car's state after a frame: place, rotation, velocity, speed and boost reserve, its
+// progress along the track, and the race's clock, finishes and next gate.
+class StateHash {
+ public:
+  void Add(const void* p, std::size_t n) { h_ = Fnv1a64(std::string_view(static_cast<const char*>(p), n), h_); }
+  template <class T>
+  void Add(const T& v) {
+    Add(&v, sizeof v);
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+std::uint64_t RaceStateHash() {
+  StateHash h;
+  GameManager* gm = GameManager::instance;
+  if (!gm) return h.value();
+  for (const Ref<SceneObject>& ref : gm->allCarsInScene) {
+    const SceneObject* car = ref.get();
+    h.Add(car != nullptr);
+    if (!car) continue;
+    const Vec3 p = car->position();
+    const Quat q = car->rotation();
+    h.Add(p.x), h.Add(p.y), h.Add(p.z), h.Add(q.x), h.Add(q.y), h.Add(q.z), h.Add(q.w);
+    if (const CarBody* body = car->GetComponent<CarBody>(); body && body->body()) {
+      const b2Body* b = body->body();
+      h.Add(b->GetLinearVelocity().x), h.Add(b->GetLinearVelocity().y), h.Add(b->GetAngularVelocity());
+      h.Add(b->GetAngle());
+    }
+    if (const VehicleController* vc = car->GetComponent<VehicleController>())
+      h.Add(vc->speed), h.Add(vc->nitroReserve), h.Add(vc->boosting), h.Add(vc->canControl);
+    if (const TrackPoint* tp = car->GetComponent<TrackPoint>()) h.Add(tp->activeWaypointIndex), h.Add(tp->distanceToEndPoint);
+  }
+  h.Add(gm->_t), h.Add(gm->_tAfterFinish), h.Add(gm->timeRemaining), h.Add(gm->playerRank), h.Add(gm->levelWon),
+      h.Add(gm->levelFail);
+  int gate = -1;
+  if (const CheckPointsContainer* cc = gm->checkPointsContainer.get())
+    for (std::size_t i = 0; i < cc->c_Points.size() && gate < 0; ++i)
+      if (const CheckPoint* c = cc->c_Points[i].get(); c && c->gameObject().activeSelf()) gate = static_cast<int>(i);
+  h.Add(gate);
+  return h.value();
+}
+
+std::string Hex(std::uint64_t v) {
+  char b[17];
+  std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(v));
+  return b;
+}
+
+// One hash for the whole race: of every frame's hash, in order.
+std::uint64_t RaceHash(const std::vector<std::uint64_t>& frames) {
+  StateHash h;
+  for (const std::uint64_t f : frames) h.Add(f);
+  return h.value();
+}
+
+// Writes the replay beside its place and moves it in, so a failed write leaves no half a file.
+bool WriteReplayFile(const std::filesystem::path& file, const std::string& bytes, std::string& error) {
+  const std::filesystem::path tmp = file.string() + ".tmp";
+  {
+    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+    if (!o) {
+      error = "cannot be created";
+      return false;
+    }
+    o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    o.flush();
+    if (!o) {
+      error = "cannot be written";
+      o.close();
+      std::error_code ec;
+      std::filesystem::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, file, ec);
+  if (ec) {
+    error = ec.message();
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
 
 const char* TypeName(int t) {
   switch (t) {
@@ -56,7 +222,8 @@ void PrintText(const RaceRequest& r, const RaceSessionResult& res, std::ostream&
       << " s of wall time\n";
 }
 
-void PrintJson(const RaceRequest& r, const RaceSessionResult& res, std::ostream& out) {
+void PrintJson(const RaceRequest& r, const RaceSessionResult& res, const std::vector<std::uint64_t>* hashes,
+               std::ostream& out) {
   nlohmann::json j;
   j["type"] = TypeName(r.type);
   j["level"] = r.level;
@@ -79,6 +246,7 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, std::ostream&
                                  {"game_time_s", std::round(f.raceSeconds * 100.0) / 100.0},
                                  {"after_loss", f.afterLoss}});
   j["standings"] = res.finalStandings;
+  if (hashes) j["state_hash"] = Hex(RaceHash(*hashes));
   j["sim"] = {{"frames", res.frames},
               {"game_seconds", std::round(res.gameSeconds * 100.0) / 100.0},
               {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0}};
@@ -87,32 +255,98 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, std::ostream&
 
 }  // namespace
 
-int RunRaceCommand(const RaceRequest& r, std::ostream& out, std::ostream& err) {
-  GameApp app(GameApp::Options{r.dataDir, r.seed});
+int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& err) {
+  RaceRequest r = request;
+  const Replay* replay = r.replay ? &*r.replay : nullptr;
+  if (replay) {
+    r.type = replay->type;
+    r.level = replay->level;
+    r.car = replay->car;
+    r.seed = replay->seed;
+    if (replay->gameVersion != GameVersion())
+      err << "zorvanta: " << r.replayName << " was recorded by zorvanta " << replay->gameVersion << "; this is "
+          << GameVersion() << ", and the race may run differently\n";
+  }
+  // A replay races on a store of its own, filled with the progress the recording started from.
+  GameApp app(GameApp::Options{replay ? std::filesystem::path() : r.dataDir, r.seed});
   // Progress that cannot be read is never raced over as if it were a new install.
   if (!app.store().OpenError().empty()) {
     err << "zorvanta: the saved progress cannot be read: " << app.store().OpenError() << "\n";
     return 1;
   }
-  // A race started from the command line on a new data dir begins where a new install would.
-  keys::SeedFirstRun();
+  Replay recording;
+  if (replay) {
+    for (const auto& [k, v] : replay->savedKeys) app.store().SetInt(k, v);
+  } else {
+    // A race started from the command line on a new data dir begins where a new install would.
+    keys::SeedFirstRun();
+    if (r.record) {
+      recording.gameVersion = GameVersion();
+      recording.type = r.type;
+      recording.level = r.level;
+      recording.car = r.car;
+      recording.seed = r.seed;
+      recording.savedKeys = app.store().All();
+    }
+  }
   RaceSessionOptions o;
   o.type = static_cast<RaceType>(r.type);
   o.level = r.level;
   o.car = r.car;
   o.seed = r.seed;
+  if (replay) o.frameSeconds = replay->frameSeconds;
+  recording.frameSeconds = o.frameSeconds;
+  const bool hashing = replay || r.record;
+  std::vector<std::uint64_t> hashes;
+  if (hashing) o.afterFrame = [&hashes](Engine&) { hashes.push_back(RaceStateHash()); };
+  ReplayDriver* driver = nullptr;
+  if (replay) {
+    // The recording drives the player's car from the moment its autopilot did.
+    o.driver = RaceSessionOptions::Driver::None;
+    o.onRaceStart = [&](Engine&, SceneObject& car) {
+      if (auto* input = car.GetComponent<PlayerInputDriver>()) input->SetEnabled(false);
+      driver = car.AddComponent<ReplayDriver>();
+      driver->steps = &replay->steps;
+    };
+  } else if (r.record) {
+    o.onRaceStart = [&](Engine&, SceneObject& car) {
+      ReplayRecorder* rec = car.AddComponent<ReplayRecorder>();
+      rec->steps = &recording.steps;
+      if (const AiDriver* ai = car.GetComponent<AiDriver>()) rec->resetsSeen = ai->resets;
+    };
+  }
   const RaceSessionResult res = RunRaceSession(app.engine(), o);
   if (!res.loaded) {
     err << "zorvanta: the race could not start: " << res.error << "\n";
     return 1;
   }
   if (r.json) {
-    PrintJson(r, res, out);
+    PrintJson(r, res, hashing ? &hashes : nullptr, out);
   } else {
     PrintText(r, res, out);
+    if (hashing) out << "state hash: " << Hex(RaceHash(hashes)) << " over " << hashes.size() << " frames\n";
   }
   int code = 0;
-  if (!app.store().Flush()) {
+  if (replay) {
+    const std::vector<std::uint64_t>& want = replay->frameHashes;
+    std::size_t first = 0;
+    while (first < want.size() && first < hashes.size() && want[first] == hashes[first]) ++first;
+    if (first < want.size() || first < hashes.size() || (driver && driver->overrun > 0)) {
+      err << "zorvanta: the replay differs from its recording from frame " << first + 1 << " on (recorded "
+          << want.size() << " frames, replayed " << hashes.size() << ")\n";
+      code = 1;
+    } else if (!r.json) {
+      out << "replay: all " << hashes.size() << " frames match the recording\n";
+    }
+  } else if (r.record) {
+    recording.frameHashes = hashes;
+    std::string error;
+    if (!WriteReplayFile(*r.record, SerializeReplay(recording), error)) {
+      err << "zorvanta: the replay " << r.record->string() << " was not written: " << error << "\n";
+      code = 1;
+    }
+  }
+  if (!replay && !app.store().Flush()) {
     err << "zorvanta: the race's progress was not saved: " << app.store().LastError() << "\n";
     app.store().DiscardPending();  // reported as not saved: it must not land later, at exit
     code = 1;

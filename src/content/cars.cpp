@@ -11,6 +11,7 @@
 #include "content/sound_content.h"
 #include "content/track_def.h"
 #include "platform/log/log.h"
+#include "platform/paths.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/vehicle.h"
 #include "presentation/car_wheels.h"
@@ -422,11 +423,7 @@ CarCatalog LoadCarCatalog(const std::filesystem::path& file) {
   return ParseCarCatalog(doc, name);
 }
 
-std::filesystem::path CarCatalogPath() {
-  // ZV_DATA points the game at another data directory, as it does for the assets.
-  if (const char* d = std::getenv("ZV_DATA"); d && *d) return std::filesystem::path(d) / "cars.json";
-  return std::filesystem::path(ZV_DATA_DIR) / "cars.json";
-}
+std::filesystem::path CarCatalogPath() { return ContentRoot() / "cars.json"; }
 
 void BuildCarTemplates(GamePlayBuild& b, const CarCatalog& cars) {
   if (!b.gm.nosButton) log::Warn("cars: the race screen has no boost button yet; player cars boost by input only");

@@ -62,7 +62,7 @@ struct CarDataError : std::runtime_error {
 // Reads and checks a catalogue; throws CarDataError. `file` only names the source in messages.
 CarCatalog ParseCarCatalog(const nlohmann::json& doc, const std::string& file);
 CarCatalog LoadCarCatalog(const std::filesystem::path& file);
-// The shipped catalogue: <data dir>/cars.json ($ZV_DATA/cars.json when ZV_DATA is set).
+// The shipped catalogue: <content root>/cars.json (ContentRoot(), platform/paths.h).
 std::filesystem::path CarCatalogPath();
 
 // The car's body as the painters draw it on `identity`, raised so that its wheels stand on the object's

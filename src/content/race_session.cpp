@@ -167,6 +167,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   const int racers = static_cast<int>(gm->allCarsInScene.size());
   std::vector<std::string> lastLines;
   bool autopilotOn = false;
+  bool raceStartCalled = false;
   while (engine.time() - sceneStart < o.timeLimitSeconds) {
     engine.Frame(o.frameSeconds);
     ++r.frames;
@@ -184,6 +185,10 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
           if (!ai->waypointPath && gm->carSpawner) ai->waypointPath = gm->carSpawner->waypointsContainer;
           ai->SetEnabled(true);
         }
+    }
+    if (r.started && !raceStartCalled) {
+      raceStartCalled = true;
+      if (SceneObject* car = gm->playerCar_inScene.get(); car && o.onRaceStart) o.onRaceStart(engine, *car);
     }
 
     std::vector<std::string> lines = StandingsLines(racers);

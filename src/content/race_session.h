@@ -23,6 +23,7 @@
 namespace zv {
 
 class Engine;
+class SceneObject;
 
 struct RaceSessionOptions {
   RaceType type = RaceType::Race;
@@ -39,6 +40,9 @@ struct RaceSessionOptions {
   // Called once the scene has loaded, before its first frame, and after every frame (tests, tracing).
   std::function<void(Engine&)> afterLoad{};
   std::function<void(Engine&)> afterFrame{};
+  // Called once, in the frame the countdown releases the cars, just after the autopilot (if any) has
+  // taken the player's car: where a recorder or a replay joins the player's car.
+  std::function<void(Engine&, SceneObject& playerCar)> onRaceStart{};
 };
 
 // A car's first crossing of the finish line.

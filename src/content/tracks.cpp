@@ -7,6 +7,7 @@
 #include "content/gameplay_parts.h"
 #include "content/track_builder.h"
 #include "platform/log/log.h"
+#include "platform/paths.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace zv {
@@ -321,7 +322,7 @@ const LoadedTrack& LoadedForLevel(int level) {
 
 }  // namespace
 
-std::filesystem::path TracksDir() { return std::filesystem::path(ZV_DATA_DIR) / "tracks"; }
+std::filesystem::path TracksDir() { return ContentRoot() / "tracks"; }
 
 std::string TrackFileForLevel(int level) {
   for (const LevelFile& f : kLevelFiles)
