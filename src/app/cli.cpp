@@ -362,7 +362,7 @@ int RaceCommand(const Args& a, const char* argv0, std::ostream& out, std::ostrea
   CarCatalog cars;
   try {
     cars = LoadCarCatalog(CarCatalogPath());
-  } catch (const CarDataError& e) {
+  } catch (const std::exception& e) {  // CarDataError names the file and the field
     err << "zorvanta: the race could not start: " << e.what() << "\n";
     return 1;
   }

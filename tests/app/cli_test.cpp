@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,7 +95,100 @@ TEST_F(CliTest, WrongArgumentsAreNamedWithExitTwo) {
     auto r = Cli(args);
     EXPECT_EQ(r.code, 2) << c.named;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << c.named << ": a rejected command created its data dir";
   }
+}
+
+// Each wrong argument is named and exits 2 before anything is made: no data dir, no log, no store, and no
+// directory named after the option that was taken for a value.
+TEST_F(CliTest, WrongArgumentsCreateNothing) {
+  const std::string d = dir.string();
+  const std::string race[] = {"race", "--type", "race", "--level", "0", "--car", "0"};
+  auto raceWith = [&](std::vector<std::string> more) {
+    std::vector<std::string> v(std::begin(race), std::end(race));
+    v.insert(v.end(), more.begin(), more.end());
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {"car past the line-up", {"race", "--type", "race", "--level", "0", "--car", "6", "--data-dir", d},
+       "--car '6' is not in the line-up (cars 0..5"},
+      {"car far past it", {"race", "--type", "race", "--level", "0", "--car", "1001", "--data-dir", d}, "--car '1001'"},
+      {"option without its value", {"race", "--type", "--level", "0", "--car", "0", "--data-dir", d},
+       "--type needs a value"},
+      {"data dir without its value", {"prefs", "dump", "--data-dir", "--json"}, "--data-dir needs a value"},
+      {"data dir last", {"prefs", "dump", "--data-dir"}, "--data-dir needs a value"},
+      {"empty data dir", {"prefs", "dump", "--data-dir", ""}, "--data-dir needs a value, not an empty one"},
+      {"empty data dir after =", {"prefs", "dump", "--data-dir="}, "--data-dir needs a value, not an empty one"},
+      {"repeated option", raceWith({"--level", "1", "--data-dir", d}), "--level given twice"},
+      {"repeated data dir", {"prefs", "dump", "--data-dir", d, "--data-dir", d}, "--data-dir given twice"},
+      {"repeated flag", raceWith({"--json", "--json", "--data-dir", d}), "--json given twice"},
+      {"value on a flag", raceWith({"--json=1", "--data-dir", d}), "--json takes no value (got '--json=1')"},
+      {"value on help", {"--help=yes"}, "--help takes no value"},
+      {"unknown option with a value", raceWith({"--colour=red", "--data-dir", d}), "unknown option '--colour'"},
+      {"a lone --", raceWith({"--", "--data-dir", d}), "unknown option '--'"},
+      {"seed without its value", raceWith({"--data-dir", d, "--seed"}), "--seed needs a value"},
+      {"replay with a race", {"race", "--replay", "r.rep", "--type", "race", "--data-dir", d},
+       "--type does not go with --replay"},
+      {"record into nowhere", raceWith({"--record", (dir / "no" / "r.rep").string(), "--data-dir", d}),
+       "--record: the directory"},
+      {"a script that is not there", {"autoplay", "--script", (dir / "none.txt").string(), "--data-dir", d},
+       "does not exist"},
+      {"content on prefs", {"prefs", "dump", "--content", "x", "--data-dir", d}, "--content does not apply here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = Cli(c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_FALSE(std::filesystem::exists("--json"));
+  }
+}
+
+// Valued options take "--name=value" as well as "--name value".
+TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSign) {
+  const auto r = Cli({"race", "--type=time", "--level=1", "--car=2", "--seed=4", "--json", "--data-dir=" + dir.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"type\":\"time\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"car\":2"), std::string::npos) << r.out;
+}
+
+// The content is found by --content wherever it is; without it, a command that needs it exits 1 saying
+// where it looked, and creates nothing.
+TEST_F(CliTest, ContentComesFromTheContentOptionOrExitsOneSayingWhereItLooked) {
+  const std::filesystem::path moved = dir.string() + "_content";
+  std::filesystem::remove_all(moved);
+  std::filesystem::copy(ZV_DATA_DIR, moved, std::filesystem::copy_options::recursive);
+  const auto ok = Cli({"race", "--type", "race", "--level", "1", "--car", "0", "--json", "--content", moved.string(),
+                       "--data-dir", dir.string()});
+  EXPECT_EQ(ok.code, 0) << ok.err;
+  std::filesystem::remove_all(dir);
+
+  // A moved line-up is the one cars are checked against.
+  std::ofstream(moved / "cars.json") << R"({"type": "cars", "ai": [], "player": []})";
+  const auto bad = Cli({"race", "--type", "race", "--level", "0", "--car", "0", "--content", moved.string(),
+                        "--data-dir", dir.string()});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find((moved / "cars.json").string()), std::string::npos) << bad.err;
+  EXPECT_FALSE(std::filesystem::exists(dir));
+
+  std::filesystem::remove(moved / "cars.json");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"race", "--type", "race", "--level", "0", "--car", "0"},
+        std::vector<std::string>{"autoplay"}}) {
+    auto a = args;
+    for (const std::string& x : {std::string("--content"), moved.string(), std::string("--data-dir"), dir.string()})
+      a.push_back(x);
+    const auto r = Cli(a);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_NE(r.err.find("no game data found: looked in " + moved.string()), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir));
+  }
+  std::filesystem::remove_all(moved);
 }
 
 TEST_F(CliTest, PrefsSetGetDumpRoundTrip) {
