@@ -21,6 +21,11 @@ bool ReadScript(const std::filesystem::path& file, std::string& text, std::strin
     error = "is a directory";
     return false;
   }
+  // A FIFO or a device would be read for ever.
+  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+    error = "is not a regular file";
+    return false;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = std::filesystem::exists(file, ec) ? "cannot be opened" : "does not exist";

@@ -426,6 +426,7 @@ int PlayCommand(const Args& a, const char* argv0, std::ostream& out, std::ostrea
   }
   play.json = Has(a, "--json");
   if (play.json && play.benchFrames == 0) return Usage(err, "--json goes with --bench-frames here");
+  if (const int code = CheckPlayCommand(err); code != 0) return code;
   if (!UseContent(a, argv0, err)) return 1;
   const std::optional<fs::path> dataDir = OpenDataDir(a, err);
   if (!dataDir) return 1;

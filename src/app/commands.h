@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "app/replay.h"
 
 namespace zv {
+
+class SceneObject;
 
 struct RaceRequest {
   int type = 0;  // mode number
@@ -26,6 +29,8 @@ struct RaceRequest {
   // started from is loaded into a store of its own, so a replay neither pays nor spends.
   std::optional<Replay> replay;
   std::string replayName;  // the replay's file, for messages
+  // Tests: called with the player's car when the race starts, before a recorder or replay joins it.
+  std::function<void(SceneObject& playerCar)> atRaceStart{};
 };
 
 // 0 done, 1 the race could not run or its report or replay was not written, or the replay differs from
@@ -56,6 +61,8 @@ struct PlayOptions {
 
 int RunPlayCommand(const std::filesystem::path& dataDir, const PlayOptions& options, std::ostream& out,
                    std::ostream& err);
+// 0 when a window can be opened; else 2, having said why and pointed at the headless commands.
+int CheckPlayCommand(std::ostream& err);
 
 // Set by the binary when it has a desktop layer; the play command calls it.
 using PlayFn = int (*)(const std::filesystem::path& dataDir, const PlayOptions& options);

@@ -11,8 +11,7 @@ PlayFn g_play = nullptr;
 
 void SetPlayFunction(PlayFn fn) { g_play = fn; }
 
-int RunPlayCommand(const std::filesystem::path& dataDir, const PlayOptions& options, std::ostream& /*out*/,
-                   std::ostream& err) {
+int CheckPlayCommand(std::ostream& err) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool hasDisplay = (display && *display) || (wayland && *wayland);
@@ -25,6 +24,12 @@ int RunPlayCommand(const std::filesystem::path& dataDir, const PlayOptions& opti
            "  (zorvanta --help lists them all)\n";
     return 2;
   }
+  return 0;
+}
+
+int RunPlayCommand(const std::filesystem::path& dataDir, const PlayOptions& options, std::ostream& /*out*/,
+                   std::ostream& err) {
+  if (const int code = CheckPlayCommand(err); code != 0) return code;
   return g_play(dataDir, options);
 }
 

@@ -304,12 +304,16 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
     // The recording drives the player's car from the moment its autopilot did.
     o.driver = RaceSessionOptions::Driver::None;
     o.onRaceStart = [&](Engine&, SceneObject& car) {
+      if (r.atRaceStart) r.atRaceStart(car);
       if (auto* input = car.GetComponent<PlayerInputDriver>()) input->SetEnabled(false);
       driver = car.AddComponent<ReplayDriver>();
       driver->steps = &replay->steps;
     };
+  } else if (!r.record && r.atRaceStart) {
+    o.onRaceStart = [&](Engine&, SceneObject& car) { r.atRaceStart(car); };
   } else if (r.record) {
     o.onRaceStart = [&](Engine&, SceneObject& car) {
+      if (r.atRaceStart) r.atRaceStart(car);
       ReplayRecorder* rec = car.AddComponent<ReplayRecorder>();
       rec->steps = &recording.steps;
       if (const AiDriver* ai = car.GetComponent<AiDriver>()) rec->resetsSeen = ai->resets;

@@ -1,6 +1,8 @@
 #include "app/cli.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -260,4 +262,30 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAnError) {
   const char* argv[] = {"zorvanta", "prefs", "dump", "--data-dir", d.c_str()};
   EXPECT_EQ(zv::RunCli(5, argv, out, err), 1);
   EXPECT_NE(err.str().find("standard output"), std::string::npos) << err.str();
+}
+
+// Without a display the window is not opened, and nothing is made for it; a script that is a FIFO is
+// refused rather than read for ever.
+TEST_F(CliTest, NoDisplayAndAFifoScriptAreRefusedBeforeAnythingIsMade) {
+  std::string display, wayland;
+  const bool hadDisplay = getenv("DISPLAY") != nullptr, hadWayland = getenv("WAYLAND_DISPLAY") != nullptr;
+  if (hadDisplay) display = getenv("DISPLAY");
+  if (hadWayland) wayland = getenv("WAYLAND_DISPLAY");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const auto r = Cli({"--data-dir", dir.string()});
+  if (hadDisplay) setenv("DISPLAY", display.c_str(), 1);
+  if (hadWayland) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir));
+
+  const std::filesystem::path fifo = dir.string() + "_script.fifo";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto f = Cli({"autoplay", "--script", fifo.string(), "--data-dir", dir.string()});
+  std::filesystem::remove(fifo);
+  EXPECT_EQ(f.code, 2);
+  EXPECT_NE(f.err.find("not a regular file"), std::string::npos) << f.err;
+  EXPECT_FALSE(std::filesystem::exists(dir));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli.h"
+#include "app/commands.h"
+#include "platform/engine/scene.h"
+#include "platform/vehicle/vehicle.h"
 #include "platform/log/log.h"
 
 namespace {
@@ -204,6 +208,43 @@ TEST_F(ReplayCommandTest, ADifferentDriveIsFoundAtItsFirstFrame) {
   const Run b = Cli({"race", "--replay", rep, "--data-dir", (dir / "b").string()});
   EXPECT_EQ(b.code, 1);
   EXPECT_NE(b.err.find("differs from its recording from frame "), std::string::npos) << b.err;
+}
+
+// A car that barely moves gets stuck, and the autopilot puts it back onto the track every few seconds:
+// the replay makes the same resets at the same steps. Without the heavy drag, the same controls drive
+// another race, and the replay says so.
+TEST_F(ReplayCommandTest, ResetsOntoTheTrackReplayToo) {
+  auto heavy = [](zv::SceneObject& car) { car.GetComponent<zv::VehicleController>()->linearDrag = 400; };
+  zv::RaceRequest rec;
+  rec.type = 0;
+  rec.level = 1;
+  rec.seed = 8;
+  rec.dataDir = dir / "a";
+  rec.record = dir / "stuck.rep";
+  rec.atRaceStart = heavy;
+  fs::create_directories(rec.dataDir);
+  std::ostringstream out, err;
+  ASSERT_EQ(zv::RunRaceCommand(rec, out, err), 0) << err.str();
+  std::ifstream in(*rec.record, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  zv::ReplayParse p = zv::ParseReplay(bytes.str());
+  ASSERT_TRUE(p.ok) << p.error;
+  const auto resets = std::count_if(p.replay.steps.begin(), p.replay.steps.end(), [](auto& s) { return s.reset; });
+  EXPECT_GE(resets, 2);
+
+  zv::RaceRequest again;
+  again.replay = p.replay;
+  again.replayName = rec.record->string();
+  again.atRaceStart = heavy;
+  std::ostringstream out2, err2;
+  EXPECT_EQ(zv::RunRaceCommand(again, out2, err2), 0) << err2.str();
+  EXPECT_EQ(out2.str().substr(0, out2.str().find("simulated")), out.str().substr(0, out.str().find("simulated")));
+
+  again.atRaceStart = nullptr;
+  std::ostringstream out3, err3;
+  EXPECT_EQ(zv::RunRaceCommand(again, out3, err3), 1);
+  EXPECT_NE(err3.str().find("differs from its recording"), std::string::npos) << err3.str();
 }
 
 // A replay races on a store of its own: the data dir's progress is neither read nor paid into.
