@@ -216,8 +216,8 @@ TEST_F(ReplayCommandTest, ADifferentDriveIsFoundAtItsFirstFrame) {
 TEST_F(ReplayCommandTest, ResetsOntoTheTrackReplayToo) {
   auto heavy = [](zv::SceneObject& car) { car.GetComponent<zv::VehicleController>()->linearDrag = 400; };
   zv::RaceRequest rec;
-  rec.type = 0;
-  rec.level = 1;
+  rec.type = 1;  // a time race: its clock ends the race of a car that cannot finish
+  rec.level = 0;
   rec.seed = 8;
   rec.dataDir = dir / "a";
   rec.record = dir / "stuck.rep";
