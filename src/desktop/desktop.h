@@ -1,5 +1,5 @@
-// The desktop layer's entry: plays the game in a window. The binary registers it as the play command
-// (see run_desktop.cpp), so `zorvanta` without a command lands here when a display is available.
+// The desktop layer's entry: plays the game in a window. The window module exports it to the binary
+// (window_entry.cpp, app/window_module.h), so `zorvanta` without a command lands here when a display is available.
 //
 // Environment variables for scripts (tools/screenshot.sh):
 //   ZV_SCREENSHOT=/path/file.png   write one picture of the window, then quit with 0

@@ -516,12 +516,5 @@ int RunDesktop(const std::filesystem::path& dataDir, const PlayOptions& options)
   return game->Close();
 }
 
-namespace {
-// The binary plays in this window: hand the play command our entry point before main runs.
-struct RegisterPlay {
-  RegisterPlay() { SetPlayFunction(&RunDesktop); }
-} registerPlay;
-}  // namespace
-
 }  // namespace zv
 #endif  // ZV_HAVE_DESKTOP
