@@ -18,6 +18,7 @@ namespace {
 std::filesystem::path MakeScratch() {
   std::error_code ec;
   std::filesystem::path base = "/dev/shm";
+  if (const char* given = std::getenv("ZV_FUZZ_SCRATCH"); given && *given) base = given;  // ./dev's, removed after
   if (!std::filesystem::is_directory(base, ec) || ::access(base.c_str(), W_OK) != 0)
     base = std::filesystem::temp_directory_path();
   std::string tmpl = (base / "zv-fuzz-XXXXXX").string();

@@ -9,8 +9,9 @@
 
 namespace zv::fuzz {
 
-// The process's scratch directory, made on first use (under /dev/shm when it can be, where SQLite's
-// syncs cost nothing, else the system temp directory) and removed at exit. The first call also points
+// The process's scratch directory, made on first use (under $ZV_FUZZ_SCRATCH when set, else /dev/shm
+// when it can be, where SQLite's syncs cost nothing, else the system temp directory) and removed at exit
+// (a crash leaves it: ./dev gives each run a $ZV_FUZZ_SCRATCH of its own and removes it afterwards). The first call also points
 // HOME and XDG_DATA_HOME into it and silences the game log's echo to stderr. (The working directory
 // stays: libFuzzer's corpus and artifact paths may be relative to it. ./dev runs each harness in a
 // directory of its own under build/fuzz/run.)

@@ -72,6 +72,7 @@ TEST_F(Soak, ALongSessionOfSceneLoadsAndRacesHoldsItsMemory) {
     const RaceSessionResult r = RunRaceSession(app.engine(), o);
     ASSERT_TRUE(r.loaded) << Describe(o) << ": " << r.error;
     if (i + 1 == kWarmUpLoads) warmKb = ResidentKb();
+    if ((i + 1) % 100 == 0) std::printf("soak: %d scene loads, VmRSS %ld kB\n", i + 1, ResidentKb());
   }
   const long afterLoadsKb = ResidentKb();
 
@@ -83,6 +84,7 @@ TEST_F(Soak, ALongSessionOfSceneLoadsAndRacesHoldsItsMemory) {
     ASSERT_TRUE(r.started) << Describe(o);
     EXPECT_NE(r.outcome, "unfinished") << Describe(o) << ": the race did not come to an end";
     won += r.outcome == "won";
+    if ((i + 1) % 20 == 0) std::printf("soak: %d races, VmRSS %ld kB\n", i + 1, ResidentKb());
   }
   const long endKb = ResidentKb();
   EXPECT_TRUE(app.store().Flush()) << app.store().LastError();
