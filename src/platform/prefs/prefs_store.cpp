@@ -97,7 +97,9 @@ std::optional<long long> QueryInt(sqlite3* db, const char* sql, int* rc) {
 }
 
 Verdict CheckIntegrity(sqlite3* db) {
-  Stmt st(db, "PRAGMA quick_check");
+  // The full check: the quick one passes a key index that no longer matches its table, and every later
+  // write to such a file fails as malformed, so that nothing would be saved again.
+  Stmt st(db, "PRAGMA integrity_check");
   if (st.PrepareResult() != SQLITE_OK) return FromCode(db, st.PrepareResult(), "integrity check");
   int rc = sqlite3_step(st.get());
   if (rc != SQLITE_ROW) return FromCode(db, rc, "integrity check");

@@ -238,7 +238,24 @@ std::string WithSchema(const fs::path& file, const char* sql) {
   return ReadBytes(file);
 }
 
+// A store whose key index has one damaged entry (the header of "Key37" there claims a longer key): it
+// reads, but every write to it fails as malformed. Found by the prefs_db fuzzer.
+std::string DamagedKeyIndex(const fs::path& file) {
+  {
+    auto store = zv::PrefsStore::Open(file);
+    for (int i = 0; i < 60; ++i) store->SetInt("Key" + std::to_string(i), i * 7919 - 1000000);
+  }
+  std::string bytes = ReadBytes(file);
+  // The index comes after the table; its entry is [header: text of 5 bytes, 1-byte rowid] "Key37" rowid.
+  const std::size_t at = bytes.rfind(std::string("\x17\x01Key37", 7));
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) bytes[at] = 0x57;  // a text of 37 bytes
+  WriteBytes(file, bytes);
+  return bytes;
+}
+
 const DamageCase kDamageCases[] = {
+    {"damaged key index", DamagedKeyIndex},
     {"random bytes", RandomBytes},
     {"header then garbage", HeaderThenGarbage},
     {"truncated database", TruncatedDb},

@@ -1,0 +1,100 @@
+// The soak: one long player session in one process, as the game runs it (saves, analytics and log in a
+// data dir of its own): 500 loads of the race scene for every race type and level, then 100 races to the
+// end. Run under ASan/LSan (./dev test --soak) a leak or a bad access anywhere fails it; in any build the
+// resident memory may grow by at most 2 MB between the end of the warm-up and the end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/game_app.h"
+#include "content/race_session.h"
+#include "core/race_type.h"
+#include "platform/log/log.h"
+#include "race/game_manager.h"
+#include "../support/temp_dir.h"
+
+using namespace zv;
+
+namespace {
+
+constexpr int kSceneLoads = 500;
+constexpr int kWarmUpLoads = 20;
+constexpr int kRaces = 100;
+constexpr long kAllowedGrowthKb = 2048;
+
+// VmRSS of this process, in kB.
+long ResidentKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+constexpr RaceType kTypes[] = {RaceType::Race, RaceType::Time, RaceType::CheckPoint, RaceType::ChampionLeague};
+
+RaceSessionOptions Session(int i, double timeLimit) {
+  RaceSessionOptions o;
+  o.type = kTypes[i % 4];
+  o.level = (i / 4) % 6;
+  o.car = i % 3;
+  o.seed = static_cast<std::uint32_t>(1000 + i);
+  o.timeLimitSeconds = timeLimit;
+  return o;
+}
+
+std::string Describe(const RaceSessionOptions& o) {
+  std::ostringstream s;
+  s << "type " << static_cast<int>(o.type) << ", level " << o.level << ", car " << o.car << ", seed " << o.seed;
+  return s.str();
+}
+
+struct Soak : ::testing::Test {
+  test::TempDir dir{"zv-soak"};
+  void SetUp() override { log::SetEchoToStderr(false); }
+  void TearDown() override { log::SetEchoToStderr(true); }
+};
+
+}  // namespace
+
+TEST_F(Soak, ALongSessionOfSceneLoadsAndRacesHoldsItsMemory) {
+  GameApp app(GameApp::Options{dir.path, 7});
+  ASSERT_TRUE(app.store().OpenError().empty()) << app.store().OpenError();
+  const long startKb = ResidentKb();
+  long warmKb = 0;
+
+  // A scene load: the race scene built for the request, its first frame preparing the race.
+  for (int i = 0; i < kSceneLoads; ++i) {
+    const RaceSessionOptions o = Session(i, 0.0);
+    const RaceSessionResult r = RunRaceSession(app.engine(), o);
+    ASSERT_TRUE(r.loaded) << Describe(o) << ": " << r.error;
+    if (i + 1 == kWarmUpLoads) warmKb = ResidentKb();
+    if ((i + 1) % 100 == 0) std::printf("soak: %d scene loads, VmRSS %ld kB\n", i + 1, ResidentKb());
+  }
+  const long afterLoadsKb = ResidentKb();
+
+  int won = 0;
+  for (int i = 0; i < kRaces; ++i) {
+    const RaceSessionOptions o = Session(i, 600.0);
+    const RaceSessionResult r = RunRaceSession(app.engine(), o);
+    ASSERT_TRUE(r.loaded) << Describe(o) << ": " << r.error;
+    ASSERT_TRUE(r.started) << Describe(o);
+    EXPECT_NE(r.outcome, "unfinished") << Describe(o) << ": the race did not come to an end";
+    won += r.outcome == "won";
+    if ((i + 1) % 20 == 0) std::printf("soak: %d races, VmRSS %ld kB\n", i + 1, ResidentKb());
+  }
+  const long endKb = ResidentKb();
+  EXPECT_TRUE(app.store().Flush()) << app.store().LastError();
+
+  std::printf("soak: VmRSS start %ld kB, after %d loads %ld kB, after %d loads %ld kB, after %d races %ld kB "
+              "(%d won); growth after the warm-up %+ld kB\n",
+              startKb, kWarmUpLoads, warmKb, kSceneLoads, afterLoadsKb, kRaces, endKb, won, endKb - warmKb);
+  RecordProperty("rss_start_kb", std::to_string(startKb));
+  RecordProperty("rss_warm_kb", std::to_string(warmKb));
+  RecordProperty("rss_after_loads_kb", std::to_string(afterLoadsKb));
+  RecordProperty("rss_end_kb", std::to_string(endKb));
+  EXPECT_LE(endKb - warmKb, kAllowedGrowthKb) << "resident memory grew from " << warmKb << " kB to " << endKb << " kB";
+}
