@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/prefs_keys.h"
+#include "core/tags.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -143,7 +144,7 @@ bool AutoplayRunner::Frame() {
 }
 
 void AutoplayRunner::EngageAutopilot() {
-  SceneObject* car = engine_.FindWithTag("Player");
+  SceneObject* car = engine_.FindWithTag(tags::kPlayer);
   if (!car) return;
   auto* vc = car->GetComponent<VehicleController>();
   auto* ai = car->GetComponent<AiDriver>();
@@ -158,7 +159,7 @@ void AutoplayRunner::EngageAutopilot() {
 void AutoplayRunner::SetAutopilot(bool on) {
   autopilot_ = on;
   if (on) return;
-  if (SceneObject* car = engine_.FindWithTag("Player"))
+  if (SceneObject* car = engine_.FindWithTag(tags::kPlayer))
     if (auto* ai = car->GetComponent<AiDriver>(); ai && ai->enabled()) ai->SetEnabled(false);
 }
 

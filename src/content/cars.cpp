@@ -10,6 +10,7 @@
 #include "content/gameplay_parts.h"
 #include "content/sound_content.h"
 #include "content/track_def.h"
+#include "core/tags.h"
 #include "platform/log/log.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/vehicle.h"
@@ -259,7 +260,7 @@ namespace {
 
 SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::string& templateName) {
   SceneObject* root = b.scene.CreateTemplate(templateName);
-  root->tag = ai ? "AICar" : "Player";
+  root->tag = ai ? tags::kAiCar : tags::kPlayer;
   AddCarLook(*root->CreateChild(c.name), c);  // first child: the car's identity
 
   const CarParts parts = AssembleCar(*root, ai);

@@ -7,6 +7,7 @@
 #include "content/cars.h"
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
+#include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
@@ -29,7 +30,7 @@ class FinishWatch : public Component {
   const double* startedAt = nullptr;
 
   void OnTriggerEnter(SceneObject& other) override {
-    if (!out || (other.tag != "Player" && other.tag != "AICar")) return;
+    if (!out || (other.tag != tags::kPlayer && other.tag != tags::kAiCar)) return;
     if (!seen_.insert(other.name).second) return;
     GameManager* gm = GameManager::instance;
     FinishCrossing c;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "content/track_builder.h"
+#include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -85,7 +86,7 @@ class TrialDirector : public Component {
 }  // namespace
 
 void FinishProbe::OnTriggerEnter(SceneObject& other) {
-  if (other.tag == "Player" || other.tag == "AICar") crossings.push_back({other.name, Engine::Current().time()});
+  if (other.tag == tags::kPlayer || other.tag == tags::kAiCar) crossings.push_back({other.name, Engine::Current().time()});
 }
 
 void BuildTrialScene(Scene& s, const TrialOptions& o) {
@@ -102,10 +103,10 @@ void BuildTrialScene(Scene& s, const TrialOptions& o) {
   FinishProbe* probe = level->FindChild("Finish Line")->AddComponent<FinishProbe>();
 
   SceneObject* ai = s.CreateTemplate("AI Car");
-  ai->tag = "AICar";
+  ai->tag = tags::kAiCar;
   AssembleCar(*ai, true);
   SceneObject* player = s.CreateTemplate("Player Car");
-  player->tag = "Player";
+  player->tag = tags::kPlayer;
   AssembleCar(*player, false);
 
   auto* director = s.CreateObject("Trial")->AddComponent<TrialDirector>();

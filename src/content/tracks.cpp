@@ -6,6 +6,7 @@
 
 #include "content/gameplay_parts.h"
 #include "content/track_builder.h"
+#include "core/tags.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -265,7 +266,7 @@ void Materialize(SceneObject& level, const TrackDef& def, const TrackLayout& t) 
   SceneObject* pickups = Child(level, "Pickups");
   for (std::size_t i = 0; i < t.nos.size(); ++i) {
     SceneObject* n = Child(*pickups, "NOS " + std::to_string(i), t.nos[i]);
-    n->tag = "NOS";
+    n->tag = tags::kBoostPickup;
     auto* box = n->AddComponent<BoxCollider>();
     box->isTrigger = true;
     box->size = Vec3(kPickupSize, 1.5f, kPickupSize);

@@ -37,6 +37,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/vehicle/vehicle.h"
 #include "core/game_constants.h"
+#include "core/tags.h"
 #include "race/game_manager.h"
 #include "race/minimap.h"
 
@@ -141,7 +142,7 @@ class DesktopRun {
 
   // ZV_AUTOPILOT=1: the player's car drives itself once it may (demos, screenshots of later screens).
   void EngageAutopilot() {
-    SceneObject* car = engine_.FindWithTag("Player");
+    SceneObject* car = engine_.FindWithTag(tags::kPlayer);
     if (!car) return;
     auto* vc = car->GetComponent<VehicleController>();
     auto* ai = car->GetComponent<AiDriver>();

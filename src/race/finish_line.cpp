@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/tags.h"
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
@@ -56,10 +57,10 @@ void FinishScript::SwitchToFinishCameras(bool cinematicFirst) {
 
 void FinishScript::OnTriggerEnter(SceneObject& other) {
   GameManager* g = GameManager::instance;
-  const bool isPlayer = other.tag == "Player";
+  const bool isPlayer = other.tag == tags::kPlayer;
 
   // Counting: every car across the line, except AI cars once the race is lost.
-  if (isPlayer || (other.tag == "AICar" && !g->levelFail)) {
+  if (isPlayer || (other.tag == tags::kAiCar && !g->levelFail)) {
     ++g->playerRank;
     cardetails = other.childCount() > 0 ? other.GetChild(0)->name : std::string();
     crossing_ = &other;

@@ -12,6 +12,7 @@
 
 #include "app/autoplay_script.h"
 #include "app/cli.h"
+#include "core/tags.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -362,7 +363,7 @@ struct DefaultPlayTest : ::testing::Test {
     });
     engine.RegisterScene("GamePlay", [this](Scene& s) {
       SceneObject* car = s.CreateObject("Player Car");
-      car->tag = "Player";
+      car->tag = tags::kPlayer;
       car->AddComponent<VehicleController>();
       car->AddComponent<AiDriver>()->SetEnabled(false);
       SceneObject* canvas = s.CreateObject("Canvas");

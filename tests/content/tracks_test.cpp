@@ -11,6 +11,7 @@
 #include "content/track_builder.h"
 #include "content/track_def.h"
 #include "content/track_trial.h"
+#include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -212,7 +213,7 @@ TEST_F(LevelContent, EveryLevelObjectHasTheNamedPartsOfATrack) {
     EXPECT_TRUE(finish->GetComponent<BoxCollider>()->isTrigger);
     SceneObject* pickups = lv->FindChild("Pickups");
     ASSERT_NE(pickups, nullptr);
-    for (std::size_t k = 0; k < pickups->childCount(); ++k) EXPECT_EQ(pickups->GetChild(k)->tag, "NOS");
+    for (std::size_t k = 0; k < pickups->childCount(); ++k) EXPECT_EQ(pickups->GetChild(k)->tag, tags::kBoostPickup);
     auto* shape = lv->FindChild("Road")->GetComponent<TrackShape>();
     ASSERT_NE(shape, nullptr);
     EXPECT_GE(shape->centerLine.size(), 10u);
@@ -306,7 +307,7 @@ TEST_P(EveryTrack, FiveCarsReachTheFinishForTwentySeeds) {
       EXPECT_LT(c.finishTime, slowest) << r.track << " seed " << seed << ": " << c.name;
       EXPECT_EQ(c.resets, 0) << r.track << " seed " << seed << ": " << c.name << " had to be put back on the road";
     }
-    EXPECT_EQ(r.cars.back().tag, "Player");
+    EXPECT_EQ(r.cars.back().tag, tags::kPlayer);
   }
 }
 

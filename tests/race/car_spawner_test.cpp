@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/game_constants.h"
+#include "core/tags.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
 #include "car_fixtures.h"
@@ -80,7 +81,7 @@ struct SpawnerTest : ::testing::Test {
       gm->miniMap = map;
       for (const char* n : kAiNames) {
         SceneObject* t = s.CreateTemplate(std::string("AI ") + n);
-        t->tag = "AICar";
+        t->tag = tags::kAiCar;
         t->CreateChild(n);
         t->AddComponent<Timer>()->carindex = 42;
         t->AddComponent<AiDriver>();
@@ -91,7 +92,7 @@ struct SpawnerTest : ::testing::Test {
       }
       for (int k = 0; k < 2; ++k) {
         SceneObject* t = s.CreateTemplate("Player car " + std::to_string(k));
-        t->tag = "Player";
+        t->tag = tags::kPlayer;
         t->CreateChild("Player");
         t->AddComponent<Timer>()->carindex = 7;
         t->AddComponent<AiDriver>()->SetEnabled(false);
@@ -176,7 +177,7 @@ TEST_F(SpawnerTest, NamesTimersPathsAndRegistrationFollowSpawnOrder) {
   SceneObject* player = gm->playerCar_inScene.get();
   EXPECT_EQ(player->GetComponent<Timer>()->carindex, 7) << "the player's car keeps its template's row";
   EXPECT_EQ(player->GetChild(0)->name, "Player");
-  EXPECT_EQ(player->tag, "Player");
+  EXPECT_EQ(player->tag, tags::kPlayer);
   EXPECT_EQ(map->target.get(), player);
   EXPECT_EQ(spawner->waypointsContainer.get(), path);
   EXPECT_EQ(spawner->x, 5) << "x ends on the player's number";

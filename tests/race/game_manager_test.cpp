@@ -9,6 +9,7 @@
 #include "content/scenes.h"
 #include "content/sound_content.h"
 #include "core/game_constants.h"
+#include "core/tags.h"
 #include "platform/analytics/analytics.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs_store.h"
@@ -91,12 +92,12 @@ void BuildRace(Scene& s) {
   gm->vektaCamera = cam;
 
   SceneObject* player = s.CreateTemplate("PlayerCar");
-  player->tag = "Player";
+  player->tag = tags::kPlayer;
   player->AddComponent<VehicleController>();
   player->AddComponent<PlayerScript>();
   gm->playerCars.emplace_back(player);
   SceneObject* ai = s.CreateTemplate("AICar");
-  ai->tag = "AICar";
+  ai->tag = tags::kAiCar;
   ai->AddComponent<VehicleController>();
   ai->AddComponent<AiDriver>();
   ai->AddComponent<PlayerScript>()->AI = true;

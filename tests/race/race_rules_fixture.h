@@ -17,6 +17,7 @@
 
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
+#include "core/tags.h"
 #include "platform/analytics/analytics.h"
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
@@ -131,14 +132,14 @@ struct RaceRulesTest : ::testing::Test {
       // The cars in the scene. AI copies carry no Ranking here: their rows must come from the templates.
       for (std::size_t i = 0; i < kAiIdentities.size(); ++i) {
         SceneObject* car = s.CreateObject("Player " + std::to_string(i + 1));
-        car->tag = "AICar";
+        car->tag = tags::kAiCar;
         car->CreateChild(kAiIdentities[i]);
         car->AddComponent<::zv::Timer>()->carindex = static_cast<int>(i);
         aiCars.push_back(car);
         gm->ai_CarsIn_Scene.emplace_back(car);
       }
       player = s.CreateObject("Player 6");
-      player->tag = "Player";
+      player->tag = tags::kPlayer;
       player->CreateChild("Player");
       auto* pr = player->AddComponent<Ranking>();
       pr->playername = "You";
