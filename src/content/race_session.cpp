@@ -8,6 +8,7 @@
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
 #include "core/tags.h"
+#include "core/scene_names.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
@@ -89,7 +90,7 @@ std::vector<ResultRow> ResultsTable(SceneObject* finishLine) {
 RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   RaceSessionResult r;
   const auto wallStart = std::chrono::steady_clock::now();
-  const int sceneIndex = engine.BuildIndexOf("GamePlay");
+  const int sceneIndex = engine.BuildIndexOf(scenes::kGamePlay);
   if (sceneIndex < 0) {
     r.error = "no scene \"GamePlay\" is registered";
     return r;
@@ -172,7 +173,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     engine.Frame(o.frameSeconds);
     ++r.frames;
     gm = GameManager::instance;
-    if (!gm || engine.activeScene() == nullptr || engine.activeScene()->name() != "GamePlay") break;
+    if (!gm || engine.activeScene() == nullptr || engine.activeScene()->name() != scenes::kGamePlay) break;
 
     if (!r.started && gm->isGameStarted) {
       r.started = true;

@@ -37,6 +37,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/vehicle/vehicle.h"
 #include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "core/tags.h"
 #include "race/game_manager.h"
 #include "race/minimap.h"
@@ -499,7 +500,7 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
     GameConstants::currentCar = 0;
     GameConstants::TotalAi_Cars = 4;
     p.run->SetBench(options.benchFrames, options.json, size);
-    engine.LoadSceneNow(engine.BuildIndexOf("GamePlay"));
+    engine.LoadSceneNow(engine.BuildIndexOf(scenes::kGamePlay));
   } else {
     engine.LoadSceneNow(check ? engine.BuildIndexOf(desktop::kRenderCheckScene) : 0);
   }

@@ -4,6 +4,7 @@
 
 #include "core/prefs_keys.h"
 #include "frontend/frontend_cues.h"
+#include "core/scene_names.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
 
@@ -11,7 +12,6 @@ namespace zv {
 
 namespace {
 
-constexpr const char* kMenuScene = "Menu";
 constexpr int kConsentBuildIndex = 1;
 constexpr float kMenuLoadDelay = 0.3f;
 
@@ -99,7 +99,7 @@ void PrivacyPolicy::Close() {
 
 Routine PrivacyPolicy::LoadMenu() {
   co_await WaitSeconds{kMenuLoadDelay};
-  ao = SceneManager::LoadSceneAsync(kMenuScene);
+  ao = SceneManager::LoadSceneAsync(scenes::kMenu);
   if (!ao) co_return;
   ao->allowSceneActivation = false;
   while (!ao->isDone) {

@@ -4,6 +4,7 @@
 
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
 #include "frontend/frontend_cues.h"
 #include "frontend/menu.h"
 #include "platform/engine/engine.h"
@@ -156,6 +157,6 @@ void CarSelection::NotEnoughOff() {
   if (TextLabel* t = notEnough.get()) t->gameObject().SetActive(false);
 }
 
-void CarSelection::Play() { SceneManager::LoadScene("GamePlay"); }
+void CarSelection::Play() { SceneManager::LoadScene(scenes::kGamePlay); }
 
 }  // namespace zv

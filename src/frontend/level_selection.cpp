@@ -5,6 +5,7 @@
 
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
 #include "frontend/frontend_cues.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -114,7 +115,7 @@ void Level::SelectLevel_Play() {
 
 void Level::GotoGamePlay() {
   PlayFrontendCue(Effects::StartRace);
-  SceneManager::LoadScene("GamePlay");
+  SceneManager::LoadScene(scenes::kGamePlay);
 }
 
 // --- the page ---

@@ -8,6 +8,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "race/car_spawner.h"
@@ -61,7 +62,7 @@ void GameManager::Start() {
     // Broken car content (the spawner has logged what is missing): there is nothing to race, so the
     // player goes back to the menu rather than into a race without a car.
     log::Error("race: the player's car could not be placed; back to the menu");
-    SceneManager::LoadScene("Menu");
+    SceneManager::LoadScene(scenes::kMenu);
   }
 
   // Displays of the race type: the clock for Time and ChampionLeague, the checkpoints for CheckPoint
@@ -191,7 +192,7 @@ void GameManager::ActivateNos() {
 
 void GameManager::Home() {
   ButtonClick();
-  SceneManager::LoadScene("Menu");
+  SceneManager::LoadScene(scenes::kMenu);
   SoundManager::instance->stopmusic(Effects::LevelFail);
 }
 

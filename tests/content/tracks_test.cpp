@@ -11,6 +11,7 @@
 #include "content/track_builder.h"
 #include "content/track_def.h"
 #include "content/track_trial.h"
+#include "core/scene_names.h"
 #include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle.h"
@@ -171,7 +172,7 @@ struct LevelContent : ::testing::Test {
   Engine engine;
   std::vector<SceneObject*> levels;
   void SetUp() override {
-    const int idx = engine.RegisterScene("GamePlay", [this](Scene& s) {
+    const int idx = engine.RegisterScene(std::string(scenes::kGamePlay), [this](Scene& s) {
       SceneObject* root = s.CreateObject("Levels");
       for (int i = 0; i < 20; ++i) {
         levels.push_back(root->CreateChild("Level " + std::to_string(i)));

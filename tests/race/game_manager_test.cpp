@@ -9,6 +9,7 @@
 #include "content/scenes.h"
 #include "content/sound_content.h"
 #include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "core/tags.h"
 #include "platform/analytics/analytics.h"
 #include "platform/engine/engine.h"
@@ -120,7 +121,7 @@ struct GameManagerTest : ::testing::Test {
     Analytics::UseMemorySink();
     Analytics::ClearEvents();
     engine = std::make_unique<Engine>();
-    engine->RegisterScene("Menu", [](Scene& s) { s.CreateObject("Menu"); });
+    engine->RegisterScene(std::string(scenes::kMenu), [](Scene& s) { s.CreateObject("Menu"); });
     raceIndex = engine->RegisterScene("Race", BuildRace);
   }
   void TearDown() override {
