@@ -26,8 +26,7 @@ namespace {
 
 // The level object the race controller will activate (the championship alternates two tracks).
 int RacedLevelObject() {
-  if (GameConstants::raceType == RaceType::ChampionLeague) return GameConstants::currentLevel % 2 ? 0 : 19;
-  return GameConstants::currentLevel;
+  return LevelObjectFor(GameConstants::raceType, GameConstants::currentLevel);
 }
 
 // The finish camera looks down on the raced level's finish line from behind and above.

@@ -131,7 +131,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     r.error = "car " + std::to_string(o.car) + " is not in the line-up (cars 0.." + std::to_string(cars - 1) + ")";
     return r;
   }
-  const int levelIndex = o.type == RaceType::ChampionLeague ? (o.level % 2 != 0 ? 0 : 19) : o.level;
+  const int levelIndex = LevelObjectFor(o.type, o.level);
   const LevelManager* lm = gm->levelManager.get();
   const SceneObject* levelObject =
       lm && levelIndex >= 0 && levelIndex < static_cast<int>(lm->level.size()) ? lm->level[levelIndex].get() : nullptr;

@@ -44,13 +44,8 @@ void GameManager::Start() {
   log::Info("race: type ", ModeNumber(raceType), ", mode ", GameConstants::currentMode, ", level ",
             GameConstants::currentLevel, ", car ", GameConstants::currentCar);
 
-  // The level object. The championship alternates between two tracks: odd levels race on level 0,
-  // even ones on level 19.
-  if (raceType == RaceType::ChampionLeague) {
-    temp_Level = (GameConstants::currentLevel % 2 != 0) ? 0 : 19;
-  } else {
-    temp_Level = GameConstants::currentLevel;
-  }
+  // The level object (the championship alternates between two tracks).
+  temp_Level = LevelObjectFor(raceType, GameConstants::currentLevel);
   levelManager->level[static_cast<std::size_t>(temp_Level)]->SetActive(true);
 
   // Looked up only now, so that it is the container of the level just activated.
