@@ -349,7 +349,7 @@ CarCatalog ParseCatalog(const json& doc, const std::string& file) {
   for (std::size_t i = 0; i < player.size(); ++i) {
     EntryReader r(file, player[i], "player[" + std::to_string(i) + "]");
     CarDef c = ReadCommon(r);
-    c.name = "Player";
+    c.name = names::kPlayerIdentity;
     c.price = r.Whole("price", 0);
     if (i == 0 && c.price != 0) r.Fail(r.Field("price"), "the first car must be free (0)");
     c.carspeed = r.Number("carspeed", 0, 1);

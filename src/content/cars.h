@@ -24,14 +24,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/object_names.h"
+
 namespace zv {
 
 struct GamePlayBuild;
 class SceneObject;
 
-// The identities of the five AI templates, in car_AI order.
-inline constexpr std::array<const char*, 5> kAiCarIdentities = {"Lamborghini", "Maclaren", "Mustang", "Nissan",
-                                                                "Nissan turbo"};
+// The identities of the five AI templates, in car_AI order (core/object_names.h).
+using names::kAiCarIdentities;
 
 // The shapes a car's body comes in: a low wedge with a wing, a sporty coupe, a long-bonneted muscle car,
 // a short hatch with a tall cabin, and a van.

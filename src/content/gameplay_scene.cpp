@@ -9,6 +9,7 @@
 #include "content/sound_content.h"
 #include "content/track_look.h"
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "platform/camera/camera.h"
 #include "platform/vehicle/track.h"
 #include "platform/vehicle/vehicle.h"
@@ -33,7 +34,7 @@ int RacedLevelObject() {
 void AimFinishCamera(GamePlayBuild& b, SceneObject& cine) {
   const int level = RacedLevelObject();
   if (level < 0 || level >= static_cast<int>(b.levels.size())) return;
-  SceneObject* finish = b.levels[static_cast<std::size_t>(level)]->FindChild("Finish Line");
+  SceneObject* finish = b.levels[static_cast<std::size_t>(level)]->FindChild(names::kFinishLine);
   if (!finish) return;
   const Vec3 at = finish->position();
   const Vec3 back = -finish->forward();

@@ -6,9 +6,10 @@
 
 #include "content/cars.h"
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "core/prefs_keys.h"
-#include "core/tags.h"
 #include "core/scene_names.h"
+#include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
@@ -53,7 +54,7 @@ SceneObject* FindFinishLine(SceneObject& level) {
   SceneObject* found = nullptr;
   level.Walk([&](SceneObject& o) {
     if (found) return false;
-    if (o.name == "Finish Line") found = &o;
+    if (o.name == names::kFinishLine) found = &o;
     return !found;
   });
   return found;
@@ -135,7 +136,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   const LevelManager* lm = gm->levelManager.get();
   const SceneObject* levelObject =
       lm && levelIndex >= 0 && levelIndex < static_cast<int>(lm->level.size()) ? lm->level[levelIndex].get() : nullptr;
-  if (o.level < 0 || !levelObject || !levelObject->FindChild("Transforms")) {
+  if (o.level < 0 || !levelObject || !levelObject->FindChild(names::kSpawnPoints)) {
     r.error = "level " + std::to_string(o.level) + " has no track to race";
     return r;
   }

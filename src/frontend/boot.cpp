@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "core/object_names.h"
 #include "core/prefs_keys.h"
-#include "frontend/frontend_cues.h"
 #include "core/scene_names.h"
+#include "frontend/frontend_cues.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
 
@@ -87,7 +88,7 @@ void PrivacyPolicy::Close() {
     panel->SetActive(false);
   }
   // The consent screen's own click: it plays before the sound manager's switches apply.
-  SceneObject* click = Engine::Current().Find("ClickSound");
+  SceneObject* click = Engine::Current().Find(names::kClickSound);
   if (AudioSource* source = click ? click->GetComponent<AudioSource>() : nullptr)
     source->Play();
   else

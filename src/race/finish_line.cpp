@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/object_names.h"
 #include "core/tags.h"
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
@@ -116,15 +117,14 @@ void FinishScript::details() {
 
   // The source of the names: the AI template (it carries the same Ranking as its copy), or the
   // player's car.
-  static const char* const kAiNames[] = {"Lamborghini", "Maclaren", "Mustang", "Nissan", "Nissan turbo"};
   SceneObject* source = nullptr;
   bool known = false;
-  for (std::size_t i = 0; i < 5 && !known; ++i)
-    if (cardetails == kAiNames[i]) {
+  for (std::size_t i = 0; i < names::kAiCarIdentities.size() && !known; ++i)
+    if (cardetails == names::kAiCarIdentities[i]) {
       known = true;
       if (i < g->car_AI.size()) source = g->car_AI[i].get();
     }
-  if (!known && cardetails == "Player") {
+  if (!known && cardetails == names::kPlayerIdentity) {
     known = true;
     source = g->playerCar_inScene.get();
   }

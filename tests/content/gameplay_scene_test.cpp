@@ -8,6 +8,7 @@
 #include "audio/sound_manager.h"
 #include "content/scenes.h"
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "core/scene_names.h"
 #include "platform/analytics/analytics.h"
 #include "platform/camera/camera.h"
@@ -41,7 +42,7 @@ struct GamePlaySceneTest : zv::test::GameScenesFixture {
     gm->playerCar_inScene = car;
     for (auto& level : gm->levelManager->level) {
       if (level->GetComponentInChildren<CheckPointsContainer>(true)) continue;
-      SceneObject* gates = level->CreateChild("CheckPoints");
+      SceneObject* gates = level->CreateChild(names::kCheckPoints);
       gates->AddComponent<CheckPointsContainer>();
       gates->CreateChild("Gate 0")->AddComponent<CheckPoint>();
     }

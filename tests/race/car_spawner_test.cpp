@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "core/tags.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
@@ -23,7 +24,7 @@ using zv::testing::LoadNow;
 
 namespace {
 
-const char* const kAiNames[] = {"Lamborghini", "Maclaren", "Mustang", "Nissan", "Nissan turbo"};
+constexpr const auto& kAiNames = names::kAiCarIdentities;
 
 struct Grid {
   int aiCars = 4;
@@ -59,12 +60,12 @@ struct SpawnerTest : ::testing::Test {
       }
       level = lm->level[1].get();
       if (g.withPath) {
-        SceneObject* p = level->CreateChild("Waypoints Container");
+        SceneObject* p = level->CreateChild(names::kWaypoints);
         path = p->AddComponent<WaypointPath>();
         p->CreateChild("W0")->localPosition = Vec3(0, 0, 50);
       }
       if (g.withSpawnGroup) {
-        group = level->CreateChild("Transforms");
+        group = level->CreateChild(names::kSpawnPoints);
         for (int k = 0; k < g.spawnPoints; ++k) {
           SceneObject* pt = group->CreateChild("Spawn " + std::to_string(k));
           pt->localPosition = Vec3(10.0f * k, 0, 0);

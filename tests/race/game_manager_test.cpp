@@ -9,6 +9,7 @@
 #include "content/scenes.h"
 #include "content/sound_content.h"
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "core/scene_names.h"
 #include "core/tags.h"
 #include "platform/analytics/analytics.h"
@@ -64,10 +65,10 @@ void BuildRace(Scene& s) {
   for (int i = 0; i < kLevels; ++i) {
     SceneObject* level = s.CreateObject("Level " + std::to_string(i));
     level->SetActive(false);
-    level->CreateChild("Waypoints Container")->AddComponent<WaypointPath>();
-    SceneObject* grid = level->CreateChild("Transforms");
+    level->CreateChild(names::kWaypoints)->AddComponent<WaypointPath>();
+    SceneObject* grid = level->CreateChild(names::kSpawnPoints);
     for (int k = 0; k < 5; ++k) grid->CreateChild("Slot " + std::to_string(k))->localPosition = Vec3(4.0f * k, 0, 0);
-    SceneObject* gates = level->CreateChild("CheckPoints");
+    SceneObject* gates = level->CreateChild(names::kCheckPoints);
     gates->AddComponent<CheckPointsContainer>();
     gates->CreateChild("Gate 0")->AddComponent<CheckPoint>();
     level->AddComponent<StartProbe>();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "core/prefs_keys.h"
 #include "core/tags.h"
 #include "platform/analytics/analytics.h"
@@ -38,8 +39,7 @@ class ClockDriver : public Component {
   void Update() override { GameManager::instance->Timer(); }
 };
 
-inline constexpr std::array<const char*, 5> kAiIdentities = {"Lamborghini", "Maclaren", "Mustang", "Nissan",
-                                                             "Nissan turbo"};
+inline constexpr const auto& kAiIdentities = names::kAiCarIdentities;
 
 struct RaceRulesTest : ::testing::Test {
   Engine engine;
@@ -148,13 +148,13 @@ struct RaceRulesTest : ::testing::Test {
       gm->playerCar_inScene = player;
 
       // The finish line with its results labels, the cameras.
-      finishLine = s.CreateObject("Finish Line");
+      finishLine = s.CreateObject(names::kFinishLine);
       finish = finishLine->AddComponent<FinishScript>();
       finishCam = s.CreateObject("Finish Camera");
       finishCam->AddComponent<Camera>();
       finishCam->SetActive(false);
       finish->finishCam = finishCam;
-      SceneObject* table = winPanel->CreateChild("Results");
+      SceneObject* table = winPanel->CreateChild(names::kResults);
       Ref<TextLabel>* fields[15] = {&finish->p1name, &finish->car1name, &finish->time1, &finish->p2name,
                                     &finish->car2name, &finish->time2, &finish->p3name, &finish->car3name,
                                     &finish->time3, &finish->p4name, &finish->car4name, &finish->time4,

@@ -68,10 +68,11 @@ class TouchPad : public Component, public PointerTarget {
 
 // The on-screen steering wheel on a round widget. One pointer turns it at a time; let go, it springs
 // back to the middle at returnSpeed degrees a second (real time, so it also settles while paused).
-// A child "Knob" widget, when present, is moved round the rim to show the angle.
+// A child kKnob ("Knob") widget, when present, is moved round the rim to show the angle.
 class TouchSteeringWheel : public Component, public PointerTarget {
   ZV_COMPONENT(TouchSteeringWheel)
  public:
+  static constexpr const char* kKnob = "Knob";
   float maxAngle = 120;
   float returnSpeed = 600;
   float angle() const { return drag_.angle; }
