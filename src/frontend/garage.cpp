@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/sound_manager.h"
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
 #include "core/scene_names.h"
@@ -90,7 +91,7 @@ void CarSelection::ShowCar(int carIndx) {
 
 void CarSelection::NextCar() {
   if (currentCar >= static_cast<int>(vehicle.size()) - 1) return;
-  PlayFrontendCue(Effects::NextCar);
+  PlayCue(Effects::NextCar);
   ++currentCar;
   ShowCar(currentCar);
   SelectCar();
@@ -98,7 +99,7 @@ void CarSelection::NextCar() {
 
 void CarSelection::PrevCar() {
   if (currentCar < 1) return;
-  PlayFrontendCue(Effects::NextCar);
+  PlayCue(Effects::NextCar);
   --currentCar;
   ShowCar(currentCar);
   SelectCar();
@@ -145,7 +146,7 @@ void CarSelection::PurchaseCar() {
     SetShown(congragulation_Panel, true);
     keys::Write(keys::CarKey(currentCar), 1);
     SetCars();
-    PlayFrontendCue(Effects::Purchased);
+    PlayCue(Effects::Purchased);
     return;
   }
   if (TextLabel* t = notEnough.get()) t->gameObject().SetActive(true);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "audio/sound_manager.h"
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
 #include "core/scene_names.h"
@@ -106,7 +107,7 @@ void Level::SetLevelButton() {
 }
 
 void Level::SelectLevel_Play() {
-  if (SoundManager* s = SoundManager::instance) s->stopmusic(Effects::MainMenu);
+  StopMusic();
   GameConstants::raceType = raceType;
   log::Info("level chosen: ", GameConstants::currentLevel, " -> ", indx);
   GameConstants::currentLevel = indx;
@@ -114,7 +115,7 @@ void Level::SelectLevel_Play() {
 }
 
 void Level::GotoGamePlay() {
-  PlayFrontendCue(Effects::StartRace);
+  PlayCue(Effects::StartRace);
   SceneManager::LoadScene(scenes::kGamePlay);
 }
 
@@ -141,7 +142,7 @@ void LevelSelection::OpenMode(RaceType type) {
 }
 
 void LevelSelection::ChooseMode(RaceType type) {
-  PlayFrontendCue(Effects::SelectMode);
+  PlayCue(Effects::SelectMode);
   GameConstants::raceType = type;
   // The mode of the analytics events is one of the three chosen here; the championship keeps the
   // last of them, as its races are reported under it.
@@ -159,7 +160,7 @@ void LevelSelection::CheckPoint() { ChooseMode(RaceType::CheckPoint); }
 void LevelSelection::ChampionLeague() { ChooseMode(RaceType::ChampionLeague); }
 
 void LevelSelection::OpenModeSelection() {
-  PlayFrontendCue(Effects::Click);
+  PlayCue(Effects::Click);
   SetShown(levelSelection, false);
   SetShown(ModeSelection, true);
 }

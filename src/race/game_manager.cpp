@@ -89,7 +89,7 @@ void GameManager::Start() {
   if (raceType == RaceType::Time || raceType == RaceType::ChampionLeague) DisplayTime(timeRemaining, timerText.get());
 
   x = totalAiCars + 1;
-  SoundManager::instance->PlayAudioClip(Effects::GamePlay);
+  PlayCue(Effects::GamePlay);
 }
 
 void GameManager::Update() {
@@ -169,12 +169,12 @@ void GameManager::Settings(bool _open) {
 
 void GameManager::Sound() {
   ButtonClick();
-  SoundManager::instance->Sound();
+  ToggleSound();
 }
 
 void GameManager::Music() {
   ButtonClick();
-  SoundManager::instance->Music();
+  ToggleMusic();
 }
 
 void GameManager::Controls(int scheme) { MobileControlScheme::Set(scheme); }
@@ -188,21 +188,21 @@ void GameManager::ActivateNos() {
 void GameManager::Home() {
   ButtonClick();
   SceneManager::LoadScene(scenes::kMenu);
-  SoundManager::instance->stopmusic(Effects::LevelFail);
+  StopMusic();
 }
 
 void GameManager::RestartGame() {
   ButtonClick();
   SceneManager::LoadScene(SceneManager::ActiveBuildIndex());
-  SoundManager::instance->stopmusic(Effects::LevelFail);
+  StopMusic();
 }
 
 void GameManager::NextLevel() {
-  SoundManager::instance->PlayAudioClip(Effects::NextLevel);
+  PlayCue(Effects::NextLevel);
   SceneManager::LoadScene(SceneManager::ActiveBuildIndex());
 }
 
-void GameManager::ButtonClick() { SoundManager::instance->PlayAudioClip(Effects::Click); }
+void GameManager::ButtonClick() { PlayCue(Effects::Click); }
 
 void GameManager::VektaCameraEnable() { vektaCamera->SetEnabled(true); }
 

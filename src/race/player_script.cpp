@@ -49,7 +49,7 @@ void PlayerScript::OnTriggerEnter(SceneObject& other) {
 void PlayerScript::OnCarContact(SceneObject& other) {
   if (other.tag != tags::kAiCar || gameObject().tag != tags::kPlayer) return;
   log::Info("Collide with AI Car: ", other.name);
-  if (SoundManager* sm = SoundManager::instance) sm->PlayAudioClip(Effects::CarCollide);
+  PlayCue(Effects::CarCollide);
 }
 
 }  // namespace zv

@@ -428,6 +428,34 @@ TEST_F(GameManagerTest, SettingsAndSwitchesClickFirstAndDoNotPause) {
   EXPECT_EQ(Sound().audio->plays(), clicks + 3);
 }
 
+// A race scene started without a sound manager (a tool, a test, a copy that removed itself): every
+// button of the controller that plays, stops or switches sound still does the rest of its work.
+TEST_F(GameManagerTest, ButtonsWorkWithoutASoundManager) {
+  auto dropSoundManager = [this] {
+    engine->Destroy(&Sound().gameObject());
+    engine->Frame(1.0f / 60);
+  };
+  GameManager* gm = Load(RaceType::Race);
+  dropSoundManager();
+  ASSERT_EQ(SoundManager::instance, nullptr);
+  gm->ButtonClick();
+  gm->Sound();
+  gm->Music();
+  gm->Settings(true);
+  gm->Settings(false);
+  gm->StartGame();
+  gm->NextLevel();
+  engine->Frame(1.0f / 60);
+  EXPECT_EQ(engine->activeScene()->name(), "Race") << "next level loads the race again";
+  gm = GameManager::instance;
+  ASSERT_NE(gm, nullptr);
+  if (SoundManager::instance) dropSoundManager();  // the new race made one again
+  gm->RestartGame();
+  gm->Home();
+  engine->Frame(1.0f / 60);
+  EXPECT_EQ(engine->activeScene()->name(), scenes::kMenu);
+}
+
 TEST_F(GameManagerTest, LeavingTheRaceLoadsTheRightSceneAndStopsTheMusic) {
   struct Case {
     const char* name;
