@@ -1,6 +1,7 @@
 // The race controller's spine: preparing the race, the heads-up display each frame, and the handlers
-// of the race screen's controls. The clock, the outcome and the analytics events live in their own
-// files (race_clock.cpp, level_outcome.cpp, race_analytics.cpp).
+// of the race screen's controls. The controller is declared in game_manager.h; its outcome and its
+// analytics events are in game_manager_outcome.cpp and game_manager_analytics.cpp, its clock in
+// race_clock.cpp (beside the cars' own timers).
 #include "race/game_manager.h"
 
 #include <algorithm>
