@@ -71,8 +71,6 @@ void Mode::Calculate_Avg() {
   percentage = completedPercentage * 100.0f;
 }
 
-void Mode::GetPercentage() { percentage = completedPercentage * 100.0f; }
-
 void Mode::Percentage() {
   if (keys::IsSet(keys::LevelCompletedKey(modeIndx, 5))) {
     if (Image* f = fillImage.get()) f->fillAmount = 1.0f;
@@ -163,11 +161,6 @@ void LevelSelection::OpenModeSelection() {
   PlayCue(Effects::Click);
   SetShown(levelSelection, false);
   SetShown(ModeSelection, true);
-}
-
-void LevelSelection::UpdateLevels() {
-  for (auto& b : levelBtns)
-    if (Level* l = b.get()) l->SetLevelButton();
 }
 
 }  // namespace zv

@@ -115,10 +115,6 @@ void Menu::OpenLink(const std::string& link) {
   Application::OpenURL(link);
 }
 
-void Menu::ShowAd() {
-  if (AdsManager* ads = AdsManager::Instance) ads->ShowInterstialAds();
-}
-
 void Menu::Sound() {
   ButtonClick();
   ToggleSound();

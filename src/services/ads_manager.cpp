@@ -316,7 +316,6 @@ void AdsManager::ShowRewardAds() {
   if (CorvelRewardVideo && CorvelRewardVideo->IsLoaded()) CorvelRewardVideo->Show();
 }
 void AdsManager::CorvelRewarded() { ShowRewardAds(); }
-void AdsManager::ShowCorvelRewardAds() { ShowRewardAds(); }
 
 void AdsManager::ShowTessaroRewardedVideo() {
   if (!adsEnabled) return;

@@ -55,7 +55,6 @@ class TouchPad : public Component, public PointerTarget {
   bool latchOnTap = false;
   float tapSeconds = 0.25f;
   bool held() const { return !pointers_.empty() || latched_; }
-  bool latched() const { return latched_; }
   void Unlatch() { latched_ = false; }
   void OnPointerDown(const PointerEvent& e) override;
   void OnPointerUp(const PointerEvent& e) override;
