@@ -39,7 +39,7 @@ class EntryReader {
   }
 
   [[noreturn]] void Fail(const std::string& field, const std::string& what) const {
-    throw CarDataError(file_ + ": " + field + ": " + what);
+    throw CarDataError(file_, field, what);
   }
   std::string Field(const char* key) const { return where_ + "." + key; }
 

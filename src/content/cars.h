@@ -24,6 +24,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/data_error.h"
 #include "core/object_names.h"
 
 namespace zv {
@@ -55,9 +56,10 @@ struct CarCatalog {
   std::vector<CarDef> player;  // at least one; index = GameConstants::currentCar
 };
 
-// Bad car data: the message names the file and the field ("data/cars.json: player[2].price: ...").
-struct CarDataError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// Bad car data: the message names the file and the field ("data/cars.json: player[2].price: ...") as
+// every loader's does (core/data_error.h).
+struct CarDataError : DataError {
+  using DataError::DataError;
 };
 
 // Reads and checks a catalogue; throws CarDataError. `file` only names the source in messages.

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/data_error.h"
 #include "platform/assets/assets.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -40,7 +41,7 @@ constexpr TextField kTextFields[] = {
 };
 
 [[noreturn]] void BadField(const std::string& key, const std::string& what) {
-  throw std::runtime_error("field \"" + key + "\": " + what);
+  throw DataError("", key, what);  // the asset loader names the file
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(TrackLoader, TheBuiltInFallbackIsARaceableTrack) {
 struct BadCase {
   const char* label;
   std::string text;
-  const char* field;  // must appear in the message as field '...'
+  const char* field;  // must appear in the message as ": <field>: "
   const char* words;  // and these words
 };
 
@@ -97,7 +97,7 @@ TEST_P(BadTrackFile, IsRefusedNamingTheFileAndTheField) {
     const std::string m = e.what();
     EXPECT_NE(m.find(p.string()), std::string::npos) << m;
     if (*c.field) {
-      EXPECT_NE(m.find(std::string("field '") + c.field + "'"), std::string::npos) << m;
+      EXPECT_NE(m.find(std::string(": ") + c.field + ": "), std::string::npos) << m;
     }
     EXPECT_NE(m.find(c.words), std::string::npos) << m;
   }
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "points": [[0, 0], [0, 100], [0, 100.5], [0, 300]]})",
                 "points[2]", "less than 1 m"},
         BadCase{"not_json", "{\"name\": \"X\", ", "", "not valid JSON"},
-        BadCase{"an_array", "[1, 2, 3]", "(top)", "expected an object"}),
+        BadCase{"an_array", "[1, 2, 3]", "", "expected an object"}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.label); });
 
 TEST(TrackLoader, AMissingFileIsAnErrorNamingIt) {
