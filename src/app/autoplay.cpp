@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
+#include "core/tags.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -143,7 +145,7 @@ bool AutoplayRunner::Frame() {
 }
 
 void AutoplayRunner::EngageAutopilot() {
-  SceneObject* car = engine_.FindWithTag("Player");
+  SceneObject* car = engine_.FindWithTag(tags::kPlayer);
   if (!car) return;
   auto* vc = car->GetComponent<VehicleController>();
   auto* ai = car->GetComponent<AiDriver>();
@@ -158,7 +160,7 @@ void AutoplayRunner::EngageAutopilot() {
 void AutoplayRunner::SetAutopilot(bool on) {
   autopilot_ = on;
   if (on) return;
-  if (SceneObject* car = engine_.FindWithTag("Player"))
+  if (SceneObject* car = engine_.FindWithTag(tags::kPlayer))
     if (auto* ai = car->GetComponent<AiDriver>(); ai && ai->enabled()) ai->SetEnabled(false);
 }
 
@@ -396,16 +398,16 @@ class DefaultPlay {
     const std::string step = "from the boot scene to the menu";
     const long limit = r_.frames() + FramesFor(120);
     bool confirmed = false, accepted = false;
-    while (SceneNow() != kMenuScene) {
+    while (SceneNow() != scenes::kMenu) {
       if (r_.gameQuit()) return Fail(step, "the game quit");
       if (r_.frames() >= limit) return Fail(step, "the menu did not open within 120 s");
       const std::string scene = SceneNow();
-      if (scene == kBootScene && !confirmed && Tappable(kFirstRunConfirm)) {
+      if (scene == scenes::kBoot && !confirmed && Tappable(kFirstRunConfirm)) {
         confirmed = true;
         if (auto t = r_.Tap(kFirstRunConfirm); !t) return Failure(nullptr, "default play, " + step + ": " + t.error);
         continue;
       }
-      if (scene == kConsentScene && !accepted && Tappable(kPrivacyAccept)) {
+      if (scene == scenes::kConsent && !accepted && Tappable(kPrivacyAccept)) {
         accepted = true;
         if (auto t = r_.Tap(kPrivacyAccept); !t) return Failure(nullptr, "default play, " + step + ": " + t.error);
         continue;
@@ -428,7 +430,7 @@ class DefaultPlay {
       const std::string step = "race for level " + std::to_string(wins + 1) +
                                (restarts ? " (restart " + std::to_string(restarts) + ")" : "");
       if (wins >= kMaxWins) return Fail(step, unlocked + " is still not 1 after " + std::to_string(wins) + " wins");
-      if (auto f = WaitForScene(step, kRaceScene, 60); !f) return f;
+      if (auto f = WaitForScene(step, scenes::kGamePlay, 60); !f) return f;
       if (!r_.RunUntil([&] { return Tappable(kClaim) || Tappable(kRestart); }, kRaceTimeout))
         return Fail(step, r_.gameQuit() ? "the game quit"
                                         : "neither the win panel nor the loss panel showed within " +
@@ -456,12 +458,12 @@ class DefaultPlay {
   AutoplayResult Home() {
     using namespace autoplay_paths;
     const std::string step = "going home";
-    if (!r_.RunUntil([&] { return SceneNow() == kMenuScene || Tappable(kPause); }, 120))
+    if (!r_.RunUntil([&] { return SceneNow() == scenes::kMenu || Tappable(kPause); }, 120))
       return Fail(step, r_.gameQuit() ? "the game quit" : "the race screen's pause button did not show within 120 s");
-    if (SceneNow() == kMenuScene) return {};
+    if (SceneNow() == scenes::kMenu) return {};
     if (auto t = r_.Tap(kPause); !t) return Failure(nullptr, "default play, " + step + ": " + t.error);
     if (auto f = WaitAndTap(step, kPauseHome, 30); !f) return f;
-    return WaitForScene(step, kMenuScene, 60);
+    return WaitForScene(step, scenes::kMenu, 60);
   }
 
   AutoplayRunner& r_;

@@ -129,10 +129,6 @@ AutoplayResult RunDefaultPlay(AutoplayRunner& runner);
 
 // The object paths the default play taps.
 namespace autoplay_paths {
-inline constexpr std::string_view kBootScene = "Boot";
-inline constexpr std::string_view kConsentScene = "Consent";
-inline constexpr std::string_view kMenuScene = "Menu";
-inline constexpr std::string_view kRaceScene = "GamePlay";
 inline constexpr std::string_view kFirstRunConfirm = "Canvas/First Run Panel/Confirm Button";
 inline constexpr std::string_view kPrivacyAccept = "Canvas/Privacy Panel/Accept Button";
 inline constexpr std::string_view kPlayButton = "Canvas/Main Menu/Play Button";

@@ -72,6 +72,20 @@ Saves live in --data-dir DIR, else $XDG_DATA_HOME/zorvanta, else ~/.local/share/
 The game's content (cars.json, tracks/, assets/) is read from --content DIR (race, autoplay and the
 window), else $ZV_DATA, else <prefix>/share/zorvanta beside an installed <prefix>/bin/zorvanta, else
 the data/ folder of the checkout the executable was built in.
+
+environment (each read only when set and not empty):
+  ZV_DATA DIR              read the game's content (tracks, cars, assets) from DIR (as --content DIR)
+  the window only:
+  ZV_WINDOW_SIZE WxH       window size (default 1280x720); --size wins
+  ZV_GLES=1                open an OpenGL ES 3.0 context instead of OpenGL 3.3 (as in the browser)
+  ZV_RENDER_SCALE F        draw the 3D view at F times the window's pixels (default 1, 0.6 on a
+                           software renderer)
+  ZV_AUTOPILOT=1           the player's car drives itself and ads close themselves (a demo)
+  ZV_SCREENSHOT FILE       as --screenshot FILE
+  ZV_SCREENSHOT_AFTER S    as --after S (with ZV_SCREENSHOT)
+  ZV_AUTOCLICK STEPS       before the screenshot, presses "path@t;scene:NAME@t;tap:X,Y@t;key:NAME@t"
+                           (steps without @t one second apart; only with a screenshot)
+  ZV_RENDER_CHECK=1        start on the painter's test scene of shapes and widgets, not the game
 )";
 }
 

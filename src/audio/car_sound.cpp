@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/sound_manager.h"
+#include "core/tags.h"
 #include "platform/audio/mixer.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle.h"
@@ -66,7 +67,7 @@ void CarSound::StopAll() {
 void CarSound::OnDisable() { StopAll(); }
 
 void CarSound::OnTriggerEnter(SceneObject& other) {
-  if (other.tag != "NOS") return;
+  if (other.tag != tags::kBoostPickup) return;
   ++st_.pickups;
   const Mixer* mixer = Mixer::Current();
   AudioSource* p = pickup.get();

@@ -65,6 +65,19 @@ void SoundManager::PlayAudioClip(Effects e) {
 
 void SoundManager::stopmusic(Effects /*soundname*/) { bg_audio->Stop(); }
 
+void PlayCue(Effects e) {
+  if (SoundManager* s = SoundManager::instance) s->PlayAudioClip(e);
+}
+void StopMusic() {
+  if (SoundManager* s = SoundManager::instance) s->stopmusic(Effects::MainMenu);
+}
+void ToggleSound() {
+  if (SoundManager* s = SoundManager::instance) s->Sound();
+}
+void ToggleMusic() {
+  if (SoundManager* s = SoundManager::instance) s->Music();
+}
+
 void SoundManager::Sound() {
   if (keys::Read(keys::kSound) != 0) {
     keys::Write(keys::kSound, 0);
@@ -112,6 +125,8 @@ void SoundButton::Update() {
 
 // ---------------------------------------------------------------- soundsslider
 
-void soundsslider::Start() { SoundManager::instance->bg_audio->volume = musicslider->value; }
+void soundsslider::Start() {
+  if (SoundManager* s = SoundManager::instance) s->bg_audio->volume = musicslider->value;
+}
 
 }  // namespace zv

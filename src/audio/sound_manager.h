@@ -42,6 +42,13 @@ class SoundManager : public Component {
   bool duplicate_ = false;
 };
 
+// The game's way to reach the sound manager: each does nothing when there is none (a scene started on its
+// own, in a test or a tool, may have none).
+void PlayCue(Effects e);  // PlayAudioClip
+void StopMusic();         // stops the music channel
+void ToggleSound();       // flips the effects switch
+void ToggleMusic();       // flips the music switch
+
 // Shows the two switches' state and applies it to the channels, every frame.
 class SoundButton : public Component {
   ZV_COMPONENT(SoundButton)

@@ -3,6 +3,7 @@
 #include "content/scenes.h"
 #include "content/sound_content.h"
 #include "content/ui_kit.h"
+#include "core/object_names.h"
 #include "frontend/boot.h"
 #include "presentation/screen_guard.h"
 #include "platform/audio/audio.h"
@@ -66,7 +67,7 @@ void BuildBootScene(Scene& s) {
 
 void BuildConsentScene(Scene& s) {
   // The accept button's click plays from here, not through the sound manager.
-  SceneObject* click = s.CreateObject("ClickSound");
+  SceneObject* click = s.CreateObject(names::kClickSound);
   auto* source = click->AddComponent<AudioSource>();
   source->clip = CueClip(Effects::Click);
 

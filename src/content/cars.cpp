@@ -10,6 +10,7 @@
 #include "content/gameplay_parts.h"
 #include "content/sound_content.h"
 #include "content/track_def.h"
+#include "core/tags.h"
 #include "platform/log/log.h"
 #include "platform/paths.h"
 #include "platform/render/mesh.h"
@@ -39,7 +40,7 @@ class EntryReader {
   }
 
   [[noreturn]] void Fail(const std::string& field, const std::string& what) const {
-    throw CarDataError(file_ + ": " + field + ": " + what);
+    throw CarDataError(file_, field, what);
   }
   std::string Field(const char* key) const { return where_ + "." + key; }
 
@@ -260,7 +261,7 @@ namespace {
 
 SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::string& templateName) {
   SceneObject* root = b.scene.CreateTemplate(templateName);
-  root->tag = ai ? "AICar" : "Player";
+  root->tag = ai ? tags::kAiCar : tags::kPlayer;
   AddCarLook(*root->CreateChild(c.name), c);  // first child: the car's identity
 
   const CarParts parts = AssembleCar(*root, ai);
@@ -349,7 +350,7 @@ CarCatalog ParseCatalog(const json& doc, const std::string& file) {
   for (std::size_t i = 0; i < player.size(); ++i) {
     EntryReader r(file, player[i], "player[" + std::to_string(i) + "]");
     CarDef c = ReadCommon(r);
-    c.name = "Player";
+    c.name = names::kPlayerIdentity;
     c.price = r.Whole("price", 0);
     if (i == 0 && c.price != 0) r.Fail(r.Field("price"), "the first car must be free (0)");
     c.carspeed = r.Number("carspeed", 0, 1);

@@ -24,14 +24,16 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/data_error.h"
+#include "core/object_names.h"
+
 namespace zv {
 
 struct GamePlayBuild;
 class SceneObject;
 
-// The identities of the five AI templates, in car_AI order.
-inline constexpr std::array<const char*, 5> kAiCarIdentities = {"Lamborghini", "Maclaren", "Mustang", "Nissan",
-                                                                "Nissan turbo"};
+// The identities of the five AI templates, in car_AI order (core/object_names.h).
+using names::kAiCarIdentities;
 
 // The shapes a car's body comes in: a low wedge with a wing, a sporty coupe, a long-bonneted muscle car,
 // a short hatch with a tall cabin, and a van.
@@ -54,9 +56,10 @@ struct CarCatalog {
   std::vector<CarDef> player;  // at least one; index = GameConstants::currentCar
 };
 
-// Bad car data: the message names the file and the field ("data/cars.json: player[2].price: ...").
-struct CarDataError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// Bad car data: the message names the file and the field ("data/cars.json: player[2].price: ...") as
+// every loader's does (core/data_error.h).
+struct CarDataError : DataError {
+  using DataError::DataError;
 };
 
 // Reads and checks a catalogue; throws CarDataError. `file` only names the source in messages.

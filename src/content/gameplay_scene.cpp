@@ -9,6 +9,7 @@
 #include "content/sound_content.h"
 #include "content/track_look.h"
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "platform/camera/camera.h"
 #include "platform/vehicle/track.h"
 #include "platform/vehicle/vehicle.h"
@@ -26,15 +27,14 @@ namespace {
 
 // The level object the race controller will activate (the championship alternates two tracks).
 int RacedLevelObject() {
-  if (GameConstants::raceType == RaceType::ChampionLeague) return GameConstants::currentLevel % 2 ? 0 : 19;
-  return GameConstants::currentLevel;
+  return LevelObjectFor(GameConstants::raceType, GameConstants::currentLevel);
 }
 
 // The finish camera looks down on the raced level's finish line from behind and above.
 void AimFinishCamera(GamePlayBuild& b, SceneObject& cine) {
   const int level = RacedLevelObject();
   if (level < 0 || level >= static_cast<int>(b.levels.size())) return;
-  SceneObject* finish = b.levels[static_cast<std::size_t>(level)]->FindChild("Finish Line");
+  SceneObject* finish = b.levels[static_cast<std::size_t>(level)]->FindChild(names::kFinishLine);
   if (!finish) return;
   const Vec3 at = finish->position();
   const Vec3 back = -finish->forward();

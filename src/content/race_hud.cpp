@@ -2,6 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "content/ui_kit.h"
+#include "core/object_names.h"
 #include "presentation/control_scheme_choice.h"
 #include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
@@ -64,7 +65,7 @@ void AddTouchControls(SceneObject* hud) {
   hub->sprite = "circle";
   hub->color = Color{0.3f, 0.3f, 0.34f, 0.8f};
   hub->raycastTarget = false;
-  auto* knob = w->CreateChild("Knob")->AddComponent<Image>();
+  auto* knob = w->CreateChild(TouchSteeringWheel::kKnob)->AddComponent<Image>();
   knob->rect = UiRect::At(0.5f, 0.12f, 50, 50);
   knob->sprite = "circle";
   knob->color = kYellow;
@@ -168,7 +169,7 @@ void BuildRaceHud(GamePlayBuild& b) {
   scoreCaption->color = kYellow;
   gm->_score = AddLabel(win, "Score", FromMiddle(110, 0.35f, 200, 52), "", 36);
   gm->_score->align = TextLabel::Align::Left;
-  SceneObject* results = win->CreateChild("Results");
+  SceneObject* results = win->CreateChild(names::kResults);
   auto* resultsBg = results->AddComponent<Image>();
   resultsBg->rect = UiRect{{0.22f, 0.41f}, {0.78f, 0.74f}, {0, 0}, {0, 0}};
   resultsBg->color = Color{1.0f, 1.0f, 1.0f, 0.12f};

@@ -13,6 +13,7 @@
 
 #include "content/gameplay_parts.h"
 #include "content/race_hud.h"
+#include "core/object_names.h"
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
 #include "presentation/race_intro.h"
@@ -53,7 +54,7 @@ void BuildStandings(GamePlayBuild& b) {
 void BuildProgressLines(GamePlayBuild& b) {
   int missing = 0;
   for (SceneObject* level : b.levels) {
-    if (SceneObject* line = level->FindChild("Rank Waypoints"))
+    if (SceneObject* line = level->FindChild(names::kRankWaypoints))
       line->AddComponent<WaypointsManager>();
     else
       ++missing;

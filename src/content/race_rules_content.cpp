@@ -10,6 +10,7 @@
 #include <string>
 
 #include "content/gameplay_parts.h"
+#include "core/object_names.h"
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
 #include "platform/ui/widgets.h"
@@ -53,9 +54,9 @@ struct ResultsTable {
 // The results table on the win panel: under its "Results" box when it has one, else on the panel.
 ResultsTable BuildResultsTable(SceneObject* winPanel) {
   ResultsTable t;
-  SceneObject* table = winPanel->FindChild("Results");
+  SceneObject* table = winPanel->FindChild(names::kResults);
   if (table == nullptr) {
-    table = winPanel->CreateChild("Results");
+    table = winPanel->CreateChild(names::kResults);
     table->AddComponent<Image>()->rect = UiRect{{0.22f, 0.41f}, {0.78f, 0.74f}, {0, 0}, {0, 0}};
   }
   const char* headers[3] = {"DRIVER", "CAR", "TIME"};
@@ -103,12 +104,12 @@ void BuildRaceRules(GamePlayBuild& b) {
 
   for (SceneObject* level : b.levels) {
     if (level == nullptr) continue;
-    if (SceneObject* line = level->FindChild("Finish Line")) {
+    if (SceneObject* line = level->FindChild(names::kFinishLine)) {
       auto* finish = line->AddComponent<FinishScript>();
       finish->finishCam = FinishCamera(*level, *line);
       WireRows(*finish, table);
     }
-    if (SceneObject* gates = level->FindChild("CheckPoints")) {
+    if (SceneObject* gates = level->FindChild(names::kCheckPoints)) {
       gates->AddComponent<CheckPointsContainer>();
       for (std::size_t i = 0; i < gates->childCount(); ++i) gates->GetChild(i)->AddComponent<CheckPoint>();
     }

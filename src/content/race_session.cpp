@@ -6,7 +6,10 @@
 
 #include "content/cars.h"
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
+#include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
@@ -29,7 +32,7 @@ class FinishWatch : public Component {
   const double* startedAt = nullptr;
 
   void OnTriggerEnter(SceneObject& other) override {
-    if (!out || (other.tag != "Player" && other.tag != "AICar")) return;
+    if (!out || (other.tag != tags::kPlayer && other.tag != tags::kAiCar)) return;
     if (!seen_.insert(other.name).second) return;
     GameManager* gm = GameManager::instance;
     FinishCrossing c;
@@ -51,7 +54,7 @@ SceneObject* FindFinishLine(SceneObject& level) {
   SceneObject* found = nullptr;
   level.Walk([&](SceneObject& o) {
     if (found) return false;
-    if (o.name == "Finish Line") found = &o;
+    if (o.name == names::kFinishLine) found = &o;
     return !found;
   });
   return found;
@@ -88,7 +91,7 @@ std::vector<ResultRow> ResultsTable(SceneObject* finishLine) {
 RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   RaceSessionResult r;
   const auto wallStart = std::chrono::steady_clock::now();
-  const int sceneIndex = engine.BuildIndexOf("GamePlay");
+  const int sceneIndex = engine.BuildIndexOf(scenes::kGamePlay);
   if (sceneIndex < 0) {
     r.error = "no scene \"GamePlay\" is registered";
     return r;
@@ -129,11 +132,11 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     r.error = "car " + std::to_string(o.car) + " is not in the line-up (cars 0.." + std::to_string(cars - 1) + ")";
     return r;
   }
-  const int levelIndex = o.type == RaceType::ChampionLeague ? (o.level % 2 != 0 ? 0 : 19) : o.level;
+  const int levelIndex = LevelObjectFor(o.type, o.level);
   const LevelManager* lm = gm->levelManager.get();
   const SceneObject* levelObject =
       lm && levelIndex >= 0 && levelIndex < static_cast<int>(lm->level.size()) ? lm->level[levelIndex].get() : nullptr;
-  if (o.level < 0 || !levelObject || !levelObject->FindChild("Transforms")) {
+  if (o.level < 0 || !levelObject || !levelObject->FindChild(names::kSpawnPoints)) {
     r.error = "level " + std::to_string(o.level) + " has no track to race";
     return r;
   }
@@ -172,7 +175,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     engine.Frame(o.frameSeconds);
     ++r.frames;
     gm = GameManager::instance;
-    if (!gm || engine.activeScene() == nullptr || engine.activeScene()->name() != "GamePlay") break;
+    if (!gm || engine.activeScene() == nullptr || engine.activeScene()->name() != scenes::kGamePlay) break;
 
     if (!r.started && gm->isGameStarted) {
       r.started = true;

@@ -1,8 +1,11 @@
 #include "content/scenes.h"
 
+#include <string>
+
 #include "content/boot_scenes.h"
 #include "content/gameplay_scene.h"
 #include "content/menu_scene.h"
+#include "core/scene_names.h"
 #include "platform/engine/engine.h"
 #include "services/ads_manager.h"
 
@@ -11,10 +14,10 @@ namespace zv {
 AdsManager* BuildAdsManager(Scene& scene) { return scene.CreateObject("AdsManager")->AddComponent<AdsManager>(); }
 
 void RegisterGameScenes(Engine& engine) {
-  engine.RegisterScene("Boot", BuildBootScene);
-  engine.RegisterScene("Consent", BuildConsentScene);
-  engine.RegisterScene("Menu", BuildMenuScene);
-  engine.RegisterScene("GamePlay", BuildGamePlayScene);
+  engine.RegisterScene(std::string(scenes::kBoot), BuildBootScene);
+  engine.RegisterScene(std::string(scenes::kConsent), BuildConsentScene);
+  engine.RegisterScene(std::string(scenes::kMenu), BuildMenuScene);
+  engine.RegisterScene(std::string(scenes::kGamePlay), BuildGamePlayScene);
 }
 
 }  // namespace zv

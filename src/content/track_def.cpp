@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/data_error.h"
+
 namespace zv {
 
 namespace {
@@ -27,7 +29,7 @@ constexpr float kCheckpointFromStart = 40.0f;
 constexpr float kCheckpointBeforeFinish = 10.0f;
 
 [[noreturn]] void Fail(const std::string& file, const std::string& field, const std::string& what) {
-  throw std::runtime_error(file + ": field '" + field + "': " + what);
+  throw DataError(file, field, what);
 }
 
 std::string Fmt(float v) {
@@ -121,7 +123,7 @@ int NearestControlPoint(const TrackDef& def, const Vec3& p) {
 TrackDef ParseTrack(const json& j, const std::string& file) {
   TrackDef d;
   d.file = file;
-  if (!j.is_object()) Fail(file, "(top)", std::string("expected an object, got ") + j.type_name());
+  if (!j.is_object()) Fail(file, "", std::string("expected an object, got ") + j.type_name());
 
   const json& name = Require(j, "name", file);
   if (!name.is_string() || name.get<std::string>().empty()) Fail(file, "name", "expected a non-empty string");
@@ -230,13 +232,12 @@ std::string ReadRegularFile(const std::filesystem::path& path) {
   const std::string file = path.string();
   // Opened without blocking (a FIFO would wait for a writer for ever), then checked for what it is.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(file + ": cannot open the file: " + std::strerror(errno));
+  if (fd < 0) throw DataError(file, "", std::string("cannot open the file: ") + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw std::runtime_error(file + ": " +
-                             (S_ISDIR(st.st_mode) ? "is a directory" : S_ISFIFO(st.st_mode) ? "is a FIFO"
-                                                                                          : "is not a regular file"));
+    throw DataError(file, "",
+                    S_ISDIR(st.st_mode) ? "is a directory" : S_ISFIFO(st.st_mode) ? "is a FIFO" : "is not a regular file");
   }
   std::string bytes;
   char buf[65536];
@@ -246,7 +247,7 @@ std::string ReadRegularFile(const std::filesystem::path& path) {
     if (n < 0) {
       const int e = errno;
       ::close(fd);
-      throw std::runtime_error(file + ": cannot read the file: " + std::strerror(e));
+      throw DataError(file, "", std::string("cannot read the file: ") + std::strerror(e));
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
@@ -262,7 +263,7 @@ TrackDef LoadTrack(const std::filesystem::path& path) {
   try {
     j = json::parse(bytes);
   } catch (const json::exception& e) {
-    throw std::runtime_error(file + ": not valid JSON: " + e.what());
+    throw DataError(file, "", std::string("not valid JSON: ") + e.what());
   }
   TrackDef d = ParseTrack(j, file);
   ValidateGeometry(d, BuildGeometry(d));

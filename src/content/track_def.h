@@ -22,7 +22,8 @@
 //                 90 km/h)
 // Geometry is checked too: at least 300 m of race, no bend tighter than the road can take (radius at
 // least half the width + 3 m), and no part of the road closer to another than the width + 6 m.
-// Every problem is a std::runtime_error whose message names the file and the field.
+// Every problem is a DataError (core/data_error.h) whose message names the file and the field. Unknown
+// fields are ignored (the car catalogue, by contrast, refuses them).
 #pragma once
 
 #include <cstdint>
@@ -92,7 +93,7 @@ TrackDef ParseTrack(const nlohmann::json& j, const std::string& file);
 TrackDef LoadTrack(const std::filesystem::path& path);
 
 // The whole of a regular file; anything else in its place (a directory, a FIFO, a device) is refused
-// without blocking. Throws std::runtime_error("<file>: <why>").
+// without blocking. Throws DataError("<file>: <why>").
 std::string ReadRegularFile(const std::filesystem::path& path);
 // Samples the centre line of a track (already validated or not); `spacing` in metres.
 TrackGeometry BuildGeometry(const TrackDef& def, float spacing = 2.0f);

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "content/track_builder.h"
+#include "core/object_names.h"
+#include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -34,8 +36,8 @@ class TrialDirector : public Component {
   void Start() override {
     SceneObject* lv = level.get();
     lv->SetActive(true);
-    SceneObject* grid = lv->FindChild("Transforms");
-    auto* path = lv->FindChild("Waypoints Container")->GetComponent<WaypointPath>();
+    SceneObject* grid = lv->FindChild(names::kSpawnPoints);
+    auto* path = lv->FindChild(names::kWaypoints)->GetComponent<WaypointPath>();
     const int gridSlots = static_cast<int>(grid->childCount());
     int number = 1;
     auto tune = [&](SceneObject* car, bool ai) {
@@ -85,7 +87,7 @@ class TrialDirector : public Component {
 }  // namespace
 
 void FinishProbe::OnTriggerEnter(SceneObject& other) {
-  if (other.tag == "Player" || other.tag == "AICar") crossings.push_back({other.name, Engine::Current().time()});
+  if (other.tag == tags::kPlayer || other.tag == tags::kAiCar) crossings.push_back({other.name, Engine::Current().time()});
 }
 
 void BuildTrialScene(Scene& s, const TrialOptions& o) {
@@ -99,13 +101,13 @@ void BuildTrialScene(Scene& s, const TrialOptions& o) {
   }
   BuildTrackLevels(s, levels);
   SceneObject* level = levels[static_cast<std::size_t>(std::clamp(o.level, 0, kLevelObjects - 1))];
-  FinishProbe* probe = level->FindChild("Finish Line")->AddComponent<FinishProbe>();
+  FinishProbe* probe = level->FindChild(names::kFinishLine)->AddComponent<FinishProbe>();
 
   SceneObject* ai = s.CreateTemplate("AI Car");
-  ai->tag = "AICar";
+  ai->tag = tags::kAiCar;
   AssembleCar(*ai, true);
   SceneObject* player = s.CreateTemplate("Player Car");
-  player->tag = "Player";
+  player->tag = tags::kPlayer;
   AssembleCar(*player, false);
 
   auto* director = s.CreateObject("Trial")->AddComponent<TrialDirector>();
@@ -145,7 +147,7 @@ TrialResult RunTrial(const TrialOptions& o) {
     }
   }
   SceneObject* level = director->level.get();
-  if (auto* shape = level->FindChild("Road")->GetComponent<TrackShape>()) {
+  if (auto* shape = level->FindChild(names::kRoad)->GetComponent<TrackShape>()) {
     r.track = shape->trackName;
     r.raceLength = shape->raceLength;
   }

@@ -6,6 +6,8 @@
 
 #include "content/gameplay_parts.h"
 #include "content/track_builder.h"
+#include "core/object_names.h"
+#include "core/tags.h"
 #include "platform/log/log.h"
 #include "platform/paths.h"
 #include "platform/vehicle/vehicle.h"
@@ -236,7 +238,7 @@ void Materialize(SceneObject& level, const TrackDef& def, const TrackLayout& t) 
   surface->line = t.shape;
   surface->loop = def.loop;
 
-  auto* ts = Child(level, "Road")->AddComponent<TrackShape>();
+  auto* ts = Child(level, names::kRoad)->AddComponent<TrackShape>();
   ts->trackName = def.name;
   ts->centerLine = t.shape;
   ts->width = def.width;
@@ -245,28 +247,28 @@ void Materialize(SceneObject& level, const TrackDef& def, const TrackLayout& t) 
   ts->raceLength = t.raceLength;
   ts->timeLimit = t.timeLimit;
 
-  SceneObject* wp = Child(level, "Waypoints Container");
+  SceneObject* wp = Child(level, names::kWaypoints);
   auto* path = wp->AddComponent<WaypointPath>();
   path->closedLoop = false;
   path->width = def.width;
   for (std::size_t i = 0; i < t.path.size(); ++i) Child(*wp, "Waypoint " + std::to_string(i), {t.path[i], 0.0f});
 
-  SceneObject* grid = Child(level, "Transforms");
+  SceneObject* grid = Child(level, names::kSpawnPoints);
   for (int i = 0; i < 5; ++i) Child(*grid, "Spawn " + std::to_string(i), t.spawns[i]);
 
-  SceneObject* rank = Child(level, "Rank Waypoints");
+  SceneObject* rank = Child(level, names::kRankWaypoints);
   for (std::size_t i = 0; i < t.rank.size(); ++i) Child(*rank, "Rank " + std::to_string(i), {t.rank[i], 0.0f});
 
-  SceneObject* cps = Child(level, "CheckPoints");
+  SceneObject* cps = Child(level, names::kCheckPoints);
   for (std::size_t i = 0; i < t.checkpoints.size(); ++i)
     Gate(*Child(*cps, "CheckPoint " + std::to_string(i), t.checkpoints[i]), def, "gate", 0x1E88E5);
 
-  Gate(*Child(level, "Finish Line", t.finish), def, "finish", 0xFFFFFF);
+  Gate(*Child(level, names::kFinishLine, t.finish), def, "finish", 0xFFFFFF);
 
   SceneObject* pickups = Child(level, "Pickups");
   for (std::size_t i = 0; i < t.nos.size(); ++i) {
     SceneObject* n = Child(*pickups, "NOS " + std::to_string(i), t.nos[i]);
-    n->tag = "NOS";
+    n->tag = tags::kBoostPickup;
     auto* box = n->AddComponent<BoxCollider>();
     box->isTrigger = true;
     box->size = Vec3(kPickupSize, 1.5f, kPickupSize);

@@ -11,7 +11,6 @@ struct GameConstants {
   static inline int currentMode = 0;                 // mode number last chosen in level selection
   static inline int currentLevel = 0;                // level to race, 0-based within its mode
   static inline int currentCar = 0;                  // index into the race scene's player cars
-  static inline bool M1 = false, M2 = false, M3 = false, M4 = false;  // unused flags
   static inline int TotalAi_Cars = 0;                // AI opponents in the next race
   static inline bool freeCam = false;                // true while the garage page is open
 
@@ -19,7 +18,7 @@ struct GameConstants {
   static void Reset() {
     raceType = RaceType::Race;
     currentMode = currentLevel = currentCar = TotalAi_Cars = 0;
-    M1 = M2 = M3 = M4 = freeCam = false;
+    freeCam = false;
   }
 };
 

@@ -37,6 +37,8 @@
 #include "platform/ui/event_system.h"
 #include "platform/vehicle/vehicle.h"
 #include "core/game_constants.h"
+#include "core/scene_names.h"
+#include "core/tags.h"
 #include "race/game_manager.h"
 #include "race/minimap.h"
 
@@ -141,7 +143,7 @@ class DesktopRun {
 
   // ZV_AUTOPILOT=1: the player's car drives itself once it may (demos, screenshots of later screens).
   void EngageAutopilot() {
-    SceneObject* car = engine_.FindWithTag("Player");
+    SceneObject* car = engine_.FindWithTag(tags::kPlayer);
     if (!car) return;
     auto* vc = car->GetComponent<VehicleController>();
     auto* ai = car->GetComponent<AiDriver>();
@@ -498,7 +500,7 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
     GameConstants::currentCar = 0;
     GameConstants::TotalAi_Cars = 4;
     p.run->SetBench(options.benchFrames, options.json, size);
-    engine.LoadSceneNow(engine.BuildIndexOf("GamePlay"));
+    engine.LoadSceneNow(engine.BuildIndexOf(scenes::kGamePlay));
   } else {
     engine.LoadSceneNow(check ? engine.BuildIndexOf(desktop::kRenderCheckScene) : 0);
   }

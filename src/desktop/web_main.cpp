@@ -28,6 +28,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/tags.h"
 #include "desktop/desktop.h"
 #include "platform/analytics/analytics.h"
 #include "platform/log/log.h"
@@ -243,7 +244,7 @@ EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
                               {"h", it.rect.h / scale.y}});
     }
     j["time"] = engine.unscaledTime();
-    if (SceneObject* car = engine.FindWithTag("Player")) {
+    if (SceneObject* car = engine.FindWithTag(tags::kPlayer)) {
       const Vec3 p = car->position();
       const auto* vc = car->GetComponent<VehicleController>();
       j["player"] = {{"x", p.x}, {"y", p.y}, {"z", p.z}, {"canControl", vc && vc->canControl}};

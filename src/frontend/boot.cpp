@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/object_names.h"
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
 #include "frontend/frontend_cues.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
@@ -11,7 +13,6 @@ namespace zv {
 
 namespace {
 
-constexpr const char* kMenuScene = "Menu";
 constexpr int kConsentBuildIndex = 1;
 constexpr float kMenuLoadDelay = 0.3f;
 
@@ -87,7 +88,7 @@ void PrivacyPolicy::Close() {
     panel->SetActive(false);
   }
   // The consent screen's own click: it plays before the sound manager's switches apply.
-  SceneObject* click = Engine::Current().Find("ClickSound");
+  SceneObject* click = Engine::Current().Find(names::kClickSound);
   if (AudioSource* source = click ? click->GetComponent<AudioSource>() : nullptr)
     source->Play();
   else
@@ -99,7 +100,7 @@ void PrivacyPolicy::Close() {
 
 Routine PrivacyPolicy::LoadMenu() {
   co_await WaitSeconds{kMenuLoadDelay};
-  ao = SceneManager::LoadSceneAsync(kMenuScene);
+  ao = SceneManager::LoadSceneAsync(scenes::kMenu);
   if (!ao) co_return;
   ao->allowSceneActivation = false;
   while (!ao->isDone) {

@@ -45,7 +45,6 @@ class PrivacyPolicy : public Component {
   Ref<SceneObject> privacyPanel;  // carries an Animator with "enablePanel" and "disablePanel"
   Ref<SceneObject> loadingAnim;   // shown while "Menu" loads
   Ref<Slider> slider;             // load progress, 0..1
-  std::string levelName = "Menu";  // nothing reads it: the menu is always "Menu"
   std::shared_ptr<AsyncOperation> ao;
 
   void Awake() override;

@@ -1,18 +1,13 @@
-// Small helpers of the front end's components: playing a cue when a sound manager exists (scenes
-// started on their own in tests may have none), showing or hiding an object a field may leave empty.
+// Small helpers of the front end's components: showing or hiding an object a field may leave empty.
+// (Cues go through PlayCue in audio/sound_manager.h, which minds a missing sound manager.)
 #pragma once
 
-#include "audio/sound_manager.h"
 #include "platform/engine/scene.h"
 
 namespace zv {
 
 inline void SetShown(const Ref<SceneObject>& o, bool shown) {
   if (SceneObject* p = o.get()) p->SetActive(shown);
-}
-
-inline void PlayFrontendCue(Effects e) {
-  if (SoundManager* s = SoundManager::instance) s->PlayAudioClip(e);
 }
 
 }  // namespace zv

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "audio/sound_manager.h"
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
 #include "frontend/frontend_cues.h"
 #include "frontend/menu.h"
 #include "platform/engine/engine.h"
@@ -89,7 +91,7 @@ void CarSelection::ShowCar(int carIndx) {
 
 void CarSelection::NextCar() {
   if (currentCar >= static_cast<int>(vehicle.size()) - 1) return;
-  PlayFrontendCue(Effects::NextCar);
+  PlayCue(Effects::NextCar);
   ++currentCar;
   ShowCar(currentCar);
   SelectCar();
@@ -97,7 +99,7 @@ void CarSelection::NextCar() {
 
 void CarSelection::PrevCar() {
   if (currentCar < 1) return;
-  PlayFrontendCue(Effects::NextCar);
+  PlayCue(Effects::NextCar);
   --currentCar;
   ShowCar(currentCar);
   SelectCar();
@@ -144,7 +146,7 @@ void CarSelection::PurchaseCar() {
     SetShown(congragulation_Panel, true);
     keys::Write(keys::CarKey(currentCar), 1);
     SetCars();
-    PlayFrontendCue(Effects::Purchased);
+    PlayCue(Effects::Purchased);
     return;
   }
   if (TextLabel* t = notEnough.get()) t->gameObject().SetActive(true);
@@ -156,6 +158,6 @@ void CarSelection::NotEnoughOff() {
   if (TextLabel* t = notEnough.get()) t->gameObject().SetActive(false);
 }
 
-void CarSelection::Play() { SceneManager::LoadScene("GamePlay"); }
+void CarSelection::Play() { SceneManager::LoadScene(scenes::kGamePlay); }
 
 }  // namespace zv

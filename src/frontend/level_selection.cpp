@@ -3,8 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "audio/sound_manager.h"
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
 #include "frontend/frontend_cues.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -69,8 +71,6 @@ void Mode::Calculate_Avg() {
   percentage = completedPercentage * 100.0f;
 }
 
-void Mode::GetPercentage() { percentage = completedPercentage * 100.0f; }
-
 void Mode::Percentage() {
   if (keys::IsSet(keys::LevelCompletedKey(modeIndx, 5))) {
     if (Image* f = fillImage.get()) f->fillAmount = 1.0f;
@@ -105,7 +105,7 @@ void Level::SetLevelButton() {
 }
 
 void Level::SelectLevel_Play() {
-  if (SoundManager* s = SoundManager::instance) s->stopmusic(Effects::MainMenu);
+  StopMusic();
   GameConstants::raceType = raceType;
   log::Info("level chosen: ", GameConstants::currentLevel, " -> ", indx);
   GameConstants::currentLevel = indx;
@@ -113,8 +113,8 @@ void Level::SelectLevel_Play() {
 }
 
 void Level::GotoGamePlay() {
-  PlayFrontendCue(Effects::StartRace);
-  SceneManager::LoadScene("GamePlay");
+  PlayCue(Effects::StartRace);
+  SceneManager::LoadScene(scenes::kGamePlay);
 }
 
 // --- the page ---
@@ -140,7 +140,7 @@ void LevelSelection::OpenMode(RaceType type) {
 }
 
 void LevelSelection::ChooseMode(RaceType type) {
-  PlayFrontendCue(Effects::SelectMode);
+  PlayCue(Effects::SelectMode);
   GameConstants::raceType = type;
   // The mode of the analytics events is one of the three chosen here; the championship keeps the
   // last of them, as its races are reported under it.
@@ -158,14 +158,9 @@ void LevelSelection::CheckPoint() { ChooseMode(RaceType::CheckPoint); }
 void LevelSelection::ChampionLeague() { ChooseMode(RaceType::ChampionLeague); }
 
 void LevelSelection::OpenModeSelection() {
-  PlayFrontendCue(Effects::Click);
+  PlayCue(Effects::Click);
   SetShown(levelSelection, false);
   SetShown(ModeSelection, true);
-}
-
-void LevelSelection::UpdateLevels() {
-  for (auto& b : levelBtns)
-    if (Level* l = b.get()) l->SetLevelButton();
 }
 
 }  // namespace zv

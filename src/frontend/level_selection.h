@@ -36,7 +36,6 @@ class Mode : public Component {
   void GetCompletedLevel();
   void Calculate_Avg();
   void Percentage();
-  void GetPercentage();
 
  private:
   void SetLocked(bool locked);
@@ -84,7 +83,6 @@ class LevelSelection : public Component {
   void ChampionLeague();
   // The level panel's back button.
   void OpenModeSelection();
-  void UpdateLevels();
 
  private:
   void ChooseMode(RaceType type);

@@ -1,5 +1,6 @@
 #include "frontend/menu.h"
 
+#include "audio/sound_manager.h"
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
 #include "frontend/frontend_cues.h"
@@ -31,7 +32,7 @@ void Menu::Start() {
   if (AdsManager* ads = AdsManager::Instance) ads->TopBanner();
   // The race scene may have left the game paused.
   Time::SetTimeScale(1.0f);
-  PlayFrontendCue(Effects::MainMenu);
+  PlayCue(Effects::MainMenu);
   GameConstants::currentCar = keys::Read(keys::kSelectedCar);
   // The level page's controller runs only while its page is open.
   if (LevelSelection* ls = LevelControllerOf(scripts)) ls->SetEnabled(false);
@@ -42,7 +43,7 @@ void Menu::Update() {
   if (TextLabel* t = cashText.get()) t->text = std::to_string(cash);
 }
 
-void Menu::ButtonClick() { PlayFrontendCue(Effects::Click); }
+void Menu::ButtonClick() { PlayCue(Effects::Click); }
 
 void Menu::OpenMenus(MenuType type) {
   ButtonClick();
@@ -114,18 +115,14 @@ void Menu::OpenLink(const std::string& link) {
   Application::OpenURL(link);
 }
 
-void Menu::ShowAd() {
-  if (AdsManager* ads = AdsManager::Instance) ads->ShowInterstialAds();
-}
-
 void Menu::Sound() {
   ButtonClick();
-  if (SoundManager* s = SoundManager::instance) s->Sound();
+  ToggleSound();
 }
 
 void Menu::Music() {
   ButtonClick();
-  if (SoundManager* s = SoundManager::instance) s->Music();
+  ToggleMusic();
 }
 
 void Menu::Controls(int x) {

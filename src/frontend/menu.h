@@ -44,7 +44,6 @@ class Menu : public Component {
   void ExitPanel(bool _open);
   void QuitGame();
   void OpenLink(const std::string& _link);
-  void ShowAd();
   void Sound();
   void Music();
   void Controls(int x);

@@ -25,9 +25,8 @@ class CarWheels : public Component {
 
   void Update() override;
 
-  // The pose the wheels are in: degrees rolled (wrapped to 0..360) and degrees the front pair is turned.
+  // The pose the wheels are in: degrees rolled (wrapped to 0..360).
   float rollDegrees() const { return roll_; }
-  float steerDegrees() const { return steer_; }
 
   // One step of the display from a forward speed (m/s, signed) and a steering input (-1..1).
   void Advance(float forwardSpeed, float steerInput, float dt);

@@ -13,9 +13,6 @@
 namespace zv {
 
 namespace {
-void Cue(Effects e) {
-  if (SoundManager* sm = SoundManager::instance) sm->PlayAudioClip(e);
-}
 void Show(const Ref<SceneObject>& o, bool on) {
   if (SceneObject* p = o.get()) p->SetActive(on);
 }
@@ -33,10 +30,10 @@ void TimeLineScript::SetTarget() {
     if (VirtualCamera* v = c->get()) v->lookAt = car;
 }
 
-void TimeLineScript::CountDown3() { Cue(Effects::Three); }
-void TimeLineScript::CountDown2() { Cue(Effects::Two); }
-void TimeLineScript::CountDown1() { Cue(Effects::One); }
-void TimeLineScript::CountDownGo() { Cue(Effects::Go); }
+void TimeLineScript::CountDown3() { PlayCue(Effects::Three); }
+void TimeLineScript::CountDown2() { PlayCue(Effects::Two); }
+void TimeLineScript::CountDown1() { PlayCue(Effects::One); }
+void TimeLineScript::CountDownGo() { PlayCue(Effects::Go); }
 
 void TimeLineScript::Go() {
   GameManager* gm = GameManager::instance;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
@@ -61,7 +62,7 @@ void GiveOwnDriver(SceneObject& car, const GameManager& gm) {
 void CarSpawner::GetWay_Point() {
   temp = ActiveLevel(GameManager::instance);
   if (!temp) return;
-  SceneObject* path = temp->FindChild("Waypoints Container");
+  SceneObject* path = temp->FindChild(names::kWaypoints);
   if (!path) {
     log::Error("CarSpawner: level object \"", temp->name, "\" has no child \"Waypoints Container\"");
     return;
@@ -76,7 +77,7 @@ void CarSpawner::Spawn_Vehicles() {
   GameManager* gm = GameManager::instance;
   temp = ActiveLevel(gm);
   if (!temp) return;
-  SceneObject* group = temp->FindChild("Transforms");
+  SceneObject* group = temp->FindChild(names::kSpawnPoints);
   if (!group) {
     log::Error("CarSpawner: level object \"", temp->name, "\" has no child \"Transforms\"; no car spawned");
     return;

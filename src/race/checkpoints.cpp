@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/ui/widgets.h"
@@ -66,7 +67,7 @@ void TimeBonusFlash::Update() {
 }
 
 void CheckPoint::OnTriggerEnter(SceneObject& other) {
-  if (other.tag != "Player") return;  // only the player's car takes checkpoints
+  if (other.tag != tags::kPlayer) return;  // only the player's car takes checkpoints
   GameManager* g = GameManager::instance;
   // Gates belong to the checkpoint races; in the others they are not there to take.
   if (g->raceType != RaceType::CheckPoint && g->raceType != RaceType::ChampionLeague) return;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/object_names.h"
+#include "core/tags.h"
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
@@ -56,10 +58,10 @@ void FinishScript::SwitchToFinishCameras(bool cinematicFirst) {
 
 void FinishScript::OnTriggerEnter(SceneObject& other) {
   GameManager* g = GameManager::instance;
-  const bool isPlayer = other.tag == "Player";
+  const bool isPlayer = other.tag == tags::kPlayer;
 
   // Counting: every car across the line, except AI cars once the race is lost.
-  if (isPlayer || (other.tag == "AICar" && !g->levelFail)) {
+  if (isPlayer || (other.tag == tags::kAiCar && !g->levelFail)) {
     ++g->playerRank;
     cardetails = other.childCount() > 0 ? other.GetChild(0)->name : std::string();
     crossing_ = &other;
@@ -115,15 +117,14 @@ void FinishScript::details() {
 
   // The source of the names: the AI template (it carries the same Ranking as its copy), or the
   // player's car.
-  static const char* const kAiNames[] = {"Lamborghini", "Maclaren", "Mustang", "Nissan", "Nissan turbo"};
   SceneObject* source = nullptr;
   bool known = false;
-  for (std::size_t i = 0; i < 5 && !known; ++i)
-    if (cardetails == kAiNames[i]) {
+  for (std::size_t i = 0; i < names::kAiCarIdentities.size() && !known; ++i)
+    if (cardetails == names::kAiCarIdentities[i]) {
       known = true;
       if (i < g->car_AI.size()) source = g->car_AI[i].get();
     }
-  if (!known && cardetails == "Player") {
+  if (!known && cardetails == names::kPlayerIdentity) {
     known = true;
     source = g->playerCar_inScene.get();
   }

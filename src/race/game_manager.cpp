@@ -1,6 +1,7 @@
 // The race controller's spine: preparing the race, the heads-up display each frame, and the handlers
-// of the race screen's controls. The clock, the outcome and the analytics events live in their own
-// files (race_clock.cpp, level_outcome.cpp, race_analytics.cpp).
+// of the race screen's controls. The controller is declared in game_manager.h; its outcome and its
+// analytics events are in game_manager_outcome.cpp and game_manager_analytics.cpp, its clock in
+// race_clock.cpp (beside the cars' own timers).
 #include "race/game_manager.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "race/car_spawner.h"
@@ -43,13 +45,8 @@ void GameManager::Start() {
   log::Info("race: type ", ModeNumber(raceType), ", mode ", GameConstants::currentMode, ", level ",
             GameConstants::currentLevel, ", car ", GameConstants::currentCar);
 
-  // The level object. The championship alternates between two tracks: odd levels race on level 0,
-  // even ones on level 19.
-  if (raceType == RaceType::ChampionLeague) {
-    temp_Level = (GameConstants::currentLevel % 2 != 0) ? 0 : 19;
-  } else {
-    temp_Level = GameConstants::currentLevel;
-  }
+  // The level object (the championship alternates between two tracks).
+  temp_Level = LevelObjectFor(raceType, GameConstants::currentLevel);
   levelManager->level[static_cast<std::size_t>(temp_Level)]->SetActive(true);
 
   // Looked up only now, so that it is the container of the level just activated.
@@ -61,7 +58,7 @@ void GameManager::Start() {
     // Broken car content (the spawner has logged what is missing): there is nothing to race, so the
     // player goes back to the menu rather than into a race without a car.
     log::Error("race: the player's car could not be placed; back to the menu");
-    SceneManager::LoadScene("Menu");
+    SceneManager::LoadScene(scenes::kMenu);
   }
 
   // Displays of the race type: the clock for Time and ChampionLeague, the checkpoints for CheckPoint
@@ -93,7 +90,7 @@ void GameManager::Start() {
   if (raceType == RaceType::Time || raceType == RaceType::ChampionLeague) DisplayTime(timeRemaining, timerText.get());
 
   x = totalAiCars + 1;
-  SoundManager::instance->PlayAudioClip(Effects::GamePlay);
+  PlayCue(Effects::GamePlay);
 }
 
 void GameManager::Update() {
@@ -173,12 +170,12 @@ void GameManager::Settings(bool _open) {
 
 void GameManager::Sound() {
   ButtonClick();
-  SoundManager::instance->Sound();
+  ToggleSound();
 }
 
 void GameManager::Music() {
   ButtonClick();
-  SoundManager::instance->Music();
+  ToggleMusic();
 }
 
 void GameManager::Controls(int scheme) { MobileControlScheme::Set(scheme); }
@@ -191,22 +188,22 @@ void GameManager::ActivateNos() {
 
 void GameManager::Home() {
   ButtonClick();
-  SceneManager::LoadScene("Menu");
-  SoundManager::instance->stopmusic(Effects::LevelFail);
+  SceneManager::LoadScene(scenes::kMenu);
+  StopMusic();
 }
 
 void GameManager::RestartGame() {
   ButtonClick();
   SceneManager::LoadScene(SceneManager::ActiveBuildIndex());
-  SoundManager::instance->stopmusic(Effects::LevelFail);
+  StopMusic();
 }
 
 void GameManager::NextLevel() {
-  SoundManager::instance->PlayAudioClip(Effects::NextLevel);
+  PlayCue(Effects::NextLevel);
   SceneManager::LoadScene(SceneManager::ActiveBuildIndex());
 }
 
-void GameManager::ButtonClick() { SoundManager::instance->PlayAudioClip(Effects::Click); }
+void GameManager::ButtonClick() { PlayCue(Effects::Click); }
 
 void GameManager::VektaCameraEnable() { vektaCamera->SetEnabled(true); }
 

@@ -1,5 +1,8 @@
 // The race controller: the one controller of the race scene. Its fields are the shared state of one
-// race (lifetime: per race, gone with the scene).
+// race (lifetime: per race, gone with the scene). Its code is in this folder: game_manager.cpp (the
+// race's spine and the screen's controls), game_manager_outcome.cpp (win, loss, rewards, unlocking),
+// game_manager_analytics.cpp (its analytics events, sent through services/analytics_events.h, which
+// knows nothing of the race), race_clock.cpp (the count-down).
 #pragma once
 
 #include <string>
@@ -102,7 +105,7 @@ class GameManager : public Component {
   void Timer();
   void DisplayTime(float timeToDisplay, TextLabel* _text);
 
-  // --- outcome (level_outcome.cpp) ---
+  // --- outcome (game_manager_outcome.cpp) ---
   void LevelComplete();
   void LevelFail();
   void SetScore();
@@ -112,7 +115,7 @@ class GameManager : public Component {
   void Reward_2X();
   void DoubleReward();
 
-  // --- analytics (race_analytics.cpp) ---
+  // --- analytics (game_manager_analytics.cpp) ---
   void SetAnalyticsLevelStart();
   void SetAnalyticsLevelComplete();
   void SetAnalyticsLevelFailed();

@@ -1,6 +1,7 @@
 #include "race/player_script.h"
 
 #include "audio/sound_manager.h"
+#include "core/tags.h"
 #include "platform/log/log.h"
 
 namespace zv {
@@ -39,16 +40,16 @@ void PlayerScript::Update() {
 }
 
 void PlayerScript::OnTriggerEnter(SceneObject& other) {
-  if (other.tag == "NOS") {
+  if (other.tag == tags::kBoostPickup) {
     if (VehicleController* v = vekta ? vekta.get() : gameObject().GetComponent<VehicleController>()) v->NosPickup();
   }
-  if (other.tag == "AICar") OnCarContact(other);
+  if (other.tag == tags::kAiCar) OnCarContact(other);
 }
 
 void PlayerScript::OnCarContact(SceneObject& other) {
-  if (other.tag != "AICar" || gameObject().tag != "Player") return;
+  if (other.tag != tags::kAiCar || gameObject().tag != tags::kPlayer) return;
   log::Info("Collide with AI Car: ", other.name);
-  if (SoundManager* sm = SoundManager::instance) sm->PlayAudioClip(Effects::CarCollide);
+  PlayCue(Effects::CarCollide);
 }
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/data_error.h"
 #include "platform/assets/assets.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -40,7 +41,7 @@ constexpr TextField kTextFields[] = {
 };
 
 [[noreturn]] void BadField(const std::string& key, const std::string& what) {
-  throw std::runtime_error("field \"" + key + "\": " + what);
+  throw DataError("", key, what);  // the asset loader names the file
 }
 
 }  // namespace
@@ -316,7 +317,6 @@ void AdsManager::ShowRewardAds() {
   if (CorvelRewardVideo && CorvelRewardVideo->IsLoaded()) CorvelRewardVideo->Show();
 }
 void AdsManager::CorvelRewarded() { ShowRewardAds(); }
-void AdsManager::ShowCorvelRewardAds() { ShowRewardAds(); }
 
 void AdsManager::ShowTessaroRewardedVideo() {
   if (!adsEnabled) return;

@@ -93,10 +93,9 @@ class AdsManager : public Component {
   void ShowInterstialAds();
   void ShowIntertitialCorvel();
   void ShowIntertitialTessaro();
-  // Three names for one operation: the Corvel rewarded video, if loaded.
+  // Two names for one operation: the Corvel rewarded video, if loaded.
   void ShowRewardAds();
   void CorvelRewarded();
-  void ShowCorvelRewardAds();
   // The Tessaro rewarded placement if ready. Asked too early, it shows once the placement is ready
   // (unless a scene load came in between).
   void ShowTessaroRewardedVideo();

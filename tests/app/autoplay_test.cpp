@@ -12,6 +12,8 @@
 
 #include "app/autoplay_script.h"
 #include "app/cli.h"
+#include "core/scene_names.h"
+#include "core/tags.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -324,7 +326,7 @@ struct DefaultPlayTest : ::testing::Test {
     log::SetEchoToStderr(false);
     game.store = store.get();
     g_game = &game;
-    engine.RegisterScene("Boot", [this](Scene& s) {
+    engine.RegisterScene(std::string(scenes::kBoot), [this](Scene& s) {
       SceneObject* canvas = s.CreateObject("Canvas");
       SceneObject* panel = Panel(canvas, "First Run Panel", game.showFirstRun);
       Tap(panel, "Confirm Button", [this] {
@@ -336,14 +338,14 @@ struct DefaultPlayTest : ::testing::Test {
         SceneManager::LoadScene(1);
       }
     });
-    engine.RegisterScene("Consent", [this](Scene& s) {
+    engine.RegisterScene(std::string(scenes::kConsent), [this](Scene& s) {
       SceneObject* panel = Panel(s.CreateObject("Canvas"), "Privacy Panel", true);
       Tap(panel, "Accept Button", [this] {
         store->SetInt("privace_once", 1);
-        SceneManager::LoadScene("Menu");
+        SceneManager::LoadScene(scenes::kMenu);
       });
     });
-    engine.RegisterScene("Menu", [this](Scene& s) {
+    engine.RegisterScene(std::string(scenes::kMenu), [this](Scene& s) {
       SceneObject* canvas = s.CreateObject("Canvas");
       SceneObject* main = Panel(canvas, "Main Menu", true);
       SceneObject* selection = Panel(canvas, "Level Selection", false);
@@ -357,12 +359,12 @@ struct DefaultPlayTest : ::testing::Test {
       for (int l = 1; l <= 6; ++l)
         Tap(race, "Level " + std::to_string(l), [this, l] {
           game.level = l - 1;
-          SceneManager::LoadScene("GamePlay");
+          SceneManager::LoadScene(scenes::kGamePlay);
         })->interactable = l == 1;
     });
-    engine.RegisterScene("GamePlay", [this](Scene& s) {
+    engine.RegisterScene(std::string(scenes::kGamePlay), [this](Scene& s) {
       SceneObject* car = s.CreateObject("Player Car");
-      car->tag = "Player";
+      car->tag = tags::kPlayer;
       car->AddComponent<VehicleController>();
       car->AddComponent<AiDriver>()->SetEnabled(false);
       SceneObject* canvas = s.CreateObject("Canvas");
@@ -371,14 +373,14 @@ struct DefaultPlayTest : ::testing::Test {
       SceneObject* won = Panel(canvas, "Level Complete UI", false);
       SceneObject* lost = Panel(canvas, "Level Fail UI", false);
       Tap(hud, "Pause Button", [=] { pause->SetActive(true); });
-      Tap(pause, "Restart Button", [] { SceneManager::LoadScene("GamePlay"); });
-      Tap(pause, "Home Button", [] { SceneManager::LoadScene("Menu"); });
+      Tap(pause, "Restart Button", [] { SceneManager::LoadScene(scenes::kGamePlay); });
+      Tap(pause, "Home Button", [] { SceneManager::LoadScene(scenes::kMenu); });
       Tap(won, "Reward 2X Button", [] {});
       Tap(won, "Claim Button", [this] {
         ++game.level;
-        SceneManager::LoadScene("GamePlay");
+        SceneManager::LoadScene(scenes::kGamePlay);
       });
-      Tap(lost, "Restart Button", [] { SceneManager::LoadScene("GamePlay"); });
+      Tap(lost, "Restart Button", [] { SceneManager::LoadScene(scenes::kGamePlay); });
       auto* r = s.CreateObject("Race")->AddComponent<FakeRace>();
       r->car = car;
       r->hud = hud;
@@ -423,7 +425,7 @@ TEST_F(DefaultPlayTest, WinsEveryRaceLevelRestartingLostRacesThenOpensTheModeCho
       "Canvas/Main Menu/Play Button",
   };
   EXPECT_EQ(game.taps, expected);
-  EXPECT_EQ(engine.activeScene()->name(), "Menu");
+  EXPECT_EQ(engine.activeScene()->name(), scenes::kMenu);
   // The last line: the saved keys a second after the mode chooser opened.
   const auto prefs = nlohmann::json::parse(out.str());
   EXPECT_EQ(prefs["M0_Unlocked"], 1);

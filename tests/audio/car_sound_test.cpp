@@ -12,6 +12,7 @@
 #include "content/scenes.h"
 #include "content/sound_content.h"
 #include "core/game_constants.h"
+#include "core/tags.h"
 #include "platform/audio/mixer.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
@@ -144,7 +145,7 @@ TEST_F(CarSoundTest, WithoutASoundCardNothingPlaysAndNoClipIsMade) {
     EXPECT_EQ(s->clip, nullptr) << "the clips wait until someone can hear them";
   }
   SceneObject* pad = scene->CreateObject("Pad");
-  pad->tag = "NOS";
+  pad->tag = tags::kBoostPickup;
   cs->OnTriggerEnter(*pad);
   EXPECT_EQ(cs->pickupsHeard(), 1);
   EXPECT_EQ(mixer.totalPlays(), 0);
@@ -199,9 +200,9 @@ TEST_F(CarSoundTest, TheEngineNoteFollowsTheRevsAndTheOtherSoundsComeAndGo) {
 
   // A pickup chimes, once per pad driven through; other contacts do not.
   SceneObject* pad = scene->CreateObject("Pad");
-  pad->tag = "NOS";
+  pad->tag = tags::kBoostPickup;
   SceneObject* rival = scene->CreateObject("Rival");
-  rival->tag = "AICar";
+  rival->tag = tags::kAiCar;
   cs->OnTriggerEnter(*rival);
   EXPECT_FALSE(cs->pickup->isPlaying());
   cs->OnTriggerEnter(*pad);
@@ -223,7 +224,7 @@ TEST_F(CarSoundTest, TheEffectsSwitchAndThePauseSilenceTheCars) {
   engine.Frame(1.0f / 60);
   EXPECT_TRUE(cs->engine->mute);
   SceneObject* pad = scene->CreateObject("Pad");
-  pad->tag = "NOS";
+  pad->tag = tags::kBoostPickup;
   cs->OnTriggerEnter(*pad);
   EXPECT_TRUE(cs->pickup->mute) << "the pickup chime follows the switch too";
   sm->Sound();  // back on
@@ -297,7 +298,7 @@ TEST_F(RaceSoundTest, EverySpawnedCarSoundsAndThePlayersIsTheLoudestAtTheCamera)
       ASSERT_TRUE(cs->engine && cs->engine->isPlaying()) << cs->gameObject().name;
       lowestPitch = std::min(lowestPitch, cs->engine->pitch);
       highestPitch = std::max(highestPitch, cs->engine->pitch);
-      if (cs->gameObject().tag == "Player") {
+      if (cs->gameObject().tag == tags::kPlayer) {
         player = cs;
         EXPECT_TRUE(cs->playerCar);
       } else {

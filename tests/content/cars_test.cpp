@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/gameplay_parts.h"
+#include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/vehicle.h"
@@ -65,7 +66,7 @@ TEST_F(CarsTest, FiveAiTemplatesNamedAsTheFinishLineExpects) {
     SceneObject* t = gm->car_AI[i].get();
     ASSERT_TRUE(t);
     EXPECT_EQ(t->GetChild(0)->name, want[i]);
-    EXPECT_EQ(t->tag, "AICar");
+    EXPECT_EQ(t->tag, tags::kAiCar);
     EXPECT_TRUE(t->GetComponent<PlayerScript>()->AI);
     EXPECT_TRUE(t->GetComponent<AiDriver>()->enabled());
     EXPECT_FALSE(t->GetComponent<Ranking>()->playername.empty());
@@ -82,7 +83,7 @@ TEST_F(CarsTest, PlayerCarsDifferInTuningAndRiseInPrice) {
     SceneObject* t = gm->playerCars[i].get();
     ASSERT_TRUE(t);
     EXPECT_EQ(t->GetChild(0)->name, "Player");
-    EXPECT_EQ(t->tag, "Player");
+    EXPECT_EQ(t->tag, tags::kPlayer);
     auto* ps = t->GetComponent<PlayerScript>();
     ASSERT_TRUE(ps);
     EXPECT_FALSE(ps->AI);
@@ -118,7 +119,7 @@ TEST_F(CarsTest, EveryTemplateCarriesTheRaceParts) {
     EXPECT_TRUE(t->GetComponent<PlayerScript>());
     EXPECT_TRUE(t->GetComponent<Ranking>());
     ASSERT_TRUE(t->GetComponent<AiDriver>());
-    const bool ai = t->tag == "AICar";
+    const bool ai = t->tag == tags::kAiCar;
     EXPECT_EQ(t->GetComponent<AiDriver>()->enabled(), ai) << "the player's autopilot starts switched off";
   }
 }
@@ -254,7 +255,7 @@ TEST_F(CarsTest, EveryCarLooksLikeACarWithWheelsAndAShadow) {
     const auto [lo, hi] = ProfileHeights(*look);
     EXPECT_GT(look->localPosition.y + lo, above) << "the body is above its shadow";
     EXPECT_GT(hi - lo, 0.9f);
-    if (look->parent()->tag == "AICar") {
+    if (look->parent()->tag == tags::kAiCar) {
       std::vector<float> key;
       for (const Vec3& p : body->path) key.insert(key.end(), {p.x, p.y, p.z});
       aiShapes.insert(key);

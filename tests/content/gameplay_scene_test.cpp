@@ -8,6 +8,8 @@
 #include "audio/sound_manager.h"
 #include "content/scenes.h"
 #include "core/game_constants.h"
+#include "core/object_names.h"
+#include "core/scene_names.h"
 #include "platform/analytics/analytics.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
@@ -40,7 +42,7 @@ struct GamePlaySceneTest : zv::test::GameScenesFixture {
     gm->playerCar_inScene = car;
     for (auto& level : gm->levelManager->level) {
       if (level->GetComponentInChildren<CheckPointsContainer>(true)) continue;
-      SceneObject* gates = level->CreateChild("CheckPoints");
+      SceneObject* gates = level->CreateChild(names::kCheckPoints);
       gates->AddComponent<CheckPointsContainer>();
       gates->CreateChild("Gate 0")->AddComponent<CheckPoint>();
     }
@@ -48,7 +50,7 @@ struct GamePlaySceneTest : zv::test::GameScenesFixture {
   GameManager* LoadRace(RaceType type, int level = 0) {
     GameConstants::raceType = type;
     GameConstants::currentLevel = level;
-    engine->LoadSceneNow(engine->BuildIndexOf("GamePlay"));
+    engine->LoadSceneNow(engine->BuildIndexOf(scenes::kGamePlay));
     AddFixtureContent();
     engine->Frame(1.0f / 60);
     return GameManager::instance;
@@ -75,7 +77,7 @@ TEST_F(GamePlaySceneTest, ScenesAreRegisteredInBuildOrder) {
 }
 
 TEST_F(GamePlaySceneTest, ControllerFieldsPointAtTheSceneContent) {
-  engine->LoadSceneNow(engine->BuildIndexOf("GamePlay"));
+  engine->LoadSceneNow(engine->BuildIndexOf(scenes::kGamePlay));
   GameManager* gm = GameManager::instance;
   ASSERT_NE(gm, nullptr);
   ASSERT_TRUE(gm->levelManager);
@@ -201,7 +203,7 @@ TEST_F(GamePlaySceneTest, RunsHeadlessFrameByFrameForEveryRaceType) {
     EXPECT_EQ(sm->bg_audio->clip, sm->gamePlay);
     engine->RunSeconds(6.0f, 1.0f / 60);
     EXPECT_TRUE(gm->vektaCamera->enabled()) << "the driving camera comes on after 5.8 s";
-    EXPECT_EQ(engine->activeScene()->name(), "GamePlay");
+    EXPECT_EQ(engine->activeScene()->name(), scenes::kGamePlay);
     EXPECT_EQ(engine->FindObjectsOfType<SoundManager>().size(), 1u);
   }
 }
@@ -214,16 +216,16 @@ TEST_F(GamePlaySceneTest, BootLeadsToTheMenuAndTheRaceKeepsTheRunsManagers) {
   engine->Frame(1.0f / 60);
   ASSERT_TRUE(UiEventSystem::ClickPath(*engine, "Canvas/First Run Panel/Confirm Button"));
   engine->RunFrames(5, 1.0f / 60);
-  ASSERT_EQ(engine->activeScene()->name(), "Consent");
+  ASSERT_EQ(engine->activeScene()->name(), scenes::kConsent);
   ASSERT_TRUE(UiEventSystem::ClickPath(*engine, "Canvas/Privacy Panel/Accept Button"));
   engine->RunSeconds(0.5f, 1.0f / 60);
-  EXPECT_EQ(engine->activeScene()->name(), "Menu");
+  EXPECT_EQ(engine->activeScene()->name(), scenes::kMenu);
   EXPECT_EQ(store->GetInt("FirstPlay"), 1);
   EXPECT_EQ(store->GetInt("Cash"), 300);
 
-  SceneManager::LoadScene("GamePlay");
+  SceneManager::LoadScene(scenes::kGamePlay);
   engine->Frame(1.0f / 60);
-  ASSERT_EQ(engine->activeScene()->name(), "GamePlay");
+  ASSERT_EQ(engine->activeScene()->name(), scenes::kGamePlay);
   AddFixtureContent();
   engine->RunFrames(3, 1.0f / 60);
   EXPECT_EQ(SoundManager::instance, sm);
@@ -234,7 +236,7 @@ TEST_F(GamePlaySceneTest, BootLeadsToTheMenuAndTheRaceKeepsTheRunsManagers) {
 }
 
 TEST_F(GamePlaySceneTest, RaceScreenIsReadable) {
-  engine->LoadSceneNow(engine->BuildIndexOf("GamePlay"));
+  engine->LoadSceneNow(engine->BuildIndexOf(scenes::kGamePlay));
   int buttons = 0, labels = 0;
   engine->FindPath("Canvas")->Walk([&](SceneObject& o) {
     if (auto* b = o.GetComponent<Button>()) {
@@ -281,7 +283,7 @@ TEST_F(GamePlaySceneTest, EscapePausesAndResumesButNotOverTheOutcomePanels) {
 
 TEST_F(GamePlaySceneTest, ARaceWithoutAPlayersCarGoesBackToTheMenu) {
   GameConstants::currentCar = 99;  // no such car in the line-up
-  engine->LoadSceneNow(engine->BuildIndexOf("GamePlay"));
+  engine->LoadSceneNow(engine->BuildIndexOf(scenes::kGamePlay));
   engine->RunFrames(2);
-  EXPECT_EQ(SceneManager::ActiveName(), "Menu");
+  EXPECT_EQ(SceneManager::ActiveName(), scenes::kMenu);
 }

@@ -9,6 +9,7 @@
 #include "audio/sound_manager.h"
 #include "content/scenes.h"
 #include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "platform/analytics/analytics.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs_store.h"
@@ -34,7 +35,7 @@ struct RaceHudTest : zv::test::GameScenesFixture {
     GameConstants::raceType = type;
     GameConstants::currentLevel = level;
     GameConstants::TotalAi_Cars = 4;  // a full field, as the menu starts a race
-    engine->LoadSceneNow(engine->BuildIndexOf("GamePlay"));
+    engine->LoadSceneNow(engine->BuildIndexOf(scenes::kGamePlay));
     engine->RunFrames(2, 1.0f / 60);
     gm = GameManager::instance;
     ASSERT_NE(gm, nullptr);

@@ -9,6 +9,7 @@
 
 #include "content/scenes.h"
 #include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -39,7 +40,7 @@ struct RaceIntroContentTest : ::testing::Test {
     GameConstants::TotalAi_Cars = 4;
     engine = std::make_unique<Engine>();
     RegisterGameScenes(*engine);
-    engine->LoadSceneNow(engine->BuildIndexOf("GamePlay"));
+    engine->LoadSceneNow(engine->BuildIndexOf(scenes::kGamePlay));
     gm = GameManager::instance;
     ASSERT_TRUE(gm);
   }

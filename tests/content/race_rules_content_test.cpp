@@ -6,6 +6,7 @@
 
 #include "../race/race_rules_fixture.h"
 #include "content/gameplay_parts.h"
+#include "core/object_names.h"
 
 using namespace zv;
 using zv::testing::RaceRulesTest;
@@ -29,8 +30,8 @@ struct RaceRulesContentTest : RaceRulesTest {
         levels.push_back(level);
       }
       for (int i : {0, 2}) {
-        levels[static_cast<std::size_t>(i)]->CreateChild("Finish Line")->localPosition = Vec3(0, 0, 50);
-        SceneObject* gates = levels[static_cast<std::size_t>(i)]->CreateChild("CheckPoints");
+        levels[static_cast<std::size_t>(i)]->CreateChild(names::kFinishLine)->localPosition = Vec3(0, 0, 50);
+        SceneObject* gates = levels[static_cast<std::size_t>(i)]->CreateChild(names::kCheckPoints);
         for (int g = 0; g < 3; ++g) gates->CreateChild("Gate " + std::to_string(g));
       }
       ownCam = levels[2]->CreateChild("Finish Camera");
@@ -40,7 +41,7 @@ struct RaceRulesContentTest : RaceRulesTest {
   }
 
   FinishScript* FinishOf(int level) const {
-    return levels[static_cast<std::size_t>(level)]->FindChild("Finish Line")->GetComponent<FinishScript>();
+    return levels[static_cast<std::size_t>(level)]->FindChild(names::kFinishLine)->GetComponent<FinishScript>();
   }
   static std::vector<TextLabel*> Labels(const FinishScript& f) {
     return {f.p1name.get(), f.car1name.get(), f.time1.get(), f.p2name.get(), f.car2name.get(),
@@ -65,7 +66,7 @@ TEST_F(RaceRulesContentTest, FinishLinesGetTheScriptACameraAndTheSharedResultsTa
   EXPECT_FALSE(made->activeSelf()) << "off until the player finishes";
   EXPECT_EQ(f2->finishCam.get(), ownCam) << "a track's own finish camera is kept";
 
-  SceneObject* results = winPanel->FindChild("Results");
+  SceneObject* results = winPanel->FindChild(names::kResults);
   ASSERT_NE(results, nullptr);
   const auto labels = Labels(*f0);
   std::set<TextLabel*> distinct(labels.begin(), labels.end());
@@ -94,7 +95,7 @@ TEST_F(RaceRulesContentTest, FinishLinesGetTheScriptACameraAndTheSharedResultsTa
 
 TEST_F(RaceRulesContentTest, GatesPlaceholderLevelsAndTheTimeTable) {
   BuildLevels();
-  SceneObject* gates = levels[0]->FindChild("CheckPoints");
+  SceneObject* gates = levels[0]->FindChild(names::kCheckPoints);
   EXPECT_NE(gates->GetComponent<CheckPointsContainer>(), nullptr);
   for (std::size_t i = 0; i < gates->childCount(); ++i) EXPECT_NE(gates->GetChild(i)->GetComponent<CheckPoint>(), nullptr);
   EXPECT_EQ(levels[1]->childCount(), 0u) << "a placeholder level is left alone";
@@ -110,7 +111,7 @@ TEST_F(RaceRulesContentTest, AWiredLevelRunsItsGatesAndFillsTheTableOnTheWinPane
   BuildLevels();
   gm->raceType = RaceType::CheckPoint;
   levels[0]->SetActive(true);
-  SceneObject* gates = levels[0]->FindChild("CheckPoints");
+  SceneObject* gates = levels[0]->FindChild(names::kCheckPoints);
   gm->checkPointsContainer = gates->GetComponent<CheckPointsContainer>();
   engine.Frame(0.02f);
   ASSERT_EQ(gm->totalCheckPoints, 3);
@@ -121,11 +122,11 @@ TEST_F(RaceRulesContentTest, AWiredLevelRunsItsGatesAndFillsTheTableOnTheWinPane
   ASSERT_TRUE(gm->checkPointsCollected);
 
   gm->_t = 71.25f;
-  engine.QueueTriggerEnter(levels[0]->FindChild("Finish Line"), player);
+  engine.QueueTriggerEnter(levels[0]->FindChild(names::kFinishLine), player);
   engine.Frame(0.02f);
   EXPECT_TRUE(gm->levelWon);
   EXPECT_TRUE(levels[0]->FindChild("Finish Camera")->activeSelf());
-  SceneObject* results = winPanel->FindChild("Results");
+  SceneObject* results = winPanel->FindChild(names::kResults);
   EXPECT_EQ(results->FindChild("p1name")->GetComponent<TextLabel>()->text, "You");
   EXPECT_EQ(results->FindChild("car1name")->GetComponent<TextLabel>()->text, "Falcon");
   EXPECT_EQ(results->FindChild("time1")->GetComponent<TextLabel>()->text, "71.25");

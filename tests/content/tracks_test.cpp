@@ -11,6 +11,9 @@
 #include "content/track_builder.h"
 #include "content/track_def.h"
 #include "content/track_trial.h"
+#include "core/object_names.h"
+#include "core/scene_names.h"
+#include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -78,7 +81,7 @@ TEST(TrackLoader, TheBuiltInFallbackIsARaceableTrack) {
 struct BadCase {
   const char* label;
   std::string text;
-  const char* field;  // must appear in the message as field '...'
+  const char* field;  // must appear in the message as ": <field>: "
   const char* words;  // and these words
 };
 
@@ -94,7 +97,7 @@ TEST_P(BadTrackFile, IsRefusedNamingTheFileAndTheField) {
     const std::string m = e.what();
     EXPECT_NE(m.find(p.string()), std::string::npos) << m;
     if (*c.field) {
-      EXPECT_NE(m.find(std::string("field '") + c.field + "'"), std::string::npos) << m;
+      EXPECT_NE(m.find(std::string(": ") + c.field + ": "), std::string::npos) << m;
     }
     EXPECT_NE(m.find(c.words), std::string::npos) << m;
   }
@@ -151,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "points": [[0, 0], [0, 100], [0, 100.5], [0, 300]]})",
                 "points[2]", "less than 1 m"},
         BadCase{"not_json", "{\"name\": \"X\", ", "", "not valid JSON"},
-        BadCase{"an_array", "[1, 2, 3]", "(top)", "expected an object"}),
+        BadCase{"an_array", "[1, 2, 3]", "", "expected an object"}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.label); });
 
 TEST(TrackLoader, AMissingFileIsAnErrorNamingIt) {
@@ -170,7 +173,7 @@ struct LevelContent : ::testing::Test {
   Engine engine;
   std::vector<SceneObject*> levels;
   void SetUp() override {
-    const int idx = engine.RegisterScene("GamePlay", [this](Scene& s) {
+    const int idx = engine.RegisterScene(std::string(scenes::kGamePlay), [this](Scene& s) {
       SceneObject* root = s.CreateObject("Levels");
       for (int i = 0; i < 20; ++i) {
         levels.push_back(root->CreateChild("Level " + std::to_string(i)));
@@ -188,16 +191,16 @@ TEST_F(LevelContent, EveryLevelObjectHasTheNamedPartsOfATrack) {
     SCOPED_TRACE("level " + std::to_string(i));
     SceneObject* lv = levels[static_cast<std::size_t>(i)];
     ASSERT_NE(lv->GetComponent<TrackSurface>(), nullptr);
-    SceneObject* path = lv->FindChild("Waypoints Container");
+    SceneObject* path = lv->FindChild(names::kWaypoints);
     ASSERT_NE(path, nullptr);
     ASSERT_NE(path->GetComponent<WaypointPath>(), nullptr);
     EXPECT_GE(path->childCount(), 1u);
-    SceneObject* grid = lv->FindChild("Transforms");
+    SceneObject* grid = lv->FindChild(names::kSpawnPoints);
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->childCount(), 5u);
-    ASSERT_NE(lv->FindChild("Rank Waypoints"), nullptr);
-    EXPECT_GE(lv->FindChild("Rank Waypoints")->childCount(), 2u);
-    SceneObject* cps = lv->FindChild("CheckPoints");
+    ASSERT_NE(lv->FindChild(names::kRankWaypoints), nullptr);
+    EXPECT_GE(lv->FindChild(names::kRankWaypoints)->childCount(), 2u);
+    SceneObject* cps = lv->FindChild(names::kCheckPoints);
     ASSERT_NE(cps, nullptr);
     ASSERT_GE(cps->childCount(), 3u);
     for (std::size_t k = 0; k < cps->childCount(); ++k) {
@@ -206,14 +209,14 @@ TEST_F(LevelContent, EveryLevelObjectHasTheNamedPartsOfATrack) {
       ASSERT_NE(box, nullptr);
       EXPECT_TRUE(box->isTrigger);
     }
-    SceneObject* finish = lv->FindChild("Finish Line");
+    SceneObject* finish = lv->FindChild(names::kFinishLine);
     ASSERT_NE(finish, nullptr);
     ASSERT_NE(finish->GetComponent<BoxCollider>(), nullptr);
     EXPECT_TRUE(finish->GetComponent<BoxCollider>()->isTrigger);
     SceneObject* pickups = lv->FindChild("Pickups");
     ASSERT_NE(pickups, nullptr);
-    for (std::size_t k = 0; k < pickups->childCount(); ++k) EXPECT_EQ(pickups->GetChild(k)->tag, "NOS");
-    auto* shape = lv->FindChild("Road")->GetComponent<TrackShape>();
+    for (std::size_t k = 0; k < pickups->childCount(); ++k) EXPECT_EQ(pickups->GetChild(k)->tag, tags::kBoostPickup);
+    auto* shape = lv->FindChild(names::kRoad)->GetComponent<TrackShape>();
     ASSERT_NE(shape, nullptr);
     EXPECT_GE(shape->centerLine.size(), 10u);
     if (!TrackFileForLevel(i).empty()) {
@@ -232,12 +235,12 @@ TEST_F(LevelContent, TheGridStandsPastTheFinishLineWithThePlayerLast) {
   for (int level : kRacedLevels) {
     SCOPED_TRACE("level " + std::to_string(level));
     SceneObject* lv = levels[static_cast<std::size_t>(level)];
-    SceneObject* finish = lv->FindChild("Finish Line");
+    SceneObject* finish = lv->FindChild(names::kFinishLine);
     const Vec3 f = finish->position();
     const Vec3 dir = finish->forward();
     const float halfGate = 0.5f * finish->GetComponent<BoxCollider>()->size.z;
-    SceneObject* grid = lv->FindChild("Transforms");
-    auto* path = lv->FindChild("Waypoints Container")->GetComponent<WaypointPath>();
+    SceneObject* grid = lv->FindChild(names::kSpawnPoints);
+    auto* path = lv->FindChild(names::kWaypoints)->GetComponent<WaypointPath>();
     for (std::size_t k = 0; k < grid->childCount(); ++k) {
       const Vec3 p = grid->GetChild(k)->position();
       // Wherever the road goes, no car on the grid reaches back into the finish line.
@@ -247,12 +250,12 @@ TEST_F(LevelContent, TheGridStandsPastTheFinishLineWithThePlayerLast) {
       const Vec3 fwd = grid->GetChild(k)->forward();
       EXPECT_GT(fwd.x * road.x + fwd.z * road.y, 0.99f) << "facing along the road";
     }
-    if (lv->FindChild("Road")->GetComponent<TrackShape>()->loop) {
+    if (lv->FindChild(names::kRoad)->GetComponent<TrackShape>()->loop) {
       const Vec3 player = grid->GetChild(grid->childCount() - 1)->position();
       EXPECT_GT(glm::dot(player - f, dir), halfGate + 2.2f) << "a circuit's grid lies just after its finish line";
     }
     // No car on the grid stands on a standings waypoint (it would step on and back every frame).
-    SceneObject* rank = lv->FindChild("Rank Waypoints");
+    SceneObject* rank = lv->FindChild(names::kRankWaypoints);
     for (std::size_t k = 0; k < grid->childCount(); ++k) {
       const Vec3 p = grid->GetChild(k)->position();
       const Vec3 fwd = grid->GetChild(k)->forward();
@@ -306,7 +309,7 @@ TEST_P(EveryTrack, FiveCarsReachTheFinishForTwentySeeds) {
       EXPECT_LT(c.finishTime, slowest) << r.track << " seed " << seed << ": " << c.name;
       EXPECT_EQ(c.resets, 0) << r.track << " seed " << seed << ": " << c.name << " had to be put back on the road";
     }
-    EXPECT_EQ(r.cars.back().tag, "Player");
+    EXPECT_EQ(r.cars.back().tag, tags::kPlayer);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "app/game_app.h"
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
@@ -18,7 +19,7 @@ TEST(PlayerDrives, HoldingUpAfterTheCountdownDrivesTheCarAndSpaceBoosts) {
   GameConstants::raceType = RaceType::Race;
   GameConstants::TotalAi_Cars = 4;
   Engine& e = app.engine();
-  e.LoadSceneNow(e.BuildIndexOf("GamePlay"));
+  e.LoadSceneNow(e.BuildIndexOf(scenes::kGamePlay));
   GameManager* gm = GameManager::instance;
   ASSERT_NE(gm, nullptr);
   Input::Reset();

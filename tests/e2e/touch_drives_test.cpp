@@ -12,6 +12,7 @@
 #include "content/race_session.h"
 #include "core/game_constants.h"
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/ui/event_system.h"
@@ -229,7 +230,7 @@ struct TouchRaceScene : ::testing::Test {
     GameConstants::TotalAi_Cars = 4;
     MobileControlScheme::Set(0);
     events.Install();
-    e.LoadSceneNow(e.BuildIndexOf("GamePlay"));
+    e.LoadSceneNow(e.BuildIndexOf(scenes::kGamePlay));
     gm = GameManager::instance;
     ASSERT_NE(gm, nullptr);
   }
@@ -347,7 +348,7 @@ TEST_P(QuickTapOnTheMenu, PressesThePlayButton) {
   Engine& e = app.engine();
   UiEventSystem events(e);
   events.Install();
-  e.LoadSceneNow(e.BuildIndexOf("Menu"));
+  e.LoadSceneNow(e.BuildIndexOf(scenes::kMenu));
   for (int i = 0; i < 3; ++i) {
     e.Frame(1.0f / 60);
     Input::EndFrame();

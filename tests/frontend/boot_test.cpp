@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/object_names.h"
 #include "core/prefs_keys.h"
 #include "menu_fixture.h"
 
@@ -69,7 +70,7 @@ TEST_F(BootTest, ConsentIsAskedOnceThenTheMenuLoadsStraightAway) {
   engine->RunSeconds(2.0f, kFrame);
   EXPECT_EQ(SceneName(), "Consent") << "the screen waits for the player";
 
-  AudioSource* click = Find("ClickSound")->GetComponent<AudioSource>();
+  AudioSource* click = Find(names::kClickSound)->GetComponent<AudioSource>();
   const long clicks = click->plays();
   Tap("Canvas/Privacy Panel/Accept Button");
   EXPECT_FALSE(panel->activeSelf());

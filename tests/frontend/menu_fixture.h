@@ -10,6 +10,7 @@
 #include "audio/sound_manager.h"
 #include "content/scenes.h"
 #include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "platform/analytics/analytics.h"
 #include "platform/assets/assets.h"
 #include "platform/engine/application.h"
@@ -41,7 +42,7 @@ struct MenuFixture : GameScenesFixture {
   }
   // Loads "Menu" directly (a sound manager comes with it) and runs its first frame.
   void LoadMenu() {
-    engine->LoadSceneNow(engine->BuildIndexOf("Menu"));
+    engine->LoadSceneNow(engine->BuildIndexOf(scenes::kMenu));
     engine->Frame(kFrame);
   }
   std::string SceneName() const { return engine->activeScene() ? engine->activeScene()->name() : ""; }

@@ -2,6 +2,7 @@
 #include "frontend/menu.h"
 
 #include "core/prefs_keys.h"
+#include "core/scene_names.h"
 #include "frontend/level_selection.h"
 #include "menu_fixture.h"
 #include "platform/input/input.h"
@@ -141,7 +142,7 @@ TEST_F(MenuTest, TheMenusAdsComeAndGoWithItsScreens) {
   Returning();
   engine->LoadSceneNow(0);
   engine->RunSeconds(3.0f, kFrame);  // boot, consent, menu; the networks initialise and load
-  ASSERT_EQ(SceneName(), "Menu");
+  ASSERT_EQ(SceneName(), scenes::kMenu);
   auto banners = [&] {
     int n = 0;
     if (SceneObject* overlay = engine->FindPath("Ad Overlay"))
@@ -170,7 +171,7 @@ TEST_F(MenuTest, TheMenusAdsComeAndGoWithItsScreens) {
   engine->Frame(kFrame);
   EXPECT_EQ(banners(), 1);
 
-  SceneManager::LoadScene("GamePlay");
+  SceneManager::LoadScene(scenes::kGamePlay);
   engine->RunFrames(3, kFrame);
   EXPECT_EQ(banners(), 0) << "no menu banner over the race screen";
 }

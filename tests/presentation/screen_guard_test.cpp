@@ -3,6 +3,7 @@
 #include "presentation/screen_guard.h"
 
 #include "../frontend/menu_fixture.h"
+#include "core/scene_names.h"
 #include "platform/input/input.h"
 #include "race/game_manager.h"
 
@@ -18,7 +19,7 @@ struct ScreenGuardTest : test::MenuFixture {
     Returning();
     engine->LoadSceneNow(0);
     engine->RunFrames(3, kFrame);
-    SceneManager::LoadScene("GamePlay");
+    SceneManager::LoadScene(scenes::kGamePlay);
     engine->RunSeconds(7.0f, kFrame);  // past the countdown
     GameManager* gm = GameManager::instance;
     EXPECT_TRUE(gm && gm->isGameStarted);
@@ -65,7 +66,7 @@ TEST_F(ScreenGuardTest, TheMenuOnlyShowsTheNotice) {
   Returning();
   engine->LoadSceneNow(0);
   engine->RunSeconds(1.0f, kFrame);
-  ASSERT_EQ(SceneName(), "Menu");
+  ASSERT_EQ(SceneName(), scenes::kMenu);
   Input::State().screenSize = {600, 900};
   engine->Frame(kFrame);
   EXPECT_TRUE(NoticeShown());

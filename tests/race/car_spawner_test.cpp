@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/game_constants.h"
+#include "core/object_names.h"
+#include "core/tags.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
 #include "car_fixtures.h"
@@ -22,7 +24,7 @@ using zv::testing::LoadNow;
 
 namespace {
 
-const char* const kAiNames[] = {"Lamborghini", "Maclaren", "Mustang", "Nissan", "Nissan turbo"};
+constexpr const auto& kAiNames = names::kAiCarIdentities;
 
 struct Grid {
   int aiCars = 4;
@@ -58,12 +60,12 @@ struct SpawnerTest : ::testing::Test {
       }
       level = lm->level[1].get();
       if (g.withPath) {
-        SceneObject* p = level->CreateChild("Waypoints Container");
+        SceneObject* p = level->CreateChild(names::kWaypoints);
         path = p->AddComponent<WaypointPath>();
         p->CreateChild("W0")->localPosition = Vec3(0, 0, 50);
       }
       if (g.withSpawnGroup) {
-        group = level->CreateChild("Transforms");
+        group = level->CreateChild(names::kSpawnPoints);
         for (int k = 0; k < g.spawnPoints; ++k) {
           SceneObject* pt = group->CreateChild("Spawn " + std::to_string(k));
           pt->localPosition = Vec3(10.0f * k, 0, 0);
@@ -80,7 +82,7 @@ struct SpawnerTest : ::testing::Test {
       gm->miniMap = map;
       for (const char* n : kAiNames) {
         SceneObject* t = s.CreateTemplate(std::string("AI ") + n);
-        t->tag = "AICar";
+        t->tag = tags::kAiCar;
         t->CreateChild(n);
         t->AddComponent<Timer>()->carindex = 42;
         t->AddComponent<AiDriver>();
@@ -91,7 +93,7 @@ struct SpawnerTest : ::testing::Test {
       }
       for (int k = 0; k < 2; ++k) {
         SceneObject* t = s.CreateTemplate("Player car " + std::to_string(k));
-        t->tag = "Player";
+        t->tag = tags::kPlayer;
         t->CreateChild("Player");
         t->AddComponent<Timer>()->carindex = 7;
         t->AddComponent<AiDriver>()->SetEnabled(false);
@@ -176,7 +178,7 @@ TEST_F(SpawnerTest, NamesTimersPathsAndRegistrationFollowSpawnOrder) {
   SceneObject* player = gm->playerCar_inScene.get();
   EXPECT_EQ(player->GetComponent<Timer>()->carindex, 7) << "the player's car keeps its template's row";
   EXPECT_EQ(player->GetChild(0)->name, "Player");
-  EXPECT_EQ(player->tag, "Player");
+  EXPECT_EQ(player->tag, tags::kPlayer);
   EXPECT_EQ(map->target.get(), player);
   EXPECT_EQ(spawner->waypointsContainer.get(), path);
   EXPECT_EQ(spawner->x, 5) << "x ends on the player's number";

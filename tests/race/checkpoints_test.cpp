@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/object_names.h"
 #include "race_rules_fixture.h"
 
 using namespace zv;
@@ -20,7 +21,7 @@ struct CheckpointsTest : RaceRulesTest {
   void BuildGates(int count, RaceType type) {
     Build([this, count](Scene& s) {
       gates.clear();
-      SceneObject* root = s.CreateObject("CheckPoints");
+      SceneObject* root = s.CreateObject(names::kCheckPoints);
       container = root->AddComponent<CheckPointsContainer>();
       for (int i = 0; i < count; ++i) {
         SceneObject* g = root->CreateChild("Gate " + std::to_string(i));
@@ -131,7 +132,7 @@ TEST_F(CheckpointsTest, MovingOnFromOutsideTheSequenceDoesNothing) {
 
 TEST_F(CheckpointsTest, AChildWithoutACheckPointStopsTheSetUpWithoutACrash) {
   Build([this](Scene& s) {
-    SceneObject* root = s.CreateObject("CheckPoints");
+    SceneObject* root = s.CreateObject(names::kCheckPoints);
     container = root->AddComponent<CheckPointsContainer>();
     root->CreateChild("Gate 0")->AddComponent<CheckPoint>();
     root->CreateChild("Signpost");

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "core/tags.h"
 #include "race_rules_fixture.h"
 
 using namespace zv;
@@ -135,14 +136,14 @@ TEST_F(FinishLineTest, AfterALossAiCarsAreNotCountedAndThePlayerCompletesNothing
 TEST_F(FinishLineTest, UnknownCarsAndOtherCollidersGetNoRow) {
   gm->raceType = RaceType::Race;
   SceneObject* stranger = engine.activeScene()->CreateObject("Stranger");
-  stranger->tag = "AICar";
+  stranger->tag = tags::kAiCar;
   stranger->CreateChild("player");  // names compare exactly
   Cross(stranger);
   EXPECT_EQ(gm->playerRank, 1) << "counted";
   EXPECT_EQ(Row(1), (RowText{"", "", ""})) << "but no row";
 
   SceneObject* pickup = engine.activeScene()->CreateObject("Pickup");
-  pickup->tag = "NOS";
+  pickup->tag = tags::kBoostPickup;
   Cross(pickup);
   EXPECT_EQ(gm->playerRank, 1) << "only cars count";
 
@@ -166,7 +167,7 @@ TEST_F(FinishLineTest, EachRowNamesTheCrossingCarsOwnDriver) {
   gm->raceType = RaceType::Race;
   for (const char* name : {"Driver 0", "Second driver"}) {
     SceneObject* copy = engine.activeScene()->CreateObject("Copy");
-    copy->tag = "AICar";
+    copy->tag = tags::kAiCar;
     copy->CreateChild("Lamborghini");
     auto* r = copy->AddComponent<Ranking>();
     r->playername = name;

@@ -9,6 +9,9 @@
 #include "content/scenes.h"
 #include "content/sound_content.h"
 #include "core/game_constants.h"
+#include "core/object_names.h"
+#include "core/scene_names.h"
+#include "core/tags.h"
 #include "platform/analytics/analytics.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs_store.h"
@@ -62,10 +65,10 @@ void BuildRace(Scene& s) {
   for (int i = 0; i < kLevels; ++i) {
     SceneObject* level = s.CreateObject("Level " + std::to_string(i));
     level->SetActive(false);
-    level->CreateChild("Waypoints Container")->AddComponent<WaypointPath>();
-    SceneObject* grid = level->CreateChild("Transforms");
+    level->CreateChild(names::kWaypoints)->AddComponent<WaypointPath>();
+    SceneObject* grid = level->CreateChild(names::kSpawnPoints);
     for (int k = 0; k < 5; ++k) grid->CreateChild("Slot " + std::to_string(k))->localPosition = Vec3(4.0f * k, 0, 0);
-    SceneObject* gates = level->CreateChild("CheckPoints");
+    SceneObject* gates = level->CreateChild(names::kCheckPoints);
     gates->AddComponent<CheckPointsContainer>();
     gates->CreateChild("Gate 0")->AddComponent<CheckPoint>();
     level->AddComponent<StartProbe>();
@@ -91,12 +94,12 @@ void BuildRace(Scene& s) {
   gm->vektaCamera = cam;
 
   SceneObject* player = s.CreateTemplate("PlayerCar");
-  player->tag = "Player";
+  player->tag = tags::kPlayer;
   player->AddComponent<VehicleController>();
   player->AddComponent<PlayerScript>();
   gm->playerCars.emplace_back(player);
   SceneObject* ai = s.CreateTemplate("AICar");
-  ai->tag = "AICar";
+  ai->tag = tags::kAiCar;
   ai->AddComponent<VehicleController>();
   ai->AddComponent<AiDriver>();
   ai->AddComponent<PlayerScript>()->AI = true;
@@ -119,7 +122,7 @@ struct GameManagerTest : ::testing::Test {
     Analytics::UseMemorySink();
     Analytics::ClearEvents();
     engine = std::make_unique<Engine>();
-    engine->RegisterScene("Menu", [](Scene& s) { s.CreateObject("Menu"); });
+    engine->RegisterScene(std::string(scenes::kMenu), [](Scene& s) { s.CreateObject("Menu"); });
     raceIndex = engine->RegisterScene("Race", BuildRace);
   }
   void TearDown() override {
@@ -423,6 +426,34 @@ TEST_F(GameManagerTest, SettingsAndSwitchesClickFirstAndDoNotPause) {
   EXPECT_EQ(store->GetInt("Music"), 0);
   EXPECT_TRUE(Sound().bg_audio->mute);
   EXPECT_EQ(Sound().audio->plays(), clicks + 3);
+}
+
+// A race scene started without a sound manager (a tool, a test, a copy that removed itself): every
+// button of the controller that plays, stops or switches sound still does the rest of its work.
+TEST_F(GameManagerTest, ButtonsWorkWithoutASoundManager) {
+  auto dropSoundManager = [this] {
+    engine->Destroy(&Sound().gameObject());
+    engine->Frame(1.0f / 60);
+  };
+  GameManager* gm = Load(RaceType::Race);
+  dropSoundManager();
+  ASSERT_EQ(SoundManager::instance, nullptr);
+  gm->ButtonClick();
+  gm->Sound();
+  gm->Music();
+  gm->Settings(true);
+  gm->Settings(false);
+  gm->StartGame();
+  gm->NextLevel();
+  engine->Frame(1.0f / 60);
+  EXPECT_EQ(engine->activeScene()->name(), "Race") << "next level loads the race again";
+  gm = GameManager::instance;
+  ASSERT_NE(gm, nullptr);
+  if (SoundManager::instance) dropSoundManager();  // the new race made one again
+  gm->RestartGame();
+  gm->Home();
+  engine->Frame(1.0f / 60);
+  EXPECT_EQ(engine->activeScene()->name(), scenes::kMenu);
 }
 
 TEST_F(GameManagerTest, LeavingTheRaceLoadsTheRightSceneAndStopsTheMusic) {

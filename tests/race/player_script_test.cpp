@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/tags.h"
 #include "platform/log/log.h"
 #include "car_fixtures.h"
 
@@ -31,7 +33,7 @@ struct PlayerScriptTest : ::testing::Test {
   }
 
   // A car root with its controller (held still: no physics step runs on it) and PlayerScript.
-  SceneObject* Car(const std::string& name, const std::string& tag, bool ai) {
+  SceneObject* Car(const std::string& name, std::string_view tag, bool ai) {
     SceneObject* car = engine.activeScene()->CreateObject(name);
     car->tag = tag;
     car->AddComponent<VehicleController>()->SetEnabled(false);
@@ -44,8 +46,8 @@ struct PlayerScriptTest : ::testing::Test {
     }
     return car;
   }
-  SceneObject* Thing(const std::string& tag) {
-    SceneObject* o = engine.activeScene()->CreateObject(tag + " thing");
+  SceneObject* Thing(std::string_view tag) {
+    SceneObject* o = engine.activeScene()->CreateObject(std::string(tag) + " thing");
     o->tag = tag;
     return o;
   }
@@ -60,7 +62,7 @@ struct PlayerScriptTest : ::testing::Test {
 }  // namespace
 
 TEST_F(PlayerScriptTest, StartGivesTheReserveAndHandsOverTheTuning) {
-  SceneObject* car = Car("Player 1", "Player", false);
+  SceneObject* car = Car("Player 1", tags::kPlayer, false);
   auto* ps = car->GetComponent<PlayerScript>();
   ps->speed = 245;
   ps->maxEngineTorque = 710;
@@ -86,8 +88,8 @@ TEST_F(PlayerScriptTest, BoostPickupsForEveryCar) {
   for (bool ai : {false, true}) {
     for (const Case c : cases) {
       SCOPED_TRACE(std::string(ai ? "AI car, " : "player car, ") + std::to_string(c.before));
-      SceneObject* car = Car(ai ? "Player 1" : "Player 5", ai ? "AICar" : "Player", ai);
-      SceneObject* pickup = Thing("NOS");
+      SceneObject* car = Car(ai ? "Player 1" : "Player 5", ai ? tags::kAiCar : tags::kPlayer, ai);
+      SceneObject* pickup = Thing(tags::kBoostPickup);
       engine.Frame(1.0f / 60);
       Vc(car)->nitroReserve = c.before;
       Touch(car, pickup);
@@ -98,8 +100,8 @@ TEST_F(PlayerScriptTest, BoostPickupsForEveryCar) {
 }
 
 TEST_F(PlayerScriptTest, DrivingThroughTwiceGivesTwoPickups) {
-  SceneObject* car = Car("Player 5", "Player", false);
-  SceneObject* pickup = Thing("NOS");
+  SceneObject* car = Car("Player 5", tags::kPlayer, false);
+  SceneObject* pickup = Thing(tags::kBoostPickup);
   engine.Frame(1.0f / 60);
   Touch(car, pickup);
   EXPECT_FLOAT_EQ(Vc(car)->nitroReserve, 75.0f);
@@ -112,8 +114,8 @@ TEST_F(PlayerScriptTest, SpeedEffectAbove190OnPlayerCarsOnly) {
     float speed;
     bool shown;
   };
-  SceneObject* player = Car("Player 5", "Player", false);
-  SceneObject* ai = Car("Player 1", "AICar", true);
+  SceneObject* player = Car("Player 5", tags::kPlayer, false);
+  SceneObject* ai = Car("Player 1", tags::kAiCar, true);
   SceneObject* aiEffect = ai->CreateChild("Speed Particle");
   aiEffect->SetActive(false);
   ai->GetComponent<PlayerScript>()->speedParticle = aiEffect;
@@ -132,22 +134,22 @@ TEST_F(PlayerScriptTest, SpeedEffectAbove190OnPlayerCarsOnly) {
 TEST_F(PlayerScriptTest, CollisionCueOnlyWhenThePlayersCarTouchesAnAiCar) {
   struct Case {
     const char* what;
-    const char* ownTag;
-    const char* otherTag;
+    std::string_view ownTag;
+    std::string_view otherTag;
     bool cue;
   };
   const std::vector<Case> cases = {
-      {"player car into an AI car", "Player", "AICar", true},
-      {"AI car into an AI car", "AICar", "AICar", false},
-      {"player car into a barrier", "Player", "Untagged", false},
-      {"player car through a pickup", "Player", "NOS", false},
-      {"AI car into the player's car", "AICar", "Player", false},
+      {"player car into an AI car", tags::kPlayer, tags::kAiCar, true},
+      {"AI car into an AI car", tags::kAiCar, tags::kAiCar, false},
+      {"player car into a barrier", tags::kPlayer, "Untagged", false},
+      {"player car through a pickup", tags::kPlayer, tags::kBoostPickup, false},
+      {"AI car into the player's car", tags::kAiCar, tags::kPlayer, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const long before = sound->effectPlays();
     logLines.clear();
-    SceneObject* car = Car("Player 9", c.ownTag, std::string(c.ownTag) == "AICar");
+    SceneObject* car = Car("Player 9", c.ownTag, c.ownTag == tags::kAiCar);
     car->GetComponent<PlayerScript>()->OnCarContact(*Thing(c.otherTag));
     EXPECT_EQ(sound->effectPlays() - before, c.cue ? 1 : 0);
     if (c.cue) {
@@ -159,8 +161,8 @@ TEST_F(PlayerScriptTest, CollisionCueOnlyWhenThePlayersCarTouchesAnAiCar) {
 }
 
 TEST_F(PlayerScriptTest, ContactReportedAsATriggerBetweenPlayerAndAiCarPlaysOneCue) {
-  SceneObject* player = Car("Player 5", "Player", false);
-  SceneObject* ai = Car("Player 1", "AICar", true);
+  SceneObject* player = Car("Player 5", tags::kPlayer, false);
+  SceneObject* ai = Car("Player 1", tags::kAiCar, true);
   engine.Frame(1.0f / 60);
   const long before = sound->effectPlays();
   Touch(ai, player);  // delivered to both cars: only the player's side plays the cue

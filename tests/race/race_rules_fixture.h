@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/game_constants.h"
+#include "core/object_names.h"
 #include "core/prefs_keys.h"
+#include "core/tags.h"
 #include "platform/analytics/analytics.h"
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
@@ -37,8 +39,7 @@ class ClockDriver : public Component {
   void Update() override { GameManager::instance->Timer(); }
 };
 
-inline constexpr std::array<const char*, 5> kAiIdentities = {"Lamborghini", "Maclaren", "Mustang", "Nissan",
-                                                             "Nissan turbo"};
+inline constexpr const auto& kAiIdentities = names::kAiCarIdentities;
 
 struct RaceRulesTest : ::testing::Test {
   Engine engine;
@@ -131,14 +132,14 @@ struct RaceRulesTest : ::testing::Test {
       // The cars in the scene. AI copies carry no Ranking here: their rows must come from the templates.
       for (std::size_t i = 0; i < kAiIdentities.size(); ++i) {
         SceneObject* car = s.CreateObject("Player " + std::to_string(i + 1));
-        car->tag = "AICar";
+        car->tag = tags::kAiCar;
         car->CreateChild(kAiIdentities[i]);
         car->AddComponent<::zv::Timer>()->carindex = static_cast<int>(i);
         aiCars.push_back(car);
         gm->ai_CarsIn_Scene.emplace_back(car);
       }
       player = s.CreateObject("Player 6");
-      player->tag = "Player";
+      player->tag = tags::kPlayer;
       player->CreateChild("Player");
       auto* pr = player->AddComponent<Ranking>();
       pr->playername = "You";
@@ -147,13 +148,13 @@ struct RaceRulesTest : ::testing::Test {
       gm->playerCar_inScene = player;
 
       // The finish line with its results labels, the cameras.
-      finishLine = s.CreateObject("Finish Line");
+      finishLine = s.CreateObject(names::kFinishLine);
       finish = finishLine->AddComponent<FinishScript>();
       finishCam = s.CreateObject("Finish Camera");
       finishCam->AddComponent<Camera>();
       finishCam->SetActive(false);
       finish->finishCam = finishCam;
-      SceneObject* table = winPanel->CreateChild("Results");
+      SceneObject* table = winPanel->CreateChild(names::kResults);
       Ref<TextLabel>* fields[15] = {&finish->p1name, &finish->car1name, &finish->time1, &finish->p2name,
                                     &finish->car2name, &finish->time2, &finish->p3name, &finish->car3name,
                                     &finish->time3, &finish->p4name, &finish->car4name, &finish->time4,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "car_fixtures.h"
+#include "core/object_names.h"
 #include "race/player_script.h"
 
 using namespace zv;
@@ -36,7 +37,7 @@ struct StandingsTest : ::testing::Test {
   void Build(const std::vector<Vec3>& points) {
     LoadNow(engine, [&](Scene& s) {
       level = s.CreateObject("Level 0");
-      line = level->CreateChild("Rank Waypoints");
+      line = level->CreateChild(names::kRankWaypoints);
       for (std::size_t i = 0; i < points.size(); ++i)
         line->CreateChild("WP" + std::to_string(i))->localPosition = points[i];
       wm = line->AddComponent<WaypointsManager>();
@@ -101,7 +102,7 @@ TEST_F(StandingsTest, OnlyTheActiveLevelsManagerIsTheInstance) {
   // A second level, inactive as level objects are until raced, built into the live scene.
   SceneObject* other = engine.activeScene()->CreateObject("Level 1");
   other->SetActive(false);
-  auto* otherWm = other->CreateChild("Rank Waypoints")->AddComponent<WaypointsManager>();
+  auto* otherWm = other->CreateChild(names::kRankWaypoints)->AddComponent<WaypointsManager>();
   EXPECT_EQ(WaypointsManager::instance, wm) << "an inactive level's manager never registers";
   level->SetActive(false);
   other->SetActive(true);
@@ -158,7 +159,7 @@ TEST_F(StandingsTest, OneFrameOfProjectionMeasureAndStep) {
     TrackPoint* tp = nullptr;
     RankManager* ranks = nullptr;
     LoadNow(e, [&](Scene& s) {
-      SceneObject* l = s.CreateObject("Rank Waypoints");
+      SceneObject* l = s.CreateObject(names::kRankWaypoints);
       for (std::size_t i = 0; i < c.line.size(); ++i) l->CreateChild("WP" + std::to_string(i))->localPosition = c.line[i];
       l->AddComponent<WaypointsManager>();
       ranks = s.CreateObject("Standings")->AddComponent<RankManager>();

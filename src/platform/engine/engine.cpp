@@ -1,8 +1,9 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
+
+#include "platform/log/log.h"
 
 namespace zv {
 
@@ -14,7 +15,7 @@ namespace detail {
 double ScaledNow() { return Engine::Current().time(); }
 long FrameNow() { return Engine::Current().frameCount(); }
 void ReportRoutineException() {
-  std::fputs("zorvanta: a routine threw an exception; it ends here\n", stderr);
+  log::Error("a routine threw an exception; it ends here");
 }
 }  // namespace detail
 
@@ -510,8 +511,7 @@ int Engine::BuildIndexOf(std::string_view name) const {
 void Engine::LoadScene(std::string_view name) {
   const int idx = BuildIndexOf(name);
   if (idx < 0) {
-    std::fprintf(stderr, "zorvanta: no scene named '%.*s' in the build list\n", static_cast<int>(name.size()),
-                 name.data());
+    log::Error("no scene named '", name, "' in the build list");
     return;
   }
   LoadScene(idx);
@@ -519,7 +519,7 @@ void Engine::LoadScene(std::string_view name) {
 
 void Engine::LoadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size())) {
-    std::fprintf(stderr, "zorvanta: no scene at build index %d\n", buildIndex);
+    log::Error("no scene at build index ", buildIndex);
     return;
   }
   pendingLoad_ = buildIndex;
@@ -535,8 +535,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
   auto op = std::make_shared<AsyncOperation>();
   op->buildIndex = idx;
   if (idx < 0) {
-    std::fprintf(stderr, "zorvanta: no scene named '%.*s' in the build list\n", static_cast<int>(name.size()),
-                 name.data());
+    log::Error("no scene named '", name, "' in the build list");
     return op;  // never completes, as a missing scene never loads
   }
   asyncOps_.push_back(op);

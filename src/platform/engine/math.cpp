@@ -46,6 +46,5 @@ float DeltaAngleDeg(float current, float target) {
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-float LerpAngleDeg(float a, float b, float t) { return a + DeltaAngleDeg(a, b) * Clamp01(t); }
 
 }  // namespace zv

@@ -25,7 +25,6 @@ float PitchDeg(const Quat& q);
 Quat LookRotation(Vec3 forward, Vec3 up = Vec3(0, 1, 0));
 // Angle arithmetic in degrees.
 float DeltaAngleDeg(float current, float target);  // shortest signed difference in (-180, 180]
-float LerpAngleDeg(float a, float b, float t);      // along the shorter way, t clamped to [0,1]
 float Clamp01(float v);
 
 }  // namespace zv

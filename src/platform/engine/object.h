@@ -29,11 +29,7 @@ class Object {
   Object& operator=(const Object&) { return *this; }
   virtual ~Object() { life_->alive = false; }
 
-  bool Alive() const { return life_->alive; }
   const std::shared_ptr<LifeToken>& Life() const { return life_; }
-
- protected:
-  void MarkDead() { life_->alive = false; }
 
  private:
   std::shared_ptr<LifeToken> life_;
@@ -78,8 +74,6 @@ class RefBase {
     p_ = const_cast<Object*>(o);
     life_ = o ? o->Life() : nullptr;
   }
-  // The pointer held, alive or not (for remapping only).
-  Object* Held() const { return p_; }
 
  private:
   Object* p_ = nullptr;

@@ -16,7 +16,6 @@ struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   bool operator==(const Color&) const = default;
   static Color White() { return {1, 1, 1, 1}; }
-  static Color Black() { return {0, 0, 0, 1}; }
   static Color Red() { return {1, 0, 0, 1}; }
   // From 0xRRGGBB, each channel times `scale` (shades of one colour).
   static Color FromRgb(unsigned rgb, float alpha = 1.0f, float scale = 1.0f) {

@@ -330,7 +330,6 @@ void PhysicsWorld::WriteBack(Collider& c) {
 
 void PhysicsWorld::Simulate(float dt) {
   if (!world_) return;
-  ++steps_;
   FlushPending();
   SyncTeleports();
   // Forces: each car's controller (disabled ones hold the car with the brakes).

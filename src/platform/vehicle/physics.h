@@ -74,7 +74,6 @@ class Collider : public Component {
   void OnDisable() override;
   void OnDestroy() override;
 
-  bool hasBody() const { return slot_.body != nullptr; }
   b2Body* body() const { return slot_.body; }
   // World-plane velocity of the body (x,z), m/s; zero without a body.
   Vec2 Velocity() const;
@@ -178,7 +177,6 @@ class PhysicsWorld : public Component, public Scene::Physics {
   // Cars with a body, in creation order.
   const std::vector<CarBody*>& cars() const { return cars_; }
   std::size_t bodyCount() const { return bodies_.size(); }
-  long stepCount() const { return steps_; }
   b2World* b2() const { return world_.get(); }
 
   // Used by the components of this package.
@@ -204,7 +202,6 @@ class PhysicsWorld : public Component, public Scene::Physics {
   std::vector<CarBody*> cars_;
   std::vector<Ref<TrackSurface>> surfaces_;
   int nextId_ = 1;
-  long steps_ = 0;
   bool registered_ = false;
 };
 

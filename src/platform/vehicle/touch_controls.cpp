@@ -106,7 +106,7 @@ void TouchSteeringWheel::Update() {
     const float step = returnSpeed * Time::unscaledDeltaTime();
     drag_.angle = drag_.angle > 0 ? std::max(0.0f, drag_.angle - step) : std::min(0.0f, drag_.angle + step);
   }
-  if (SceneObject* knob = gameObject().FindChild("Knob")) {
+  if (SceneObject* knob = gameObject().FindChild(kKnob)) {
     if (auto* w = knob->GetComponent<Widget>()) {
       const float a = drag_.angle * kPi / 180.0f;
       const Vec2 size = w->rect.offsetMax - w->rect.offsetMin;

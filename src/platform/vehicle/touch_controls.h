@@ -55,7 +55,6 @@ class TouchPad : public Component, public PointerTarget {
   bool latchOnTap = false;
   float tapSeconds = 0.25f;
   bool held() const { return !pointers_.empty() || latched_; }
-  bool latched() const { return latched_; }
   void Unlatch() { latched_ = false; }
   void OnPointerDown(const PointerEvent& e) override;
   void OnPointerUp(const PointerEvent& e) override;
@@ -68,10 +67,11 @@ class TouchPad : public Component, public PointerTarget {
 
 // The on-screen steering wheel on a round widget. One pointer turns it at a time; let go, it springs
 // back to the middle at returnSpeed degrees a second (real time, so it also settles while paused).
-// A child "Knob" widget, when present, is moved round the rim to show the angle.
+// A child kKnob ("Knob") widget, when present, is moved round the rim to show the angle.
 class TouchSteeringWheel : public Component, public PointerTarget {
   ZV_COMPONENT(TouchSteeringWheel)
  public:
+  static constexpr const char* kKnob = "Knob";
   float maxAngle = 120;
   float returnSpeed = 600;
   float angle() const { return drag_.angle; }

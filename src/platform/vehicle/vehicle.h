@@ -233,6 +233,8 @@ class VehicleCamera : public Component {
   ZV_COMPONENT(VehicleCamera)
  public:
   static inline VehicleCamera* instance = nullptr;
+  // The tag of the car it follows when given no target (the game's core/tags.h names the same tag).
+  static constexpr std::string_view kDefaultTargetTag = "Player";
   Ref<SceneObject> target;
   float distance = 6.0f;
   float height = 2.2f;

@@ -17,7 +17,7 @@ void VehicleCamera::LateUpdate() {
   SceneObject* t = target.get();
   if (!t && Time::frameCount() % 10 == 0) {
     // No target given: the player's car, once there is one.
-    t = Engine::Current().FindWithTag("Player");
+    t = Engine::Current().FindWithTag(kDefaultTargetTag);
     target = t;
     snapped_ = false;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/log.h"
+
 using namespace zv;
 
 namespace {
@@ -298,6 +300,39 @@ TEST_F(EngineTest, SyncAndAsyncLoadsAndPersistentObjects) {
   EXPECT_TRUE(op->isDone);
   EXPECT_EQ(SceneManager::ActiveBuildIndex(), 0);
   EXPECT_TRUE(keeper);
+}
+
+// A load of a scene the build list does not have changes nothing and says so in the log, as an error
+// naming what was asked for.
+TEST_F(EngineTest, LoadsOfUnknownScenesAreLoggedErrorsAndLoadNothing) {
+  std::vector<std::pair<log::Level, std::string>> lines;
+  log::SetSink([&](log::Level l, std::string_view text) { lines.emplace_back(l, std::string(text)); });
+  engine.RegisterScene("Only", [](Scene& s) { s.CreateObject("Root"); });
+  engine.LoadSceneNow(0);
+  struct Case {
+    const char* what;
+    std::function<void()> load;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"by name", [&] { engine.LoadScene("Nowhere"); }, "no scene named 'Nowhere' in the build list"},
+      {"by index", [&] { engine.LoadScene(7); }, "no scene at build index 7"},
+      {"asynchronously", [&] { EXPECT_FALSE(engine.LoadSceneAsync("Elsewhere")->isDone); },
+       "no scene named 'Elsewhere' in the build list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    const long loads = engine.sceneLoads();
+    c.load();
+    engine.Frame(1.0f / 60);
+    EXPECT_EQ(engine.sceneLoads(), loads);
+    EXPECT_EQ(SceneManager::ActiveName(), "Only");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, log::Level::Error);
+    EXPECT_EQ(lines[0].second, c.logged);
+  }
+  log::SetSink(nullptr);
 }
 
 TEST_F(EngineTest, TriggersAreDispatchedAfterTheStepToBothSides) {

@@ -21,10 +21,6 @@ void SetInteractable(const Ref<Button>& b, bool on) {
   if (Button* p = b.get()) p->interactable = on;
 }
 
-void PlayCue(Effects e) {
-  if (SoundManager* s = SoundManager::instance) s->PlayAudioClip(e);
-}
-
 }  // namespace
 
 void GameManager::LevelComplete() {
@@ -101,7 +97,7 @@ void GameManager::LevelFail() {
 void GameManager::Claim() {
   SetInteractable(claim_Btn, false);
   SetInteractable(reward_2X_Btn, false);
-  if (SoundManager* s = SoundManager::instance) s->stopmusic(Effects::LevelComplete);
+  StopMusic();
   NextLevel();
 }
 

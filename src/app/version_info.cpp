@@ -1,4 +1,0 @@
-namespace zv {
-const char* GameVersion();
-const char* AppName() { return "zorvanta"; }
-}  // namespace zv

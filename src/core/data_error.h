@@ -1,0 +1,40 @@
+// A fault in a data file, in the one style every loader reports (cars, tracks, the ads configuration):
+//
+//   <file>: <field>: <problem>       data/cars.json: player[2].price: must be a whole number of at least 0
+//   <file>: <problem>                data/tracks/oval.json: not valid JSON: ...   (the file as a whole)
+//
+// The field is a path into the document ("points[3]", "scenery.count", "nos[1].at"). Loaders throw it;
+// whoever loads for the game catches it, logs the message and carries on with what it has (a plain
+// oval for a track, no templates for the cars), so a damaged file never stops the game.
+//
+// One difference between the loaders is on purpose: the car catalogue and the ads configuration refuse
+// unknown fields (a typo in a tuning or placement name must not pass unseen), while track files ignore
+// them (a track file may carry notes, and fields a later version of the game reads).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zv {
+
+struct DataError : std::runtime_error {
+  DataError(std::string file, std::string field, std::string problem)
+      : std::runtime_error(Message(file, field, problem)),
+        file(std::move(file)),
+        field(std::move(field)),
+        problem(std::move(problem)) {}
+  // A message already in this style (a fault passed on from a reader that formats its own).
+  explicit DataError(const std::string& message) : std::runtime_error(message), problem(message) {}
+
+  std::string file;     // "" when the reader does not know it (the asset loader adds it)
+  std::string field;    // "" for the file as a whole
+  std::string problem;
+
+  static std::string Message(const std::string& file, const std::string& field, const std::string& problem) {
+    std::string m = file;
+    if (!field.empty()) m += (m.empty() ? "" : ": ") + field;
+    return m + (m.empty() ? "" : ": ") + problem;
+  }
+};
+
+}  // namespace zv
