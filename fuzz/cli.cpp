@@ -78,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       words[++i] = place;
     } else if (const auto eq = words[i].find('='); eq != std::string::npos && IsPathOption(std::string_view(words[i]).substr(0, eq))) {
       words[i] = words[i].substr(0, eq + 1) + place;
+    } else if (words[i].find('/') != std::string::npos || words[i].find('~') != std::string::npos) {
+      // Whatever else looks like a path (an option this list does not know yet) stays inside too; a
+      // plain relative name lands in the working directory, which ./dev gives each harness of its own.
+      words[i] = place;
     }
   }
   // Every run starts from no saves at all.

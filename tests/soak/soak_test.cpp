@@ -1,7 +1,7 @@
 // The soak: one long player session in one process, as the game runs it (saves, analytics and log in a
-// data dir of its own): 500 loads of the race scene for every race type and level, then 100 races to the
+// data dir of its own): 500 loads of the race scene for every race type and level, and 100 races to the
 // end. Run under ASan/LSan (./dev test --soak) a leak or a bad access anywhere fails it; in any build the
-// resident memory may grow by at most 2 MB between the end of the warm-up and the end.
+// resident memory may grow by at most 2 MB from the end of the warm-up (20 loads, 5 races) to the end.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,10 +18,18 @@
 
 using namespace zv;
 
+#ifdef __SANITIZE_ADDRESS__
+// A small quarantine: freed memory comes back into use soon enough for the resident figure to mean
+// something (the default holds 256 MB of freed blocks, and their red zones), and a use of a block freed
+// shortly before is still caught.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8"; }
+#endif
+
 namespace {
 
 constexpr int kSceneLoads = 500;
-constexpr int kWarmUpLoads = 20;
+constexpr int kWarmUpLoads = 20;  // of the loads
+constexpr int kWarmUpRaces = 5;   // of the races
 constexpr int kRaces = 100;
 constexpr long kAllowedGrowthKb = 2048;
 
@@ -32,6 +40,11 @@ long ResidentKb() {
   while (std::getline(in, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   return -1;
+}
+
+void Progress(const char* what, int done) {
+  std::printf("soak: %d %s, VmRSS %ld kB\n", done, what, ResidentKb());
+  std::fflush(stdout);
 }
 
 constexpr RaceType kTypes[] = {RaceType::Race, RaceType::Time, RaceType::CheckPoint, RaceType::ChampionLeague};
@@ -64,34 +77,46 @@ TEST_F(Soak, ALongSessionOfSceneLoadsAndRacesHoldsItsMemory) {
   GameApp app(GameApp::Options{dir.path, 7});
   ASSERT_TRUE(app.store().OpenError().empty()) << app.store().OpenError();
   const long startKb = ResidentKb();
-  long warmKb = 0;
 
   // A scene load: the race scene built for the request, its first frame preparing the race.
-  for (int i = 0; i < kSceneLoads; ++i) {
-    const RaceSessionOptions o = Session(i, 0.0);
-    const RaceSessionResult r = RunRaceSession(app.engine(), o);
-    ASSERT_TRUE(r.loaded) << Describe(o) << ": " << r.error;
-    if (i + 1 == kWarmUpLoads) warmKb = ResidentKb();
-    if ((i + 1) % 100 == 0) std::printf("soak: %d scene loads, VmRSS %ld kB\n", i + 1, ResidentKb());
-  }
-  const long afterLoadsKb = ResidentKb();
-
+  auto loads = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const RaceSessionOptions o = Session(i, 0.0);
+      const RaceSessionResult r = RunRaceSession(app.engine(), o);
+      ASSERT_TRUE(r.loaded) << Describe(o) << ": " << r.error;
+      if ((i + 1) % 100 == 0) Progress("scene loads", i + 1);
+    }
+  };
   int won = 0;
-  for (int i = 0; i < kRaces; ++i) {
-    const RaceSessionOptions o = Session(i, 600.0);
-    const RaceSessionResult r = RunRaceSession(app.engine(), o);
-    ASSERT_TRUE(r.loaded) << Describe(o) << ": " << r.error;
-    ASSERT_TRUE(r.started) << Describe(o);
-    EXPECT_NE(r.outcome, "unfinished") << Describe(o) << ": the race did not come to an end";
-    won += r.outcome == "won";
-    if ((i + 1) % 20 == 0) std::printf("soak: %d races, VmRSS %ld kB\n", i + 1, ResidentKb());
-  }
+  auto races = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const RaceSessionOptions o = Session(i, 600.0);
+      const RaceSessionResult r = RunRaceSession(app.engine(), o);
+      ASSERT_TRUE(r.loaded) << Describe(o) << ": " << r.error;
+      ASSERT_TRUE(r.started) << Describe(o);
+      EXPECT_NE(r.outcome, "unfinished") << Describe(o) << ": the race did not come to an end";
+      won += r.outcome == "won";
+      if ((i + 1) % 20 == 0) Progress("races", i + 1);
+    }
+  };
+
+  // The warm-up: the first loads and races fill the caches, pools and allocator classes a session keeps.
+  loads(0, kWarmUpLoads);
+  races(0, kWarmUpRaces);
+  if (HasFatalFailure()) return;
+  const long warmKb = ResidentKb();
+  loads(kWarmUpLoads, kSceneLoads);
+  if (HasFatalFailure()) return;
+  const long afterLoadsKb = ResidentKb();
+  races(kWarmUpRaces, kRaces);
+  if (HasFatalFailure()) return;
   const long endKb = ResidentKb();
   EXPECT_TRUE(app.store().Flush()) << app.store().LastError();
 
-  std::printf("soak: VmRSS start %ld kB, after %d loads %ld kB, after %d loads %ld kB, after %d races %ld kB "
-              "(%d won); growth after the warm-up %+ld kB\n",
-              startKb, kWarmUpLoads, warmKb, kSceneLoads, afterLoadsKb, kRaces, endKb, won, endKb - warmKb);
+  std::printf("soak: VmRSS start %ld kB, after the warm-up (%d loads, %d races) %ld kB, after %d loads %ld kB, "
+              "after %d races %ld kB (%d won); growth after the warm-up %+ld kB\n",
+              startKb, kWarmUpLoads, kWarmUpRaces, warmKb, kSceneLoads, afterLoadsKb, kRaces, endKb, won,
+              endKb - warmKb);
   RecordProperty("rss_start_kb", std::to_string(startKb));
   RecordProperty("rss_warm_kb", std::to_string(warmKb));
   RecordProperty("rss_after_loads_kb", std::to_string(afterLoadsKb));
