@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/gameplay_parts.h"
+#include "core/object_names.h"
 #include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/render/mesh.h"
@@ -82,7 +83,7 @@ TEST_F(CarsTest, PlayerCarsDifferInTuningAndRiseInPrice) {
     SCOPED_TRACE(i);
     SceneObject* t = gm->playerCars[i].get();
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->GetChild(0)->name, "Player");
+    EXPECT_EQ(t->GetChild(0)->name, names::kPlayerIdentity);
     EXPECT_EQ(t->tag, tags::kPlayer);
     auto* ps = t->GetComponent<PlayerScript>();
     ASSERT_TRUE(ps);

@@ -94,7 +94,7 @@ struct SpawnerTest : ::testing::Test {
       for (int k = 0; k < 2; ++k) {
         SceneObject* t = s.CreateTemplate("Player car " + std::to_string(k));
         t->tag = tags::kPlayer;
-        t->CreateChild("Player");
+        t->CreateChild(names::kPlayerIdentity);
         t->AddComponent<Timer>()->carindex = 7;
         t->AddComponent<AiDriver>()->SetEnabled(false);
         gm->playerCars.emplace_back(t);
@@ -177,7 +177,7 @@ TEST_F(SpawnerTest, NamesTimersPathsAndRegistrationFollowSpawnOrder) {
   }
   SceneObject* player = gm->playerCar_inScene.get();
   EXPECT_EQ(player->GetComponent<Timer>()->carindex, 7) << "the player's car keeps its template's row";
-  EXPECT_EQ(player->GetChild(0)->name, "Player");
+  EXPECT_EQ(player->GetChild(0)->name, names::kPlayerIdentity);
   EXPECT_EQ(player->tag, tags::kPlayer);
   EXPECT_EQ(map->target.get(), player);
   EXPECT_EQ(spawner->waypointsContainer.get(), path);

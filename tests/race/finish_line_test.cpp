@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "core/object_names.h"
 #include "core/tags.h"
 #include "race_rules_fixture.h"
 
@@ -59,7 +60,7 @@ TEST_P(FinishByRaceTypeTest, PlacingRowsAndCompletion) {
   EXPECT_EQ(Row(2), (RowText{"Driver 0", "Lamborghini", "83.41752"}));
   EXPECT_EQ(Row(3), (RowText{"You", "Falcon", "83.41752"}));
   EXPECT_EQ(Row(4), (RowText{"", "", ""}));
-  EXPECT_EQ(finish->cardetails, "Player");
+  EXPECT_EQ(finish->cardetails, names::kPlayerIdentity);
   EXPECT_FALSE(Running(player)) << "the crossing car's own timer stops";
   EXPECT_FALSE(Running(aiCars[0]));
   EXPECT_TRUE(Running(aiCars[1]));

@@ -140,7 +140,7 @@ struct RaceRulesTest : ::testing::Test {
       }
       player = s.CreateObject("Player 6");
       player->tag = tags::kPlayer;
-      player->CreateChild("Player");
+      player->CreateChild(names::kPlayerIdentity);
       auto* pr = player->AddComponent<Ranking>();
       pr->playername = "You";
       pr->carname = "Falcon";
