@@ -97,5 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int code = zv::RunCli(static_cast<int>(words.size()), argv.data(), out, err);
   if (code < 0 || code > 2) __builtin_trap();  // 0 done, 1 failed, 2 wrong usage: nothing else
   if (code == 2 && err.str().empty()) __builtin_trap();  // a wrong argument is always named
+  // A rejected command creates nothing: no data dir, no log.
+  if (code == 2 && std::filesystem::exists(scratch / "xdg" / "zorvanta")) __builtin_trap();
   return 0;
 }
