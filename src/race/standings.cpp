@@ -26,13 +26,18 @@ void CollectActive(const SceneObject& node, std::vector<SceneObject*>& out) {
 }  // namespace
 
 void WaypointsManager::ResetWaypoints() {
-  // The line is worked out anew every frame; the list is only rewritten when it differs, which spares
-  // the references' bookkeeping on the frames (nearly all) where nothing changed.
+  // The line depends only on the shape of the hierarchy below this object: while no hierarchy has
+  // changed anywhere (nearly every frame of a race), the list is still right.
+  const std::uint64_t version = SceneObject::HierarchyVersion();
+  if (version == collectedAt_ && waypoints.size() == collectedCount_) return;
+  collectedAt_ = version;
+  // The list is only rewritten when it differs, which spares the references' bookkeeping.
   static thread_local std::vector<SceneObject*> now;
   now.clear();
   CollectActive(gameObject(), now);
   bool same = now.size() == waypoints.size();
   for (std::size_t i = 0; same && i < now.size(); ++i) same = waypoints[i].get() == now[i];
+  collectedCount_ = now.size();
   if (same) return;
   waypoints.assign(now.begin(), now.end());
 }

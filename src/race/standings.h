@@ -34,12 +34,17 @@ class WaypointsManager : public Component {
   std::vector<Ref<SceneObject>> waypoints;
 
   // Rebuilds `waypoints` from the active descendants of this object (depth first, parents before
-  // children, siblings in order), leaving out this object itself. Also run every frame.
+  // children, siblings in order), leaving out this object itself. Also run every frame, where it works
+  // the list out again only after some hierarchy has changed (SceneObject::HierarchyVersion).
   void ResetWaypoints();
 
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+
+ private:
+  std::uint64_t collectedAt_ = 0;  // SceneObject::HierarchyVersion() when the list was last worked out
+  std::size_t collectedCount_ = 0;
 };
 
 // One car's progress report.

@@ -376,11 +376,13 @@ SceneObject* Engine::Instantiate(const SceneObject& original, SceneObject* paren
     raw->parent_ = parent;
     raw->scene_ = target;
     parent->children_.push_back(std::move(copy));
+    SceneObject::NoteHierarchyChange();
     raw->RefreshActive(parent->activeInHierarchy_);
     if (parent->live_) raw->SetLiveRecursive(target, true);
   } else {
     raw->scene_ = target;
     target->roots_.push_back(std::move(copy));
+    SceneObject::NoteHierarchyChange();
     raw->RefreshActive(true);
     if (target->live_) raw->SetLiveRecursive(target, true);
   }
@@ -394,6 +396,7 @@ void Engine::Destroy(SceneObject* o) {
     x.destroyPending_ = true;
     return true;
   });
+  SceneObject::NoteHierarchyChange();
   destroyObjects_.emplace_back(o);
 }
 
