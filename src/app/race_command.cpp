@@ -81,7 +81,8 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, std::ostream&
   j["standings"] = res.finalStandings;
   j["sim"] = {{"frames", res.frames},
               {"game_seconds", std::round(res.gameSeconds * 100.0) / 100.0},
-              {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0}};
+              {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0},
+              {"first_frame_clock_s", res.firstFrameClockSeconds}};
   out << j.dump() << "\n";
 }
 
