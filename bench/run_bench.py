@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The one benchmark table: every figure with its target and whether it holds.
 
-    bench/run_bench.py [--build DIR] [--out FILE] [--quick]
+    bench/run_bench.py [--build DIR] [--out FILE] [--quick] [zv_bench options, e.g. --benchmark_filter=RE]
 
 Runs the Google Benchmark binary (zv_bench, all of bench/*.cpp) once with JSON output, measures whole
 `zorvanta` processes (a headless race per level, its start-up and peak memory, and the desktop's frame
@@ -38,7 +38,7 @@ class Missing(Exception):
 
 # ----------------------------------------------------------------------------- Google Benchmark
 
-def run_google_benchmark(build, quick):
+def run_google_benchmark(build, quick, extra):
     exe = os.path.join(build, "zv_bench")
     if not os.access(exe, os.X_OK):
         return {}, f"no {exe}"
@@ -46,6 +46,7 @@ def run_google_benchmark(build, quick):
     cmd = [exe, "--benchmark_format=console", f"--benchmark_out={out}", "--benchmark_out_format=json"]
     if quick:
         cmd.append("--benchmark_min_time=0.05")
+    cmd += extra  # e.g. --benchmark_filter=...: the rows of benchmarks left out then read "missing"
     print("bench: " + " ".join(cmd), file=sys.stderr)
     proc = subprocess.run(cmd, stdout=sys.stderr, stderr=subprocess.STDOUT)
     if proc.returncode != 0 or not os.path.exists(out):
@@ -281,10 +282,10 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     ap.add_argument("--out", default=None)
     ap.add_argument("--quick", action="store_true", help="fewer runs, for trying the script")
-    a = ap.parse_args()
+    a, extra = ap.parse_known_args()
     out = a.out or os.path.join(os.path.dirname(os.path.abspath(a.build)), "bench.json")
 
-    runs, why = run_google_benchmark(a.build, a.quick)
+    runs, why = run_google_benchmark(a.build, a.quick, extra)
     races = RaceProcesses(a.build, a.quick)
     try:
         rows = rows_of(build_figures(GBench(runs, why), races, DesktopFrames(a.build)))
