@@ -1,5 +1,7 @@
 #include "app/game_app.h"
 
+#include <chrono>
+
 #include "content/scenes.h"
 #include "core/game_constants.h"
 #include "platform/analytics/analytics.h"
@@ -32,12 +34,13 @@ GameApp::GameApp(Options o) {
   GameConstants::Reset();
   engine_ = std::make_unique<Engine>();
   if (o.seed) engine_->SeedRandom(*o.seed);
-  // The store writes behind (at most about a second late) on the frames' real time, and at every scene
-  // load. Summing the frame times spares a clock read per frame.
+  // The store writes behind (at most about a second late) on the wall clock, and at every scene load.
+  // Not on the frames' time: a headless run steps simulated frames many times faster than real time,
+  // and would write its progress every few milliseconds; on the clock, a whole headless race writes
+  // once, at its end.
   PrefsStore* store = store_.get();
-  engine_->frameBegin.push_back([store, realTime = 0.0](float dt) mutable {
-    realTime += dt;
-    store->Tick(realTime);
+  engine_->frameBegin.push_back([store, start = std::chrono::steady_clock::now()](float) {
+    store->Tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   });
   engine_->beforeSceneLoad.push_back([store] { store->Flush(); });
   RegisterGameScenes(*engine_);

@@ -249,7 +249,8 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, const std::ve
   if (hashes) j["state_hash"] = Hex(RaceHash(*hashes));
   j["sim"] = {{"frames", res.frames},
               {"game_seconds", std::round(res.gameSeconds * 100.0) / 100.0},
-              {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0}};
+              {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0},
+              {"first_frame_clock_s", res.firstFrameClockSeconds}};
   out << j.dump() << "\n";
 }
 

@@ -1,5 +1,6 @@
 // The race scene ("GamePlay") is put together from parts, each in its own file:
-//   gameplay_scene.cpp  the race controller, HUD and panels, the 20 level objects, and the call order;
+//   gameplay_scene.cpp  the race controller, HUD and panels, the 20 level objects (only the raced one
+//                       gets its track), and the call order;
 //   tracks.cpp          the tracks inside the level objects (paths, spawn points, gates, pickups, ...);
 //   cars.cpp            the AI and player car templates;
 //   race_rules_content.cpp  finish line, checkpoints, clock and results table wiring;
@@ -21,11 +22,12 @@ struct GamePlayBuild {
   std::vector<SceneObject*> levels;   // the level objects, inactive, index = level
 };
 
-// Level object content. Inside each raced level object it creates, by name:
+// Level object content, for the one level object the race activates (the others stay empty: a race
+// never shows them, and a new level or a restart loads the scene anew). Inside it, by name:
 //   "Waypoints Container" (WaypointPath; children = AI line), "Transforms" (spawn points: AI first, the
 //   player's last), "Rank Waypoints" (standings line), "CheckPoints" (one child per gate, trigger
 //   volumes), "Finish Line" (trigger volume), pickups tagged "NOS", barriers and scenery.
-void BuildTrackLevels(GamePlayBuild& b);
+void BuildTrackLevel(GamePlayBuild& b, int level);
 void BuildCarTemplates(GamePlayBuild& b);
 void BuildRaceRules(GamePlayBuild& b);
 void BuildRaceIntro(GamePlayBuild& b);

@@ -110,11 +110,13 @@ void BuildGamePlayScene(Scene& s) {
   // The start label the spawner puts at the player's grid slot; the intro may replace it.
   gm->_3dText = s.CreateTemplate("3D Text");
 
-  BuildTrackLevels(b);
+  // Only the level object the race controller will activate gets its track.
+  const int raced = RacedLevelObject();
+  BuildTrackLevel(b, raced);
   DressTrackLevels(b);
   // A Time race gets the clock of the track about to be raced (the championship sets its own).
   const int level = GameConstants::currentLevel;
-  if (level >= 0 && level < kLevelObjects)
+  if (level == raced && level >= 0 && level < kLevelObjects)
     if (auto* shape = levelObjects[static_cast<std::size_t>(level)]->GetComponentInChildren<TrackShape>(true))
       if (shape->timeLimit > 0) gm->timeRemaining = shape->timeLimit;
   BuildCarTemplates(b);

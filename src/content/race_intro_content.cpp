@@ -52,11 +52,12 @@ void BuildStandings(GamePlayBuild& b) {
 }
 
 void BuildProgressLines(GamePlayBuild& b) {
+  // Level objects that the race does not use have no track and need no line.
   int missing = 0;
   for (SceneObject* level : b.levels) {
     if (SceneObject* line = level->FindChild(names::kRankWaypoints))
       line->AddComponent<WaypointsManager>();
-    else
+    else if (level->childCount() > 0)
       ++missing;
   }
   if (missing > 0)

@@ -144,6 +144,8 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   // The first frame prepares the race: level object, cars, displays.
   engine.Frame(o.frameSeconds);
   ++r.frames;
+  r.firstFrameClockSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   gm = GameManager::instance;
   if (!gm || !gm->playerCar_inScene) {
     r.error = "the race scene prepared no player car (see the log)";

@@ -86,6 +86,9 @@ struct RaceSessionResult {
   long frames = 0;
   double gameSeconds = 0;  // game time from the scene's start
   double wallSeconds = 0;
+  // The steady clock (CLOCK_MONOTONIC on Linux, in seconds) once the first frame had run: a caller that
+  // noted the same clock when it started the process has the process's start-up time.
+  double firstFrameClockSeconds = 0;
 };
 
 RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& options);

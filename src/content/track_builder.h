@@ -47,7 +47,10 @@ TrackDef FallbackTrack();
 
 // Builds one track into a level object; `scenery` false leaves the scenery out.
 void BuildTrack(Scene& scene, SceneObject& level, const TrackDef& def, bool scenery = true);
-// Every level object's track (index = level), and the scene's PhysicsWorld if it has none yet.
+// The track of level object `level` built into `levelObject`, and the scene's PhysicsWorld if it has
+// none yet. The race scene builds only the level object it races; the others stay empty.
+void BuildTrackLevel(Scene& scene, SceneObject& levelObject, int level);
+// Every level object's track (index = level; null entries are skipped), and the PhysicsWorld.
 void BuildTrackLevels(Scene& scene, const std::vector<SceneObject*>& levels);
 PhysicsWorld* EnsurePhysicsWorld(Scene& scene);
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -299,11 +300,17 @@ void Materialize(SceneObject& level, const TrackDef& def, const TrackLayout& t) 
 struct LoadedTrack {
   TrackDef def;
   TrackGeometry geometry;
-  TrackLayout full, placeholder;
+  TrackLayout full;
+  std::optional<TrackLayout> placeholder;  // laid out the first time a placeholder level is built
+
+  const TrackLayout& Placeholder() {
+    if (!placeholder) placeholder = Lay(def, geometry, false, kPlaceholderCoarse);
+    return *placeholder;
+  }
 };
 
-// Parsed and laid out once per thread: every race scene load builds all level objects.
-const LoadedTrack& LoadedForLevel(int level) {
+// Parsed and laid out once per thread, the first time a level object of that track is built.
+LoadedTrack& LoadedForLevel(int level) {
   std::string file = TrackFileForLevel(level);
   if (file.empty()) file = TrackFileForLevel(0);
   const std::filesystem::path path = TracksDir() / file;
@@ -318,7 +325,6 @@ const LoadedTrack& LoadedForLevel(int level) {
   }
   t.geometry = BuildGeometry(t.def);
   t.full = Lay(t.def, t.geometry, true, 1.0f);
-  t.placeholder = Lay(t.def, t.geometry, false, kPlaceholderCoarse);
   return cache[path.string()] = std::move(t);
 }
 
@@ -361,18 +367,26 @@ void BuildTrack(Scene& /*scene*/, SceneObject& level, const TrackDef& def, bool 
   Materialize(level, def, Lay(def, g, scenery, 1.0f));
 }
 
-void BuildTrackLevels(Scene& scene, const std::vector<SceneObject*>& levels) {
+void BuildTrackLevel(Scene& scene, SceneObject& levelObject, int level) {
   EnsurePhysicsWorld(scene);
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    if (!levels[i]) continue;
-    const int level = static_cast<int>(i);
-    const LoadedTrack& t = LoadedForLevel(level);
-    // Placeholder levels: level 0's road with coarser lines and no scenery.
-    const bool raced = !TrackFileForLevel(level).empty();
-    Materialize(*levels[i], t.def, raced ? t.full : t.placeholder);
-  }
+  LoadedTrack& t = LoadedForLevel(level);
+  // Placeholder levels: level 0's road with coarser lines and no scenery.
+  const bool raced = !TrackFileForLevel(level).empty();
+  Materialize(levelObject, t.def, raced ? t.full : t.Placeholder());
 }
 
-void BuildTrackLevels(GamePlayBuild& b) { BuildTrackLevels(b.scene, b.levels); }
+void BuildTrackLevels(Scene& scene, const std::vector<SceneObject*>& levels) {
+  EnsurePhysicsWorld(scene);
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    if (levels[i]) BuildTrackLevel(scene, *levels[i], static_cast<int>(i));
+}
+
+void BuildTrackLevel(GamePlayBuild& b, int level) {
+  if (level < 0 || level >= static_cast<int>(b.levels.size()) || !b.levels[static_cast<std::size_t>(level)]) {
+    EnsurePhysicsWorld(b.scene);
+    return;
+  }
+  BuildTrackLevel(b.scene, *b.levels[static_cast<std::size_t>(level)], level);
+}
 
 }  // namespace zv

@@ -35,12 +35,19 @@ std::string TwoDigits(int v) {
 
 }  // namespace
 
-std::string ClockText(float seconds) {
+namespace {
+// The minutes and seconds a clock shows for `seconds`.
+struct ClockFace {
+  int minutes, secs;
+};
+ClockFace FaceOf(float seconds) {
   const float t = seconds + 1.0f;  // a clock with 9.5 s left reads 00:10
-  const int minutes = FloorToInt(t / 60.0f);
-  const int secs = FloorToInt(std::fmod(t, 60.0f));  // the remainder keeps the sign of t
-  return TwoDigits(minutes) + ":" + TwoDigits(secs);
+  return {FloorToInt(t / 60.0f), FloorToInt(std::fmod(t, 60.0f))};  // the remainder keeps the sign of t
 }
+std::string FaceText(ClockFace f) { return TwoDigits(f.minutes) + ":" + TwoDigits(f.secs); }
+}  // namespace
+
+std::string ClockText(float seconds) { return FaceText(FaceOf(seconds)); }
 
 // ---------------------------------------------------------------- the race clock
 
@@ -93,7 +100,15 @@ void Timer::Update() {
     }
     return;
   }
-  table->Finishtime[static_cast<std::size_t>(carindex)] = ClockText(timeRemaining);
+  // The text changes once a second: it is formatted only then (or when something else wrote the cell).
+  std::string& cell = table->Finishtime[static_cast<std::size_t>(carindex)];
+  const ClockFace face = FaceOf(timeRemaining);
+  if (haveShown_ && face.minutes == shownMinutes_ && face.secs == shownSecs_ && cell == shownText_) return;
+  shownText_ = FaceText(face);
+  shownMinutes_ = face.minutes;
+  shownSecs_ = face.secs;
+  haveShown_ = true;
+  cell = shownText_;
 }
 
 void Timer::OnDestroy() {

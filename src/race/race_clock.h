@@ -31,6 +31,10 @@ class Timer : public Component {
 
  private:
   bool reportedFault_ = false;  // a bad row or a missing table is logged once per car
+  // The text last written into the table, and the clock face it shows.
+  std::string shownText_;
+  int shownMinutes_ = 0, shownSecs_ = 0;
+  bool haveShown_ = false;
 };
 
 // The shared table of the cars' time texts (one in the race scene).

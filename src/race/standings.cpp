@@ -26,13 +26,18 @@ void CollectActive(const SceneObject& node, std::vector<SceneObject*>& out) {
 }  // namespace
 
 void WaypointsManager::ResetWaypoints() {
-  // The line is worked out anew every frame; the list is only rewritten when it differs, which spares
-  // the references' bookkeeping on the frames (nearly all) where nothing changed.
+  // The line depends only on the shape of the hierarchy below this object: while no hierarchy has
+  // changed anywhere (nearly every frame of a race), the list is still right.
+  const std::uint64_t version = SceneObject::HierarchyVersion();
+  if (version == collectedAt_ && waypoints.size() == collectedCount_) return;
+  collectedAt_ = version;
+  // The list is only rewritten when it differs, which spares the references' bookkeeping.
   static thread_local std::vector<SceneObject*> now;
   now.clear();
   CollectActive(gameObject(), now);
   bool same = now.size() == waypoints.size();
   for (std::size_t i = 0; same && i < now.size(); ++i) same = waypoints[i].get() == now[i];
+  collectedCount_ = now.size();
   if (same) return;
   waypoints.assign(now.begin(), now.end());
 }
@@ -140,11 +145,12 @@ void TrackPoint::SetActiveWaypoint() {
 
   // 6. Report: the index and the distance on the same segment.
   if (RankManager* ranks = RankManager::instance) {
-    Players report;
-    report.name = gameObject().name;
-    report.activeWaypointIndex = activeWaypointIndex;
-    report.distanceToWaypoint = distanceToEndPoint;
-    ranks->SetRank(report);
+    if (rankedBy_.get() != ranks || rankTable_ != ranks->table()) {
+      rankSlot_ = ranks->Slot(gameObject().name);
+      rankedBy_ = ranks;
+      rankTable_ = ranks->table();
+    }
+    ranks->Report(rankSlot_, activeWaypointIndex, distanceToEndPoint);
   }
 
   // 7. Development aid.
@@ -157,7 +163,16 @@ void TrackPoint::SetActiveWaypoint() {
 
 // ---------------------------------------------------------------- RankManager
 
-void RankManager::Awake() { instance = this; }
+namespace {
+// Every table a rank manager starts gets a number of its own, so that a car's cached row never
+// outlives the table (or the rank manager) it was found in.
+std::uint64_t g_rankTables = 0;
+}  // namespace
+
+void RankManager::Awake() {
+  instance = this;
+  table_ = ++g_rankTables;
+}
 
 void RankManager::OnDestroy() {
   if (instance == this) instance = nullptr;
@@ -166,6 +181,16 @@ void RankManager::OnDestroy() {
 void RankManager::Start() {
   players_.clear();
   index_.clear();
+  order_.clear();
+  reportedIn_.clear();
+  shown_.clear();
+  roundFrame_ = -1;
+  expected_ = reported_ = 0;
+  dirty_ = false;
+  table_ = ++g_rankTables;
+  playerCar_ = nullptr;
+  playerScript_ = nullptr;
+  playerRow_ = -1;
   int racers = 1;
   if (GameManager* gm = GameManager::instance) racers = gm->totalAiCars + 1;
   if (static_cast<int>(txtRanks.size()) < racers)
@@ -183,29 +208,106 @@ std::vector<Players> RankManager::Ordered() const {
   return order;
 }
 
+std::size_t RankManager::Slot(const std::string& name) {
+  if (auto it = index_.find(name); it != index_.end()) return it->second;
+  const std::size_t row = players_.size();
+  index_.emplace(name, row);
+  Players p;
+  p.name = name;
+  players_.push_back(std::move(p));
+  reportedIn_.push_back(-1);
+  return row;
+}
+
+void RankManager::Report(std::size_t slot, std::int32_t activeWaypointIndex, float distanceToWaypoint) {
+  if (slot >= players_.size()) return;
+  Players& p = players_[slot];
+  p.activeWaypointIndex = activeWaypointIndex;
+  p.distanceToWaypoint = distanceToWaypoint;
+  dirty_ = true;
+  // The frame's reports are complete once every row that reported the frame before has reported again
+  // (a row reporting for the first time adds itself); after that, each further report orders at once.
+  const long frame = Time::frameCount();
+  if (frame != roundFrame_) {
+    roundFrame_ = frame;
+    if (reported_ > 0) expected_ = reported_;
+    reported_ = 0;
+  }
+  long& last = reportedIn_[slot];
+  if (last < 0) ++expected_;
+  if (last != frame) {
+    last = frame;
+    ++reported_;
+  }
+  if (reported_ >= expected_) Rank();
+}
+
 void RankManager::SetRank(const Players& player) {
-  if (auto it = index_.find(player.name); it != index_.end()) {
-    players_[it->second] = player;
-  } else {
-    index_.emplace(player.name, players_.size());
-    players_.push_back(player);
+  const std::size_t slot = Slot(player.name);
+  players_[slot].activeWaypointIndex = player.activeWaypointIndex;
+  players_[slot].distanceToWaypoint = player.distanceToWaypoint;
+  Rank();
+}
+
+void RankManager::LateUpdate() {
+  // A car that stopped reporting this frame left its round open.
+  if (dirty_) Rank();
+}
+
+void RankManager::FindPlayer() {
+  SceneObject* car = nullptr;
+  if (GameManager* gm = GameManager::instance) car = gm->playerCar_inScene.get();
+  if (car == playerCar_.get() && (!car || (playerRow_ >= 0 && playerScript_))) return;
+  playerCar_ = car;
+  playerScript_ = car ? car->GetComponent<PlayerScript>() : nullptr;
+  playerRow_ = -1;
+  if (!car) return;
+  if (auto it = index_.find(car->name); it != index_.end()) playerRow_ = static_cast<std::ptrdiff_t>(it->second);
+}
+
+void RankManager::Rank() {
+  dirty_ = false;
+  // Leader first: the later segment, then the shorter way to its end, then the earlier first report
+  // (the row number). Insertion sort: the order changes little from one frame to the next.
+  const auto ahead = [this](std::size_t a, std::size_t b) {
+    const Players& pa = players_[a];
+    const Players& pb = players_[b];
+    if (pa.activeWaypointIndex != pb.activeWaypointIndex) return pa.activeWaypointIndex > pb.activeWaypointIndex;
+    if (pa.distanceToWaypoint < pb.distanceToWaypoint) return true;
+    if (pb.distanceToWaypoint < pa.distanceToWaypoint) return false;
+    return a < b;
+  };
+  while (order_.size() < players_.size()) order_.push_back(order_.size());
+  for (std::size_t i = 1; i < order_.size(); ++i) {
+    const std::size_t row = order_[i];
+    std::size_t j = i;
+    for (; j > 0 && ahead(row, order_[j - 1]); --j) order_[j] = order_[j - 1];
+    order_[j] = row;
   }
 
-  SceneObject* playerCar = nullptr;
-  if (GameManager* gm = GameManager::instance) playerCar = gm->playerCar_inScene.get();
-
-  const std::vector<Players> order = Ordered();
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const int place = static_cast<int>(k) + 1;
+  shown_.resize(txtRanks.size());
+  for (std::size_t k = 0; k < order_.size(); ++k) {
+    const std::size_t row = order_[k];
     if (k < txtRanks.size()) {
-      if (TextLabel* l = txtRanks[k].get()) l->text = std::to_string(place) + " . " + order[k].name;
+      TextLabel* l = txtRanks[k].get();
+      if (l && (shown_[k].label != l || shown_[k].row != row)) {
+        l->text = std::to_string(k + 1) + " . " + players_[row].name;
+        shown_[k] = {l, row};
+      }
     } else if (!reportedShortPanel_) {
-      log::Error("RankManager: no standings line for place ", place, " (", order[k].name, ")");
+      log::Error("RankManager: no standings line for place ", k + 1, " (", players_[row].name, ")");
       reportedShortPanel_ = true;
     }
-    if (playerCar && order[k].name == playerCar->name)
-      if (auto* ps = playerCar->GetComponent<PlayerScript>()) ps->position = place;
   }
+
+  FindPlayer();
+  if (playerRow_ >= 0)
+    if (PlayerScript* ps = playerScript_.get())
+      for (std::size_t k = 0; k < order_.size(); ++k)
+        if (order_[k] == static_cast<std::size_t>(playerRow_)) {
+          ps->position = static_cast<int>(k) + 1;
+          break;
+        }
 }
 
 }  // namespace zv

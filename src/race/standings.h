@@ -3,8 +3,9 @@
 //
 // Each frame every car's TrackPoint projects the car onto its current segment of the progress line,
 // steps forward (or back) a segment when the marker reaches the segment's end (or start), measures the
-// car again on the segment it stepped to, and reports a Players record to RankManager::instance, which re-sorts all cars and rewrites the panel. The standings
-// are for display; the finishing order is counted by the finish line.
+// car again on the segment it stepped to, and reports its progress to RankManager::instance. Once every
+// car has reported in a frame, the rank manager orders them and rewrites the panel lines whose car
+// changed. The standings are for display; the finishing order is counted by the finish line.
 //
 // Lifetime: per race (gone with the scene).
 #pragma once
@@ -19,6 +20,9 @@
 
 namespace zv {
 
+class PlayerScript;
+class RankManager;
+
 // The progress line of one track: its object's active descendants, in hierarchy order. Lives on each
 // level object's "Rank Waypoints" child. Only the active level's manager is `instance`: it registers when
 // it becomes active (level objects stay inactive except the one being raced) and leaves when it goes.
@@ -30,12 +34,17 @@ class WaypointsManager : public Component {
   std::vector<Ref<SceneObject>> waypoints;
 
   // Rebuilds `waypoints` from the active descendants of this object (depth first, parents before
-  // children, siblings in order), leaving out this object itself. Also run every frame.
+  // children, siblings in order), leaving out this object itself. Also run every frame, where it works
+  // the list out again only after some hierarchy has changed (SceneObject::HierarchyVersion).
   void ResetWaypoints();
 
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+
+ private:
+  std::uint64_t collectedAt_ = 0;  // SceneObject::HierarchyVersion() when the list was last worked out
+  std::size_t collectedCount_ = 0;
 };
 
 // One car's progress report.
@@ -91,9 +100,20 @@ class TrackPoint : public Component {
   Vec3 markerPosition_{0.0f};
   bool havePosition_ = false;  // SetPosition placed the marker this frame
   bool reportedMissingLine_ = false;
+  // This car's row in the rank manager's table, looked up by name once per rank manager and table.
+  Ref<RankManager> rankedBy_;
+  std::uint64_t rankTable_ = 0;
+  std::size_t rankSlot_ = 0;
 };
 
 // Orders all cars by progress and writes one standings line per car ("1 . Player 3").
+//
+// The cars' TrackPoints report through Slot() and Report(): a car's row is found by name once, and the
+// cars are ordered once a frame, when the last of the cars that reported the frame before has reported
+// (a car that stops reporting is caught up in LateUpdate). The order is kept from frame to frame, so
+// ordering the nearly sorted field costs little, and a panel line is rewritten only when another car
+// moves onto it. Nothing reads the panel or the player's place between two cars' reports: the HUD
+// reads them after every car has reported (LateUpdate) and the race's callers after the frame.
 class RankManager : public Component {
   ZV_COMPONENT(RankManager)
  public:
@@ -101,9 +121,16 @@ class RankManager : public Component {
 
   std::vector<Ref<TextLabel>> txtRanks;  // the panel's lines, top line first
 
-  // Stores one car's latest report and rewrites the whole panel; also writes the player's place into
-  // the player car's PlayerScript::position.
+  // Stores one car's latest report and brings the panel up to date at once; also writes the player's
+  // place into the player car's PlayerScript::position.
   void SetRank(const Players& player);
+
+  // The per-frame path of the cars. Slot() finds (or adds at the end of the tie-break order) the row of
+  // a car by its race name; Report() stores that row's latest progress and orders the field when the
+  // frame's reports are complete. A slot stays valid while table() is unchanged (Start clears the table).
+  std::size_t Slot(const std::string& name);
+  void Report(std::size_t slot, std::int32_t activeWaypointIndex, float distanceToWaypoint);
+  std::uint64_t table() const { return table_; }
 
   // The latest report of every car, in the order the names first reported (the tie-break order).
   const std::vector<Players>& players() const { return players_; }
@@ -112,11 +139,34 @@ class RankManager : public Component {
 
   void Awake() override;
   void Start() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
  private:
+  // Orders the rows (order_), rewrites the lines whose car changed and the player's place.
+  void Rank();
+  void FindPlayer();
+
   std::vector<Players> players_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::vector<std::size_t> order_;  // rows, leader first, as last ordered
+  std::vector<long> reportedIn_;    // per row: the frame of its last report (-1: none yet)
+  // Which row each panel line shows, with the label it was written to (a line is rewritten when either
+  // changes).
+  struct Shown {
+    const TextLabel* label = nullptr;
+    std::size_t row = 0;
+  };
+  std::vector<Shown> shown_;
+  long roundFrame_ = -1;     // the frame whose reports are being counted
+  std::size_t expected_ = 0;  // rows that reported in the frame before (and new ones since)
+  std::size_t reported_ = 0;  // rows that have reported in roundFrame_
+  bool dirty_ = false;       // a report came in since the last ordering
+  std::uint64_t table_ = 0;
+  // The player's car, its row and its PlayerScript, found again when the car changes or joins.
+  Ref<SceneObject> playerCar_;
+  Ref<PlayerScript> playerScript_;
+  std::ptrdiff_t playerRow_ = -1;
   bool reportedShortPanel_ = false;
 };
 

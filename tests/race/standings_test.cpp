@@ -291,3 +291,45 @@ TEST_F(StandingsTest, EnteringASegmentNeverSwapsPlacesForAFrame) {
   EXPECT_EQ(behind->GetComponent<TrackPoint>()->activeWaypointIndex, 1);
   (void)ahead;
 }
+
+// A field of cars overtaking one another: after every frame the panel and the player's place are those
+// of the whole field's newest reports in order, also on frames where a car stopped reporting (its last
+// report stays in the table) and once it reports again.
+TEST_F(StandingsTest, PanelFollowsTheFieldEveryFrameAlsoWhenACarFallsSilent) {
+  std::vector<Vec3> line;
+  for (int i = 0; i <= 40; ++i) line.push_back({10.0f * static_cast<float>(i), 0, 0});
+  Build(line);
+  rm->txtRanks.pop_back();  // five lines for five cars
+  struct Car {
+    SceneObject* o;
+    float speed;  // metres a frame
+  };
+  std::vector<Car> cars;
+  const float starts[] = {12, 9, 6, 3, 0};
+  const float speeds[] = {0.50f, 0.61f, 0.74f, 0.83f, 0.95f};
+  for (int k = 0; k < 5; ++k)
+    cars.push_back({AddCar("Player " + std::to_string(k + 1), {starts[k], 0, 0}), speeds[k]});
+  SceneObject* player = cars[2].o;
+  player->AddComponent<VehicleController>()->SetEnabled(false);
+  auto* ps = player->AddComponent<PlayerScript>();
+  race->gm->playerCar_inScene = player;
+  race->gm->totalAiCars = 4;
+  for (int f = 0; f < 240; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    if (f == 100) cars[1].o->SetActive(false);  // falls silent ...
+    if (f == 130) cars[1].o->SetActive(true);   // ... and reports again
+    for (Car& c : cars) c.o->localPosition.x += c.speed;
+    engine.Frame(1.0f / 60);
+    const std::vector<Players> order = rm->Ordered();
+    ASSERT_EQ(order.size(), 5u);
+    std::vector<std::string> want;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      want.push_back(std::to_string(k + 1) + " . " + order[k].name);
+      if (order[k].name == player->name) {
+        EXPECT_EQ(ps->position, static_cast<int>(k) + 1);
+      }
+    }
+    ASSERT_EQ(Lines(5), want);
+  }
+  EXPECT_EQ(labels[0]->text, "1 . Player 5") << "the fastest car leads in the end";
+}

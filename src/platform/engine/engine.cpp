@@ -1,6 +1,7 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <stdexcept>
 
 #include "platform/log/log.h"
@@ -74,10 +75,10 @@ void Engine::Frame(float realDt) {
 
   if (inputStep) inputStep();
   StartPass();
-  Pass(&Component::Update, Component::kSkipUpdate, Scene::kHookUpdate);
+  Pass<Scene::kHookUpdate>();
   RunInvokes();
   RunRoutines();
-  Pass(&Component::LateUpdate, Component::kSkipLate, Scene::kHookLate);
+  Pass<Scene::kHookLate>();
   if (paintStep) paintStep();
   EndOfFrame();
 }
@@ -94,25 +95,35 @@ void Engine::RunSeconds(float seconds, float dt) {
 void Engine::FixedStep() {
   inFixedStep_ = true;
   ++fixedSteps_;
-  Pass(&Component::FixedUpdate, Component::kSkipFixed, Scene::kHookFixed);
+  Pass<Scene::kHookFixed>();
   if (active_ && active_->physics()) active_->physics()->Simulate(fixedDeltaTime_);
   if (persistent_->physics()) persistent_->physics()->Simulate(fixedDeltaTime_);
   inFixedStep_ = false;
   DispatchTriggers();
 }
 
-void Engine::Pass(void (Component::*hook)(), unsigned char skipBit, int list) {
+template <int List>
+void Engine::Pass() {
+  constexpr unsigned char skipBit = List == Scene::kHookUpdate  ? Component::kSkipUpdate
+                                    : List == Scene::kHookFixed ? Component::kSkipFixed
+                                                                : Component::kSkipLate;
   Scene* scenes[2] = {persistent_.get(), active_.get()};
   for (Scene* s : scenes) {
     if (!s) continue;
-    const auto& items = s->hookList(list);
+    const auto& items = s->hookList(List);
     const std::size_t n = items.size();  // additions during the walk wait for the next pass
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = items[i];
-      if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
-      (c->*hook)();
+      // A listed component has run OnEnable (its object live and active, itself enabled) and has not
+      // run OnDisable since: disabling it or deactivating its object takes it off the list. So the
+      // component's own flags say what isActiveAndEnabled() would, without reaching for its object.
+      if (!c || !c->started_ || !c->enabled_ || !c->enabledState_ || c->destroyPending_) continue;
+      assert(c->isActiveAndEnabled());
+      if constexpr (List == Scene::kHookUpdate) c->Update();
+      else if constexpr (List == Scene::kHookFixed) c->FixedUpdate();
+      else c->LateUpdate();
       // A component that does not use this hook leaves the list (the base hook marked it).
-      if ((c->skipHooks_ & skipBit) && items[i] == c) s->HookRemove(c, list);
+      if ((c->skipHooks_ & skipBit) && items[i] == c) s->HookRemove(c, List);
     }
   }
 }
@@ -377,11 +388,13 @@ SceneObject* Engine::Instantiate(const SceneObject& original, SceneObject* paren
     raw->parent_ = parent;
     raw->scene_ = target;
     parent->children_.push_back(std::move(copy));
+    SceneObject::NoteHierarchyChange();
     raw->RefreshActive(parent->activeInHierarchy_);
     if (parent->live_) raw->SetLiveRecursive(target, true);
   } else {
     raw->scene_ = target;
     target->roots_.push_back(std::move(copy));
+    SceneObject::NoteHierarchyChange();
     raw->RefreshActive(true);
     if (target->live_) raw->SetLiveRecursive(target, true);
   }
@@ -395,6 +408,7 @@ void Engine::Destroy(SceneObject* o) {
     x.destroyPending_ = true;
     return true;
   });
+  SceneObject::NoteHierarchyChange();
   destroyObjects_.emplace_back(o);
 }
 

@@ -173,7 +173,8 @@ class Engine {
   };
 
   void FixedStep();
-  void Pass(void (Component::*hook)(), unsigned char skipBit, int list);
+  template <int List>
+  void Pass();
   void StartPass();
   void RunInvokes();
   void RunRoutines();

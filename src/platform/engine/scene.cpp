@@ -1,6 +1,7 @@
 #include "platform/engine/scene.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/engine/engine.h"
 
@@ -60,13 +61,49 @@ SceneObject::~SceneObject() {
   components_.clear();
 }
 
-Vec3 SceneObject::position() const {
-  if (!parent_) return localPosition;
-  return parent_->TransformPoint(localPosition);
+namespace {
+// Stamps of worked-out world poses; never reused, so a cached pose never matches a parent it was not
+// made from (even one that took the place of a destroyed parent in memory).
+std::atomic<std::uint64_t> g_worldStamps{0};
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+const SceneObject::WorldPose& SceneObject::World() const {
+  // Compared bit for bit: the pose is then exactly what working it out afresh would give.
+  const bool sameLocal = world_.stamp != 0 && SameBits(world_.localPosition, localPosition) &&
+                         SameBits(world_.localRotation, localRotation);
+  if (!parent_) {
+    if (sameLocal && world_.parent == nullptr) return world_;
+    world_.position = localPosition;
+    world_.rotation = localRotation;
+    world_.parent = nullptr;
+    world_.parentStamp = 0;
+  } else {
+    const WorldPose& up = parent_->World();
+    if (sameLocal && world_.parent == parent_ && world_.parentStamp == up.stamp &&
+        SameBits(world_.parentScale, parent_->localScale))
+      return world_;
+    world_.position = up.position + up.rotation * (parent_->localScale * localPosition);
+    world_.rotation = up.rotation * localRotation;
+    world_.parent = parent_;
+    world_.parentStamp = up.stamp;
+    world_.parentScale = parent_->localScale;
+  }
+  world_.localPosition = localPosition;
+  world_.localRotation = localRotation;
+  world_.stamp = g_worldStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+  return world_;
 }
 
+Vec3 SceneObject::position() const { return World().position; }
+
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
-  return position() + rotation() * (localScale * local);
+  const WorldPose& w = World();
+  return w.position + w.rotation * (localScale * local);
 }
 
 void SceneObject::SetPosition(Vec3 world) {
@@ -74,21 +111,19 @@ void SceneObject::SetPosition(Vec3 world) {
     localPosition = world;
     return;
   }
-  const Vec3 rel = glm::inverse(parent_->rotation()) * (world - parent_->position());
+  const WorldPose& up = parent_->World();
+  const Vec3 rel = glm::inverse(up.rotation) * (world - up.position);
   localPosition = rel / parent_->localScale;
 }
 
-Quat SceneObject::rotation() const {
-  if (!parent_) return localRotation;
-  return parent_->rotation() * localRotation;
-}
+Quat SceneObject::rotation() const { return World().rotation; }
 
 void SceneObject::SetRotation(Quat world) {
   if (!parent_) {
     localRotation = world;
     return;
   }
-  localRotation = glm::normalize(glm::inverse(parent_->rotation()) * world);
+  localRotation = glm::normalize(glm::inverse(parent_->World().rotation) * world);
 }
 
 void SceneObject::LookAt(Vec3 worldTarget, Vec3 upDir) { SetRotation(LookRotation(worldTarget - position(), upDir)); }
@@ -121,6 +156,7 @@ SceneObject* SceneObject::CreateChild(std::string childName) {
   raw->scene_ = scene_;
   raw->activeInHierarchy_ = activeInHierarchy_;
   children_.push_back(std::move(o));
+  NoteHierarchyChange();
   if (live_) {
     raw->live_ = true;
   }
@@ -139,6 +175,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachChild(SceneObject* child) {
   auto out = std::move(*it);
   children_.erase(it);
   out->parent_ = nullptr;
+  NoteHierarchyChange();
   return out;
 }
 
@@ -159,6 +196,7 @@ void SceneObject::SetParent(SceneObject* p, bool worldPositionStays) {
   if (p) {
     parent_ = p;
     p->children_.push_back(std::move(self));
+    NoteHierarchyChange();
     if (scene_ != p->scene_) {
       // Registry moves with the object.
       const bool lv = live_;
@@ -189,6 +227,7 @@ void SceneObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
   const bool was = activeInHierarchy_;
   activeSelf_ = on;
+  NoteHierarchyChange();
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
   if (!live_ || destroyPending_ || !Engine::HasCurrent()) return;
   if (!was && activeInHierarchy_) Engine::Current().Activate(*this);
@@ -240,6 +279,7 @@ SceneObject* Scene::CreateObject(std::string name) {
   SceneObject* raw = o.get();
   raw->scene_ = this;
   roots_.push_back(std::move(o));
+  SceneObject::NoteHierarchyChange();
   if (live_) raw->SetLiveRecursive(this, true);
   return raw;
 }
@@ -322,6 +362,7 @@ SceneObject* Scene::AdoptRoot(std::unique_ptr<SceneObject> o) {
   Scene* old = raw->scene_;
   if (old != this && wasLive && old) raw->SetLiveRecursive(old, false);
   roots_.push_back(std::move(o));
+  SceneObject::NoteHierarchyChange();
   raw->SetLiveRecursive(this, live_ || wasLive);
   return raw;
 }
@@ -331,6 +372,7 @@ std::unique_ptr<SceneObject> Scene::ReleaseRoot(SceneObject* o) {
   if (it == roots_.end()) return nullptr;
   auto out = std::move(*it);
   roots_.erase(it);
+  SceneObject::NoteHierarchyChange();
   return out;
 }
 

@@ -13,6 +13,8 @@
 // Templates are scene objects that are never live: no hook runs on them; Engine::Instantiate copies them.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,7 +118,10 @@ class SceneObject : public Object {
   std::string name;
   std::string tag = "Untagged";
 
-  // --- transform (local to the parent; world accessors walk up the chain) ---
+  // --- transform (local to the parent) ---
+  // The world pose is kept from the last time it was asked for, together with the local pose and the
+  // parent's world pose it was made from; it is worked out again only when one of those has changed,
+  // so writing the local fields directly is always safe.
   Vec3 localPosition{0.0f};
   Quat localRotation = QuatIdentity();
   Vec3 localScale{1.0f};
@@ -136,6 +141,9 @@ class SceneObject : public Object {
   void LookAt(Vec3 worldTarget, Vec3 up = Vec3(0, 1, 0));
 
   // --- hierarchy ---
+  // A number that changes whenever any object's children, active flag or pending destruction change
+  // (in any scene): what depends only on the shape of a hierarchy can keep its result while it holds.
+  static std::uint64_t HierarchyVersion() { return hierarchyVersion_.load(std::memory_order_relaxed); }
   SceneObject* parent() const { return parent_; }
   // Moves this object under `p` (nullptr: to the root of its scene). Keeps the world pose by default.
   void SetParent(SceneObject* p, bool worldPositionStays = true);
@@ -203,6 +211,22 @@ class SceneObject : public Object {
   void SetLiveRecursive(Scene* s, bool live);
   std::unique_ptr<SceneObject> DetachChild(SceneObject* child);
 
+  // The world pose and what it was made from (see the transform fields).
+  struct WorldPose {
+    Vec3 position{0.0f};
+    Quat rotation = QuatIdentity();
+    Vec3 localPosition{0.0f};
+    Quat localRotation = QuatIdentity();
+    Vec3 parentScale{1.0f};
+    const SceneObject* parent = nullptr;
+    std::uint64_t parentStamp = 0;
+    std::uint64_t stamp = 0;  // 0: never worked out; unique per working-out, so a new parent never matches
+  };
+  const WorldPose& World() const;
+  static void NoteHierarchyChange() { hierarchyVersion_.fetch_add(1, std::memory_order_relaxed); }
+  static inline std::atomic<std::uint64_t> hierarchyVersion_{1};
+
+  mutable WorldPose world_;
   SceneObject* parent_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
