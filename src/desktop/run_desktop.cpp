@@ -160,6 +160,7 @@ class DesktopRun {
   void Begin(std::optional<ScreenshotPlan> shot) {
     if (shot) shot_.emplace(std::move(*shot), w_.window);
     autopilot_ = Env("ZV_AUTOPILOT") != nullptr || benchFrames_ > 0;
+    passes_.on = Env("ZV_PASS_TIMES") != nullptr;
     // In the window the player closes or skips an ad with its own buttons; a self-driving demo lets
     // them close themselves.
     ads::SetAutoResolve(autopilot_);
@@ -217,7 +218,10 @@ class DesktopRun {
       code_ = shot_->TakeScreenshot(engine_, fb_);
       return false;
     }
+    passes_.Mark(-1);
     SDL_GL_SwapWindow(w_.window);
+    passes_.Mark(3);
+    ++passes_.frames;
     if (benchFrames_ > 0) return BenchFrame(frameTicks);
     if (!vsync_ && !shot_) LimitRate(now, freq_);
     return true;
@@ -248,6 +252,7 @@ class DesktopRun {
 
   int Finish() {
     LogFrames(start_, freq_);
+    passes_.Log(freq_);
     return code_;
   }
 
@@ -320,19 +325,52 @@ class DesktopRun {
 
   void PaintFrame() {
     const glm::ivec2 fb(static_cast<int>(fb_.x), static_cast<int>(fb_.y));
+    passes_.Mark(-1);
+    const Uint64 worldStart = passes_.last;
+    renderer_.passMark = passes_.on ? [this](int i) { passes_.Mark(4 + i); } : std::function<void(int)>();
     renderer_.DrawWorld(engine_, fb);
+    passes_.Mark(7);
+    passes_.sums[0] += static_cast<double>(passes_.last - worldStart);
     ui_.Paint(engine_, fb_, &events_, [&](const desktop::MapProjection& map) {
+      passes_.Mark(1);
       renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb);
+      passes_.Mark(2);
     });
+    passes_.Mark(1);
     renderer_.EndFrame();
     desktop::CheckGlErrors("frame");
   }
+
+  // ZV_PASS_TIMES=1: the GL work of each pass, finished and timed on the CPU (a software renderer has
+  // no timer queries worth the name), logged as means at the end of the run. Slows the frames down.
+  struct PassTimes {
+    bool on = false;
+    Uint64 last = 0;
+    double sums[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    long frames = 0;
+    void Mark(int pass) {
+      if (!on) return;
+      glFinish();
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (pass >= 0) sums[pass] += static_cast<double>(now - last);
+      last = now;
+    }
+    void Log(double freq) const {
+      if (!on || frames == 0) return;
+      const double k = 1000.0 / freq / static_cast<double>(frames);
+      log::Info("desktop: passes (ms a frame): world ", sums[0] * k, ", ui ", sums[1] * k, ", map ", sums[2] * k,
+                ", swap ", sums[3] * k, " (world: clear ", sums[4] * k, ", sky ", sums[5] * k, ", meshes ", sums[6] * k,
+                ", blit ", sums[7] * k, ")");
+    }
+  } passes_;
 
   void LogFrames(Uint64 start, double freq) const {
     const double wall = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
     if (frames_ > 0)
       log::Info("desktop: ", frames_, " frames in ", wall, " s (", 1000.0 * wall / static_cast<double>(frames_),
-                " ms a frame), ", renderer_.cachedMeshes(), " meshes cached, ", renderer_.meshBuilds(), " built");
+                " ms a frame), ", renderer_.cachedMeshes(), " meshes cached, ", renderer_.meshBuilds(), " built, ",
+                static_cast<double>(renderer_.drawCalls()) / static_cast<double>(frames_), " mesh draws a frame, ",
+                static_cast<double>(renderer_.indicesDrawn()) / 3.0 / static_cast<double>(frames_), " triangles");
   }
 
   // Without vsync, a frame takes at least ~1/144 s so that the game does not spin a core for nothing.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,9 +55,13 @@ class SceneRenderer {
   // Frees the meshes of components that were not drawn since the previous call.
   void EndFrame();
 
+  std::function<void(int)> passMark;  // debug timing: called after the clear (0), sky (1), meshes (2)
+
   const SkyLook& sky() const { return sky_; }
   std::size_t cachedMeshes() const { return cache_.size(); }
   long meshBuilds() const { return builds_; }
+  long drawCalls() const { return drawCalls_; }  // since the start
+  long indicesDrawn() const { return indicesDrawn_; }
 
  private:
   struct GpuMesh {
@@ -90,13 +95,14 @@ class SceneRenderer {
   void FreeTarget();
 
   SkyLook sky_;
-  Program world_, skyProgram_;
-  GLuint emptyVao_ = 0;
+  Program world_, skyProgram_, sunProgram_, upscaleProgram_;
+  GLuint emptyVao_ = 0, skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0;
+  GLsizei skyCount_ = 0;
   std::unordered_map<const MeshRenderer*, GpuMesh> cache_;
   std::vector<Draw> draws_;
-  long builds_ = 0;
+  long builds_ = 0, drawCalls_ = 0, indicesDrawn_ = 0;
   float renderScale_ = 1.0f;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
   glm::ivec2 targetSize_{0, 0};
 };
 
