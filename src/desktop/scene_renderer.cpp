@@ -221,7 +221,7 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
   const std::uint64_t hash = GeometryHash(m);
   auto it = cache_.find(&m);
   if (it != cache_.end() && it->second.hash == hash) {
-    it->second.used = true;
+    it->second.lastUsed = frame_;
     return &it->second;
   }
   if (it != cache_.end()) Free(it->second);
@@ -229,7 +229,7 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
   const MeshData data = BuildMesh(m);
   ++builds_;
   g.hash = hash;
-  g.used = true;
+  g.lastUsed = frame_;
   g.count = static_cast<GLsizei>(data.indices.size());
   if (g.count == 0) return &g;
   // A bounding sphere in the mesh's own frame, for skipping what the view cannot see.
@@ -487,12 +487,14 @@ void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const
 }
 
 void SceneRenderer::EndFrame() {
+  // A frame or two without a camera (the switch from the intro shots to the chase camera) keeps the
+  // meshes: only those not drawn for a couple of seconds go.
+  ++frame_;
   for (auto it = cache_.begin(); it != cache_.end();) {
-    if (!it->second.used) {
+    if (frame_ - it->second.lastUsed > kKeepFrames) {
       Free(it->second);
       it = cache_.erase(it);
     } else {
-      it->second.used = false;
       ++it;
     }
   }
