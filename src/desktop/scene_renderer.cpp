@@ -276,13 +276,16 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     if (!SphereInView(planes, centre, g->radius * scale)) continue;
     draws_.push_back({m, g, model, glm::length(glm::vec3(model[3]) - pass.eye)});
   }
-  // Opaque first, lower layers first (the depth offset below keeps higher layers on top); then the
-  // see-through ones from far to near.
+  // Opaque first, from the top layer down and near to far: the depth offset below keeps higher layers
+  // on top whatever the order, and this order lets the depth test turn away the pixels of the ground
+  // and the verge hidden under the asphalt before they are shaded. Then the see-through ones from far
+  // to near.
   std::stable_sort(draws_.begin(), draws_.end(), [](const Draw& a, const Draw& b) {
     const bool ta = a.mesh->color.a < 1.0f, tb = b.mesh->color.a < 1.0f;
     if (ta != tb) return !ta;
     if (ta) return a.distance > b.distance;
-    return a.mesh->layer < b.mesh->layer;
+    if (a.mesh->layer != b.mesh->layer) return a.mesh->layer > b.mesh->layer;
+    return a.distance < b.distance;
   });
 
   world_.Use();
