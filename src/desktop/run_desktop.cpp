@@ -225,7 +225,9 @@ class DesktopRun {
     if (!painted_) {
       // Nothing new on screen: the window keeps showing the last picture. An idle menu sleeps until an
       // event comes or the game's clock has moved on a little (timers and fades still run).
-      if (!shot_) SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
+#ifndef __EMSCRIPTEN__
+      if (!shot_) SDL_WaitEventTimeout(nullptr, kIdleWaitMs);  // the browser calls us once a frame instead
+#endif
       ++skipped_;
       return true;
     }
