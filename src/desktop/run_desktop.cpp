@@ -21,6 +21,7 @@
 #include "desktop/gamepad.h"
 #include "desktop/gl.h"
 #include "desktop/model/autoclick.h"
+#include "desktop/model/frame_signature.h"
 #include "desktop/model/frame_stats.h"
 #include "desktop/scripted_run.h"
 #include "desktop/sdl_input.h"
@@ -162,6 +163,7 @@ class DesktopRun {
   void Begin(std::optional<ScreenshotPlan> shot) {
     if (shot) shot_.emplace(std::move(*shot), w_.window);
     autopilot_ = Env("ZV_AUTOPILOT") != nullptr || benchFrames_ > 0;
+    passes_.on = Env("ZV_PASS_TIMES") != nullptr;
     // In the window the player closes or skips an ad with its own buttons; a self-driving demo lets
     // them close themselves.
     ads::SetAutoResolve(autopilot_);
@@ -187,7 +189,9 @@ class DesktopRun {
   bool Step() {
     if (!running_) return false;
     if (shot_) shot_->Step(engine_, input_.pointScale());  // scripted taps and keys join this frame's events
-    PollEvents();
+    // A frame without input may skip its repaint when the picture would not change (an idle menu).
+    idleSkippable_ = !PollEvents() && !shot_ && benchFrames_ == 0 && !repaintDue_;
+    repaintDue_ = false;
     pads_.Apply();
     if (!running_) return false;
     const Uint64 now = SDL_GetPerformanceCounter();
@@ -198,6 +202,7 @@ class DesktopRun {
     Input::State().screenSize = fb_;
     if (autopilot_) EngageAutopilot();
     paintTicks_ = 0;
+    painted_ = false;
     const Uint64 frameStart = SDL_GetPerformanceCounter();
     engine_.Frame(dt);
     const Uint64 frameTicks = SDL_GetPerformanceCounter() - frameStart - paintTicks_;
@@ -219,7 +224,19 @@ class DesktopRun {
       code_ = shot_->TakeScreenshot(engine_, fb_);
       return false;
     }
+    if (!painted_) {
+      // Nothing new on screen: the window keeps showing the last picture. An idle menu sleeps until an
+      // event comes or the game's clock has moved on a little (timers and fades still run).
+#ifndef __EMSCRIPTEN__
+      if (!shot_) SDL_WaitEventTimeout(nullptr, kIdleWaitMs);  // the browser calls us once a frame instead
+#endif
+      ++skipped_;
+      return true;
+    }
+    passes_.Mark(-1);
     SDL_GL_SwapWindow(w_.window);
+    passes_.Mark(3);
+    ++passes_.frames;
     if (benchFrames_ > 0) return BenchFrame(frameTicks);
     if (!vsync_ && !shot_) LimitRate(now, freq_);
     return true;
@@ -250,6 +267,7 @@ class DesktopRun {
 
   int Finish() {
     LogFrames(start_, freq_);
+    passes_.Log(freq_);
     return code_;
   }
 
@@ -282,10 +300,30 @@ class DesktopRun {
     Input::State().dpi = desktop::DisplayDpi(w_.window);
   }
 
-  // Window and application events here; input events go to the input model.
-  void PollEvents() {
+  // F11 or Alt+Enter: fullscreen at the desktop's resolution, or back to the window. The size events
+  // that follow lay the UI out again.
+  void ToggleFullscreen() {
+#ifndef __EMSCRIPTEN__
+    const bool full = (SDL_GetWindowFlags(w_.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(w_.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      log::Warn("desktop: cannot switch fullscreen: ", SDL_GetError());
+    UpdateSizes();
+    repaintDue_ = true;
+#endif
+  }
+
+  static bool IsFullscreenKey(const SDL_KeyboardEvent& k) {
+    return k.keysym.sym == SDLK_F11 ||
+           ((k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT));
+  }
+
+  // Window and application events here; input events go to the input model. Returns whether any
+  // event came.
+  bool PollEvents() {
     SDL_Event e;
+    bool any = false;
     while (SDL_PollEvent(&e)) {
+      any = true;
       switch (e.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_WINDOWEVENT:
@@ -300,11 +338,20 @@ class DesktopRun {
           } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             running_ = false;
           }
+          repaintDue_ = true;  // exposed, resized, shown: paint the next frame whatever it shows
           break;
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_TERMINATING: app_.Flush(); break;
         case SDL_KEYDOWN:
           if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) running_ = false;
+          if (IsFullscreenKey(e.key)) {
+            if (!e.key.repeat) ToggleFullscreen();
+            break;  // the game does not see it (Enter would press the focused button)
+          }
+          input_.Handle(e);
+          break;
+        case SDL_KEYUP:
+          if (IsFullscreenKey(e.key)) break;
           input_.Handle(e);
           break;
         default:
@@ -312,29 +359,77 @@ class DesktopRun {
           break;
       }
     }
+    return any;
   }
 
   void Paint() {
     const Uint64 paintStart = SDL_GetPerformanceCounter();
+    if (shot_ && engine_.unscaledTime() + kShotWarmSeconds < shot_->after()) {
+      // A screenshot run hurries through the frames before its picture without painting them.
+      paintTicks_ += SDL_GetPerformanceCounter() - paintStart;
+      return;
+    }
+    const std::uint64_t signature =
+        shot_ || benchFrames_ > 0 ? 0 : desktop::FrameSignature(engine_, fb_, Input::State().mousePosition);
+    if (idleSkippable_ && paintedOnce_ && signature == lastSignature_) {
+      paintTicks_ += SDL_GetPerformanceCounter() - paintStart;
+      return;
+    }
     PaintFrame();
+    lastSignature_ = signature;
+    painted_ = paintedOnce_ = true;
     paintTicks_ += SDL_GetPerformanceCounter() - paintStart;
   }
 
   void PaintFrame() {
     const glm::ivec2 fb(static_cast<int>(fb_.x), static_cast<int>(fb_.y));
+    passes_.Mark(-1);
+    const Uint64 worldStart = passes_.last;
+    renderer_.passMark = passes_.on ? [this](int i) { passes_.Mark(4 + i); } : std::function<void(int)>();
     renderer_.DrawWorld(engine_, fb);
+    passes_.Mark(7);
+    passes_.sums[0] += static_cast<double>(passes_.last - worldStart);
     ui_.Paint(engine_, fb_, &events_, [&](const desktop::MapProjection& map) {
+      passes_.Mark(1);
       renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb);
+      passes_.Mark(2);
     });
+    passes_.Mark(1);
     renderer_.EndFrame();
     desktop::CheckGlErrors("frame");
   }
 
+  // ZV_PASS_TIMES=1: the GL work of each pass, finished and timed on the CPU (a software renderer has
+  // no timer queries worth the name), logged as means at the end of the run. Slows the frames down.
+  struct PassTimes {
+    bool on = false;
+    Uint64 last = 0;
+    double sums[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    long frames = 0;
+    void Mark(int pass) {
+      if (!on) return;
+      glFinish();
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (pass >= 0) sums[pass] += static_cast<double>(now - last);
+      last = now;
+    }
+    void Log(double freq) const {
+      if (!on || frames == 0) return;
+      const double k = 1000.0 / freq / static_cast<double>(frames);
+      log::Info("desktop: passes (ms a frame): world ", sums[0] * k, ", ui ", sums[1] * k, ", map ", sums[2] * k,
+                ", swap ", sums[3] * k, " (world: clear ", sums[4] * k, ", sky ", sums[5] * k, ", meshes ", sums[6] * k,
+                ", blit ", sums[7] * k, ")");
+    }
+  } passes_;
+
   void LogFrames(Uint64 start, double freq) const {
     const double wall = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
     if (frames_ > 0)
-      log::Info("desktop: ", frames_, " frames in ", wall, " s (", 1000.0 * wall / static_cast<double>(frames_),
-                " ms a frame), ", renderer_.cachedMeshes(), " meshes cached, ", renderer_.meshBuilds(), " built");
+      if (skipped_ > 0) log::Info("desktop: ", skipped_, " frames without a repaint");
+    log::Info("desktop: ", frames_, " frames in ", wall, " s (", 1000.0 * wall / static_cast<double>(frames_),
+                " ms a frame), ", renderer_.cachedMeshes(), " meshes cached, ", renderer_.meshBuilds(), " built, ",
+                static_cast<double>(renderer_.drawCalls()) / static_cast<double>(frames_), " mesh draws a frame, ",
+                static_cast<double>(renderer_.indicesDrawn()) / 3.0 / static_cast<double>(frames_), " triangles");
   }
 
   // Without vsync, a frame takes at least ~1/144 s so that the game does not spin a core for nothing.
@@ -355,6 +450,12 @@ class DesktopRun {
   desktop::Gamepads pads_;
   std::optional<ScriptedRun> shot_;
   bool autopilot_ = false;
+  // Repaints: skipped while nothing changes; the last painted frame's signature.
+  static constexpr Uint32 kIdleWaitMs = 50;
+  static constexpr double kShotWarmSeconds = 0.5;  // painted frames before a screenshot
+  bool idleSkippable_ = false, repaintDue_ = true, painted_ = false, paintedOnce_ = false;
+  std::uint64_t lastSignature_ = 0;
+  long skipped_ = 0;
   Vec2 fb_{kWidth, kHeight};
   bool running_ = false, vsync_ = false;
   long frames_ = 0;

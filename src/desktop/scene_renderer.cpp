@@ -57,21 +57,52 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = v_color; }
 )";
 
+// The sky is a grid over the screen, coloured per vertex by the direction through it (the gradient and
+// the broad glow around the sun are smooth enough for that); the sun's small bright disc is its own
+// small quad, shaded per pixel. A software renderer thus shades the whole screen's sky for the cost
+// of a flat colour.
 constexpr const char* kSkyVs = R"(
-out vec2 v_ndc;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  v_ndc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kSkyFs = R"(
-in vec2 v_ndc;
+layout(location = 0) in vec2 a_ndc;
 uniform mat4 u_invViewProj;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_below;
+uniform vec3 u_toSun;
+uniform vec3 u_sunColor;
+out vec3 v_color;
+void main() {
+  vec4 a = u_invViewProj * vec4(a_ndc, -1.0, 1.0);
+  vec4 b = u_invViewProj * vec4(a_ndc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 c;
+  if (dir.y >= 0.0) c = mix(u_horizon, u_zenith, pow(dir.y, 0.55));
+  else c = mix(u_horizon, u_below, clamp(pow(-dir.y, 0.35), 0.0, 1.0));
+  float s = max(dot(dir, u_toSun), 0.0);
+  v_color = c + u_sunColor * (pow(s, 12.0) * 0.18);
+  gl_Position = vec4(a_ndc, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFs = R"(
+in vec3 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// The sun's disc, added over the sky inside a quad around it.
+constexpr const char* kSunVs = R"(
+layout(location = 0) in vec2 a_ndc;
+uniform vec4 u_rect;  // centre and half size in NDC
+out vec2 v_ndc;
+void main() {
+  v_ndc = u_rect.xy + a_ndc * u_rect.zw;
+  gl_Position = vec4(v_ndc, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSunFs = R"(
+in vec2 v_ndc;
+uniform mat4 u_invViewProj;
 uniform vec3 u_toSun;
 uniform vec3 u_sunColor;
 layout(location = 0) out vec4 o_color;
@@ -79,14 +110,29 @@ void main() {
   vec4 a = u_invViewProj * vec4(v_ndc, -1.0, 1.0);
   vec4 b = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
   vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-  vec3 c;
-  if (dir.y >= 0.0) c = mix(u_horizon, u_zenith, pow(dir.y, 0.55));
-  else c = mix(u_horizon, u_below, clamp(pow(-dir.y, 0.35), 0.0, 1.0));
   float s = max(dot(dir, u_toSun), 0.0);
-  c += u_sunColor * (pow(s, 600.0) * 1.2 + pow(s, 12.0) * 0.18);
-  o_color = vec4(c, 1.0);
+  o_color = vec4(u_sunColor * (pow(s, 600.0) * 1.2), 1.0);
 }
 )";
+
+// The world's picture, drawn at a lower resolution, stretched over the window with bilinear filtering.
+constexpr const char* kUpscaleVs = R"(
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  v_uv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUpscaleFs = R"(
+in vec2 v_uv;
+uniform sampler2D u_picture;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = texture(u_picture, v_uv); }
+)";
+
+constexpr int kSkyColumns = 16, kSkyRows = 24;  // rows: the gradient runs mostly up the screen
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -117,13 +163,50 @@ Camera* FindViewCamera(Engine& engine) {
 SceneRenderer::~SceneRenderer() {
   FreeTarget();
   for (auto& [k, g] : cache_) Free(g);
+  if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+  if (skyVbo_) glDeleteBuffers(1, &skyVbo_);
+  if (skyIbo_) glDeleteBuffers(1, &skyIbo_);
 }
 
 bool SceneRenderer::Init(std::string& error) {
   if (!world_.Build("world", kWorldVs, kWorldFs, error)) return false;
   if (!skyProgram_.Build("sky", kSkyVs, kSkyFs, error)) return false;
+  if (!sunProgram_.Build("sun", kSunVs, kSunFs, error)) return false;
+  if (!upscaleProgram_.Build("upscale", kUpscaleVs, kUpscaleFs, error)) return false;
   glGenVertexArrays(1, &emptyVao_);
+  // The sky grid over the screen (NDC), and a unit quad for the sun.
+  std::vector<glm::vec2> points;
+  std::vector<std::uint16_t> indices;
+  for (int j = 0; j <= kSkyRows; ++j)
+    for (int i = 0; i <= kSkyColumns; ++i)
+      points.emplace_back(-1.0f + 2.0f * static_cast<float>(i) / kSkyColumns,
+                          -1.0f + 2.0f * static_cast<float>(j) / kSkyRows);
+  for (int j = 0; j < kSkyRows; ++j)
+    for (int i = 0; i < kSkyColumns; ++i) {
+      const auto a = static_cast<std::uint16_t>(j * (kSkyColumns + 1) + i);
+      const auto b = static_cast<std::uint16_t>(a + kSkyColumns + 1);
+      for (std::uint16_t k : {a, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(b + 1), a,
+                              static_cast<std::uint16_t>(b + 1), b})
+        indices.push_back(k);
+    }
+  skyCount_ = static_cast<GLsizei>(indices.size());
+  const std::size_t quadAt = points.size();
+  for (glm::vec2 q : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) points.push_back(q);
+  for (std::size_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(static_cast<std::uint16_t>(quadAt + k));
+  glGenVertexArrays(1, &skyVao_);
+  glGenBuffers(1, &skyVbo_);
+  glGenBuffers(1, &skyIbo_);
+  glBindVertexArray(skyVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(points.size() * sizeof(glm::vec2)), points.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+               indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+  glBindVertexArray(0);
   return true;
 }
 
@@ -138,7 +221,7 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
   const std::uint64_t hash = GeometryHash(m);
   auto it = cache_.find(&m);
   if (it != cache_.end() && it->second.hash == hash) {
-    it->second.used = true;
+    it->second.lastUsed = frame_;
     return &it->second;
   }
   if (it != cache_.end()) Free(it->second);
@@ -146,7 +229,7 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
   const MeshData data = BuildMesh(m);
   ++builds_;
   g.hash = hash;
-  g.used = true;
+  g.lastUsed = frame_;
   g.count = static_cast<GLsizei>(data.indices.size());
   if (g.count == 0) return &g;
   // A bounding sphere in the mesh's own frame, for skipping what the view cannot see.
@@ -193,13 +276,16 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     if (!SphereInView(planes, centre, g->radius * scale)) continue;
     draws_.push_back({m, g, model, glm::length(glm::vec3(model[3]) - pass.eye)});
   }
-  // Opaque first, lower layers first (the depth offset below keeps higher layers on top); then the
-  // see-through ones from far to near.
+  // Opaque first, from the top layer down and near to far: the depth offset below keeps higher layers
+  // on top whatever the order, and this order lets the depth test turn away the pixels of the ground
+  // and the verge hidden under the asphalt before they are shaded. Then the see-through ones from far
+  // to near.
   std::stable_sort(draws_.begin(), draws_.end(), [](const Draw& a, const Draw& b) {
     const bool ta = a.mesh->color.a < 1.0f, tb = b.mesh->color.a < 1.0f;
     if (ta != tb) return !ta;
     if (ta) return a.distance > b.distance;
-    return a.mesh->layer < b.mesh->layer;
+    if (a.mesh->layer != b.mesh->layer) return a.mesh->layer > b.mesh->layer;
+    return a.distance < b.distance;
   });
 
   world_.Use();
@@ -249,6 +335,8 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     SetUniform(uColor, glm::vec4(Rgb(d.mesh->color), d.mesh->color.a));
     glBindVertexArray(d.gpu->vao);
     glDrawElements(GL_TRIANGLES, d.gpu->count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+    indicesDrawn_ += d.gpu->count;
   }
   glBindVertexArray(0);
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -264,15 +352,20 @@ void SceneRenderer::BeginScaledTarget(glm::ivec2 fb) {
   if (size != targetSize_) {
     FreeTarget();
     glGenFramebuffers(1, &fbo_);
-    glGenRenderbuffers(1, &colorRb_);
+    glGenTextures(1, &colorTex_);
     glGenRenderbuffers(1, &depthRb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindTexture(GL_TEXTURE_2D, colorTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
     targetSize_ = size;
   }
@@ -280,18 +373,27 @@ void SceneRenderer::BeginScaledTarget(glm::ivec2 fb) {
 }
 
 void SceneRenderer::EndScaledTarget(glm::ivec2 fb) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, fb.x, fb.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  // A textured triangle over the window rather than a framebuffer blit: a software renderer's blit
+  // takes the slow general path.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, fb.x, fb.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  upscaleProgram_.Use();
+  SetUniform(upscaleProgram_.Uniform("u_picture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void SceneRenderer::FreeTarget() {
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+  if (colorTex_) glDeleteTextures(1, &colorTex_);
   if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-  fbo_ = colorRb_ = depthRb_ = 0;
+  fbo_ = colorTex_ = depthRb_ = 0;
   targetSize_ = {0, 0};
 }
 
@@ -313,7 +415,9 @@ bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   if (cam) glClearColor(sky_.horizon.x, sky_.horizon.y, sky_.horizon.z, 1.0f);
   else glClearColor(0.06f, 0.065f, 0.08f, 1.0f);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // With a camera the sky covers every pixel: only the depth needs clearing.
+  glClear(cam ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+  if (passMark) passMark(0);
   if (!cam || fb.x <= 0 || fb.y <= 0) return false;
 
   const SceneObject& o = cam->gameObject();
@@ -325,22 +429,44 @@ bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   // Sky behind everything.
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
+  const glm::mat4 invViewProj = glm::inverse(viewProj);
   skyProgram_.Use();
-  SetUniform(skyProgram_.Uniform("u_invViewProj"), glm::inverse(viewProj));
+  SetUniform(skyProgram_.Uniform("u_invViewProj"), invViewProj);
   SetUniform(skyProgram_.Uniform("u_zenith"), sky_.zenith);
   SetUniform(skyProgram_.Uniform("u_horizon"), sky_.horizon);
   SetUniform(skyProgram_.Uniform("u_below"), sky_.below);
   SetUniform(skyProgram_.Uniform("u_toSun"), sky_.toSun);
   SetUniform(skyProgram_.Uniform("u_sunColor"), sky_.sunColor);
-  glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(skyVao_);
+  glDrawElements(GL_TRIANGLES, skyCount_, GL_UNSIGNED_SHORT, nullptr);
+  // The sun's disc where it is in view: a quad of about 9 degrees around its direction.
+  const glm::vec4 sunClip = viewProj * glm::vec4(o.position() + sky_.toSun * (0.5f * std::max(cam->farClip, 1.0f)), 1.0f);
+  if (sunClip.w > 0.0f) {
+    const glm::vec2 centre = glm::vec2(sunClip) / sunClip.w;
+    const float tanHalf = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    const glm::vec2 half(0.16f / (tanHalf * aspect), 0.16f / tanHalf);
+    if (std::abs(centre.x) < 1.0f + half.x && std::abs(centre.y) < 1.0f + half.y) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      sunProgram_.Use();
+      SetUniform(sunProgram_.Uniform("u_rect"), glm::vec4(centre, half));
+      SetUniform(sunProgram_.Uniform("u_invViewProj"), invViewProj);
+      SetUniform(sunProgram_.Uniform("u_toSun"), sky_.toSun);
+      SetUniform(sunProgram_.Uniform("u_sunColor"), sky_.sunColor);
+      glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
+                     reinterpret_cast<const void*>(static_cast<std::size_t>(skyCount_) * sizeof(std::uint16_t)));
+      glDisable(GL_BLEND);
+    }
+  }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
+  if (passMark) passMark(1);
 
   // Haze: half the colour is gone at about 55% of the far clip distance.
   const float far = std::max(cam->farClip, 1.0f);
   const float density = std::sqrt(std::log(2.0f)) / (0.55f * far);
   DrawMeshes(engine, Pass{viewProj, o.position(), density, 1.0f, false});
+  if (passMark) passMark(2);
   return true;
 }
 
@@ -364,12 +490,14 @@ void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const
 }
 
 void SceneRenderer::EndFrame() {
+  // A frame or two without a camera (the switch from the intro shots to the chase camera) keeps the
+  // meshes: only those not drawn for a couple of seconds go.
+  ++frame_;
   for (auto it = cache_.begin(); it != cache_.end();) {
-    if (!it->second.used) {
+    if (frame_ - it->second.lastUsed > kKeepFrames) {
       Free(it->second);
       it = cache_.erase(it);
     } else {
-      it->second.used = false;
       ++it;
     }
   }

@@ -1,9 +1,11 @@
 // Draws the 3D world: every active MeshRenderer of the loaded scenes as seen from the view camera, lit
 // by one sun and a sky/ground ambient, fading into a sky-coloured haze with distance. Meshes are built
-// once per component and kept on the GPU until the component's geometry changes or it stops drawing.
+// once per component and kept on the GPU until the component's geometry changes or it has not drawn for
+// a couple of seconds.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,12 +53,16 @@ class SceneRenderer {
   // rectangle of the window (pixels, y down): the ground in its colours, the roads layered over it.
   void DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 framebuffer);
 
-  // Frees the meshes of components that were not drawn since the previous call.
+  // Ends a frame; frees the meshes of components not drawn for the last kKeepFrames frames.
   void EndFrame();
+
+  std::function<void(int)> passMark;  // debug timing: called after the clear (0), sky (1), meshes (2)
 
   const SkyLook& sky() const { return sky_; }
   std::size_t cachedMeshes() const { return cache_.size(); }
   long meshBuilds() const { return builds_; }
+  long drawCalls() const { return drawCalls_; }  // since the start
+  long indicesDrawn() const { return indicesDrawn_; }
 
  private:
   struct GpuMesh {
@@ -65,7 +71,7 @@ class SceneRenderer {
     glm::vec3 centre{0.0f};  // bounding sphere, mesh frame
     float radius = 0;
     std::uint64_t hash = 0;
-    bool used = false;
+    long lastUsed = 0;  // frame
   };
   struct Draw {
     const MeshRenderer* mesh;
@@ -90,13 +96,16 @@ class SceneRenderer {
   void FreeTarget();
 
   SkyLook sky_;
-  Program world_, skyProgram_;
-  GLuint emptyVao_ = 0;
+  Program world_, skyProgram_, sunProgram_, upscaleProgram_;
+  GLuint emptyVao_ = 0, skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0;
+  GLsizei skyCount_ = 0;
   std::unordered_map<const MeshRenderer*, GpuMesh> cache_;
   std::vector<Draw> draws_;
-  long builds_ = 0;
+  static constexpr long kKeepFrames = 120;
+  long frame_ = 0;
+  long builds_ = 0, drawCalls_ = 0, indicesDrawn_ = 0;
   float renderScale_ = 1.0f;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
   glm::ivec2 targetSize_{0, 0};
 };
 

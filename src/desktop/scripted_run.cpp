@@ -36,7 +36,8 @@ void ScriptedRun::PushTap(const AutoClickStep& s, Vec2 pointScale) {
 
 bool ScriptedRun::PushKey(const AutoClickStep& s) {
   const SDL_Scancode sc = SDL_GetScancodeFromName(s.target.c_str());
-  if (sc == SDL_SCANCODE_UNKNOWN || !KeyName(sc)) return false;
+  // The game's keys, and F11, which the window itself reads (fullscreen).
+  if (sc == SDL_SCANCODE_UNKNOWN || (!KeyName(sc) && sc != SDL_SCANCODE_F11)) return false;
   SDL_Event down{};
   down.type = SDL_KEYDOWN;
   down.key.windowID = SDL_GetWindowID(window_);

@@ -40,49 +40,62 @@ void main() {
 }
 )";
 
-// mode 0: a rounded box (shape = half size, radius) with gradient, rim and edge softness in style;
-// mode 1: an ellipse filling the half size; mode 2: text from the distance-field atlas (style.x shifts
-// the edge, style.y widens the smoothing for shadows).
-constexpr const char* kUiFs = R"(
+// Three fragment shaders, one per kind of quad, so that a software renderer (which runs every branch of
+// a shader for every pixel) shades a box without the text's texture fetch and the ellipse's maths.
+// Boxes: a rounded box (shape = half size, radius) with gradient, rim and edge softness in style;
+// ellipses: an ellipse filling the half size, with the same style; text: the distance-field atlas
+// (style.x shifts the edge, style.y widens the smoothing for shadows).
+constexpr const char* kUiFsHead = R"(
 in vec2 v_uv;
 in vec2 v_local;
 in vec4 v_color;
 in vec4 v_shape;
 in vec4 v_style;
-uniform sampler2D u_atlas;
 layout(location = 0) out vec4 o_color;
-float roundBox(vec2 p, vec2 b, float r) {
-  vec2 q = abs(p) - b + vec2(r);
-  return min(max(q.x, q.y), 0.0) + length(max(q, vec2(0.0))) - r;
-}
-float ellipse(vec2 p, vec2 r) {
-  // Distance approximation, good near the outline: scaled by the gradient's length.
-  float k = length(p / r);
-  float g = length(p / (r * r));
-  return g > 0.0 ? k * (k - 1.0) / g : -min(r.x, r.y);
-}
-void main() {
-  if (v_shape.w > 1.5) {
-    float dist = texture(u_atlas, v_uv).r;
-    float w = max(fwidth(dist), 1e-4) * 0.7 * v_style.y;
-    float edge = 0.5 + v_style.x;
-    float a = smoothstep(edge - w, edge + w, dist);
-    o_color = vec4(v_color.rgb, v_color.a * a);
-    return;
-  }
+)";
+
+constexpr const char* kUiFsShape = R"(
+vec4 styled(float d) {
   vec2 half_ = v_shape.xy;
-  float d = v_shape.w > 0.5 ? ellipse(v_local, max(half_, vec2(0.5))) : roundBox(v_local, half_, v_shape.z);
   float soft = max(v_style.w, 1.0);
   float a = clamp(0.5 - d / soft, 0.0, 1.0);
   vec3 c = v_color.rgb;
   float t = clamp(v_local.y / max(half_.y, 1.0), -1.0, 1.0);
   c *= 1.0 - v_style.x * t;
-  if (v_style.y > 0.0) {
-    float rim = clamp(d + v_style.y + 0.5, 0.0, 1.0);
-    vec3 rc = v_style.z >= 0.0 ? mix(c, vec3(1.0), v_style.z) : c * (1.0 + v_style.z);
-    c = mix(c, rc, rim);
-  }
-  o_color = vec4(clamp(c, 0.0, 1.0), v_color.a * a);
+  float rim = v_style.y > 0.0 ? clamp(d + v_style.y + 0.5, 0.0, 1.0) : 0.0;
+  vec3 rc = v_style.z >= 0.0 ? mix(c, vec3(1.0), v_style.z) : c * (1.0 + v_style.z);
+  c = mix(c, rc, rim);
+  return vec4(clamp(c, 0.0, 1.0), v_color.a * a);
+}
+)";
+
+constexpr const char* kUiFsBox = R"(
+void main() {
+  vec2 q = abs(v_local) - v_shape.xy + vec2(v_shape.z);
+  float d = min(max(q.x, q.y), 0.0) + length(max(q, vec2(0.0))) - v_shape.z;
+  o_color = styled(d);
+}
+)";
+
+constexpr const char* kUiFsEllipse = R"(
+void main() {
+  // Distance approximation, good near the outline: scaled by the gradient's length.
+  vec2 r = max(v_shape.xy, vec2(0.5));
+  float k = length(v_local / r);
+  float g = length(v_local / (r * r));
+  float d = g > 0.0 ? k * (k - 1.0) / g : -min(r.x, r.y);
+  o_color = styled(d);
+}
+)";
+
+constexpr const char* kUiFsText = R"(
+uniform sampler2D u_atlas;
+void main() {
+  float dist = texture(u_atlas, v_uv).r;
+  float w = max(fwidth(dist), 1e-4) * 0.7 * v_style.y;
+  float edge = 0.5 + v_style.x;
+  float a = smoothstep(edge - w, edge + w, dist);
+  o_color = vec4(v_color.rgb, v_color.a * a);
 }
 )";
 
@@ -170,7 +183,10 @@ bool UiPainter::Init(std::unique_ptr<FontAtlas> atlas, std::string& error) {
     return false;
   }
   atlas_ = std::move(atlas);
-  if (!program_.Build("ui", kUiVs, kUiFs, error)) return false;
+  const std::string head(kUiFsHead), shape(kUiFsShape);
+  if (!programs_[0].Build("ui box", kUiVs, head + shape + kUiFsBox, error)) return false;
+  if (!programs_[1].Build("ui ellipse", kUiVs, head + shape + kUiFsEllipse, error)) return false;
+  if (!programs_[2].Build("ui text", kUiVs, head + kUiFsText, error)) return false;
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -418,16 +434,28 @@ void UiPainter::Flush() {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  program_.Use();
-  SetUniform(program_.Uniform("u_screen"), glm::vec2(screen_.x, screen_.y));
-  SetUniform(program_.Uniform("u_atlas"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex)), batch_.data(),
                GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size()));
+  // One upload; a draw for each run of quads of one kind, in paint order.
+  for (Program& p : programs_) {
+    p.Use();
+    SetUniform(p.Uniform("u_screen"), glm::vec2(screen_.x, screen_.y));
+  }
+  SetUniform(programs_[2].Uniform("u_atlas"), 0);
+  int current = -1;
+  for (std::size_t first = 0; first < batch_.size();) {
+    const int mode = std::clamp(static_cast<int>(batch_[first].mode + 0.5f), 0, 2);
+    std::size_t end = first + 6;
+    while (end < batch_.size() && static_cast<int>(batch_[end].mode + 0.5f) == mode) end += 6;
+    if (mode != current) programs_[static_cast<std::size_t>(mode)].Use();
+    current = mode;
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
+    first = end;
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   batch_.clear();

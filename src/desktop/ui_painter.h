@@ -18,6 +18,7 @@
 //   Slider     a track, its filled part up to the value, and a knob.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,7 +81,7 @@ class UiPainter {
   void MapIcons(const MapProjection& view, float scale);
 
   std::unique_ptr<FontAtlas> atlas_;
-  Program program_;
+  Program programs_[3];  // boxes, ellipses, text
   GLuint texture_ = 0, vao_ = 0, vbo_ = 0;
   std::vector<Vertex> batch_;
   Vec2 screen_{1280, 720};

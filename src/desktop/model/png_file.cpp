@@ -15,6 +15,10 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
 namespace zv::desktop {
@@ -44,6 +48,19 @@ bool WritePng(const std::filesystem::path& file, int width, int height, const st
     error = "screenshot: cannot write " + file.string();
     return false;
   }
+  return true;
+}
+
+bool ReadPng(const std::filesystem::path& file, int& width, int& height, std::vector<std::uint8_t>& rgba,
+             std::string& error) {
+  int channels = 0;
+  stbi_uc* data = stbi_load(file.string().c_str(), &width, &height, &channels, 4);
+  if (!data) {
+    error = file.string() + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "not a PNG");
+    return false;
+  }
+  rgba.assign(data, data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  stbi_image_free(data);
   return true;
 }
 
