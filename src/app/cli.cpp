@@ -86,6 +86,7 @@ environment (each read only when set and not empty):
   ZV_AUTOCLICK STEPS       before the screenshot, presses "path@t;scene:NAME@t;tap:X,Y@t;key:NAME@t"
                            (steps without @t one second apart; only with a screenshot)
   ZV_RENDER_CHECK=1        start on the painter's test scene of shapes and widgets, not the game
+  ZV_PASS_TIMES=1          time each drawing pass (with a glFinish around it) and log the figures
 )";
 }
 
