@@ -239,7 +239,10 @@ void AiDriver::LookAtTraffic(Step& s) {
   const WaypointPath& path = *s.path;
   Vec2 dirMe;
   path.PointAt(progress, &dirMe);
-  for (const CarBody* o : w->cars()) {
+  // The world's neighbour query gives the cars around, in creation order (and perhaps a few beyond
+  // the range: the distance is measured here).
+  w->CarsNear(s.xz, range, st_.around);
+  for (const CarBody* o : st_.around) {
     if (o == s.body) continue;
     const Vec3 op = o->gameObject().position();
     const Vec2 rel(op.x - s.pos.x, op.z - s.pos.z);
