@@ -232,6 +232,8 @@ void AiDriver::TargetSpeed(Step& s) {
 // Traffic, in road terms: how far along (ds) and across (lat) each nearby car is, and its speed.
 void AiDriver::LookAtTraffic(Step& s) {
   const float range = tuning.trafficRange;
+  // Cars at or behind this (ds) are neither blocking, nor in a passing lane, nor alongside.
+  const float behind = std::min(-std::max(tuning.freeBehind, tuning.driftBehind), tuning.blockMinAhead);
   std::vector<State::Near>& near = st_.near;
   near.clear();
   const PhysicsWorld* w = PhysicsWorld::Of(gameObject().scene());
@@ -248,6 +250,8 @@ void AiDriver::LookAtTraffic(Step& s) {
     const Vec2 rel(op.x - s.pos.x, op.z - s.pos.z);
     if (glm::dot(rel, rel) > range * range) continue;
     const float so = progress + glm::dot(rel, dirMe);
+    // A car this far behind plays no part in planning the lane (see PlanLane): not worth placing.
+    if (so - progress <= behind) continue;
     Vec2 dirO;
     const Vec3 on = path.PointAt(so, &dirO);
     near.push_back({so - progress, glm::dot(Vec2(op.x - on.x, op.z - on.z), RightOf(dirO)),
