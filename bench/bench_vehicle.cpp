@@ -5,7 +5,8 @@
 // per car over the 20-car field's) at most 1.3.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 #include <string>
 
@@ -91,11 +92,18 @@ zv::WaypointPath* BuildLoopRoad(zv::Scene& s, float length) {
   return path;
 }
 
+// This thread's processor time, s: on a shared machine steadier than the wall clock.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // One 60 Hz frame of a field of N AI cars (the Arg) on a loop road: the physics world, the cars'
 // bodies, controllers and drivers, nothing of the race rules. The road is the same for every N and the
 // field is packed as densely (rows of three every 12 m), so a flat cost per car means that no car's
 // step grows with the size of the field. Measured over 10 s of racing after 3 s
-// of getting going. Counters: cars; us_per_car (the frame's cost per car); per_car_vs_20 (us_per_car
+// of getting going. Counters: cars; us_per_car (the frame's processor time per car); per_car_vs_20 (us_per_car
 // over the 20-car field's, when that ran first in this process); mean_kmh (the field is racing).
 void BM_ManyCarsFrame(benchmark::State& state) {
   zv::log::SetEchoToStderr(false);
@@ -136,9 +144,9 @@ void BM_ManyCarsFrame(benchmark::State& state) {
   double kmh = 0, seconds = 0;
   long samples = 0, frame = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     engine.Frame(1.0f / 60.0f);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += ThreadSeconds() - t0;
     if (++frame % 60 == 0) {
       state.PauseTiming();
       for (zv::CarBody* c : w->cars()) kmh += c->controller()->speed;
