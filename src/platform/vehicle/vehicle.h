@@ -14,7 +14,6 @@
 // AssembleCar() below adds them. The scene needs one PhysicsWorld (and a TrackSurface for heights).
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "platform/engine/scene.h"
@@ -135,12 +134,6 @@ class WaypointPath : public Component {
     std::vector<float> s;        // distance along the line at each point
     std::vector<float> radius;   // radius of curvature at each point (large on straights)
     float length = 0;
-    // Where to look up a distance in `s`: the points from s = k x bucketLength onwards start at
-    // bucket[k] (the first point beyond it), so a lookup halves only within its bucket.
-    float bucketLength = 0;
-    std::vector<std::uint32_t> bucket;
-    // The first point beyond distance `d` (std::upper_bound over s).
-    std::size_t FirstBeyond(float d) const;
   };
   const Line& line() const;
   void Rebuild() const;

@@ -69,31 +69,8 @@ void WaypointPath::Rebuild() const {
       l.radius[static_cast<std::size_t>(i)] = CircleRadius(at(a), at(i), at(b));
     }
   }
-  // About one point per bucket.
-  if (n >= 2 && l.length > 0) {
-    l.bucketLength = std::max(1.0f, l.length / static_cast<float>(n));
-    const std::size_t buckets = static_cast<std::size_t>(std::ceil(l.length / l.bucketLength)) + 2;
-    l.bucket.resize(buckets);
-    for (std::size_t k = 0; k < buckets; ++k)
-      l.bucket[k] = static_cast<std::uint32_t>(
-          std::upper_bound(l.s.begin(), l.s.end(), static_cast<float>(k) * l.bucketLength) - l.s.begin());
-  }
   cache_.line = std::move(l);
   cache_.built = true;
-}
-
-std::size_t WaypointPath::Line::FirstBeyond(float d) const {
-  // Every point before bucket[k] lies at or before k x bucketLength <= d, and every point from
-  // bucket[k + 1] on beyond (k + 1) x bucketLength > d: the answer lies between them.
-  if (bucketLength > 0 && d >= 0.0f) {
-    const float k = std::floor(d / bucketLength);
-    if (k + 1.0f < static_cast<float>(bucket.size())) {
-      const std::size_t b = static_cast<std::size_t>(k);
-      if (static_cast<float>(b) * bucketLength <= d && d < static_cast<float>(b + 1) * bucketLength)
-        return static_cast<std::size_t>(std::upper_bound(s.begin() + bucket[b], s.begin() + bucket[b + 1], d) - s.begin());
-    }
-  }
-  return static_cast<std::size_t>(std::upper_bound(s.begin(), s.end(), d) - s.begin());
 }
 
 const WaypointPath::Line& WaypointPath::line() const {
@@ -114,7 +91,7 @@ WaypointPath::Spot WaypointPath::Locate(float s) const {
     s = std::clamp(s, 0.0f, l.length);
   }
   // Segment i runs from p[i] (at s[i]) to p[i+1].
-  std::size_t i = l.FirstBeyond(s);
+  std::size_t i = static_cast<std::size_t>(std::upper_bound(l.s.begin(), l.s.end(), s) - l.s.begin());
   i = i == 0 ? 0 : i - 1;
   if (!loop && i >= n - 1) {
     spot.pastEnd = true;
