@@ -1,8 +1,13 @@
 // Driving costs. Targets: a whole headless race of five cars runs at least 1000x real time on one
-// core (counter sim_x_realtime), and a stress scene of 100 AI cars on one track costs at most 2 ms per
-// 60 fps frame (the time per iteration of BM_HundredCarsFrame).
+// core (counter sim_x_realtime); a stress scene of 100 AI cars on one track costs at most 2 ms per
+// 60 fps frame (the time per iteration of BM_HundredCarsFrame); and a field of 1,000 AI cars costs at
+// most 3 ms per 60 Hz frame with the cost per car flat: BM_ManyCarsFrame/1000's per_car_vs_20 (its cost
+// per car over the 20-car field's) at most 1.3.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <cmath>
 #include <string>
 
 #include "content/track_builder.h"
@@ -69,6 +74,95 @@ void BM_HundredCarsFrame(benchmark::State& state) {
   state.counters["bodies"] = static_cast<double>(w->bodyCount());
 }
 BENCHMARK(BM_HundredCarsFrame)->Arg(0)->Arg(19)->Unit(benchmark::kMicrosecond)->Iterations(40 * 60);
+
+// The road of the many-car runs: a closed loop of `length` metres, 12 m wide, a circle whose radius
+// swings by 30 m eight times a lap (long bends to steer through), waypoints every 5 m.
+zv::WaypointPath* BuildLoopRoad(zv::Scene& s, float length) {
+  zv::SceneObject* o = s.CreateObject("Waypoints Container");
+  auto* path = o->AddComponent<zv::WaypointPath>();
+  path->closedLoop = true;
+  path->width = 12.0f;
+  const int points = static_cast<int>(length / 5.0f);
+  const float r0 = length / 6.2831853f;
+  for (int i = 0; i < points; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(points);
+    const float r = r0 + 30.0f * std::sin(8.0f * a);
+    o->CreateChild("Waypoint " + std::to_string(i))->SetPosition(zv::Vec3(r * std::cos(a), 0.0f, r * std::sin(a)));
+  }
+  return path;
+}
+
+// This thread's processor time, s: on a shared machine steadier than the wall clock.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// One 60 Hz frame of a field of N AI cars (the Arg) on a loop road: the physics world, the cars'
+// bodies, controllers and drivers, nothing of the race rules. The road is the same for every N and the
+// field is packed as densely (rows of three every 12 m), so a flat cost per car means that no car's
+// step grows with the size of the field. Measured over 10 s of racing after 3 s
+// of getting going. Counters: cars; us_per_car (the frame's processor time per car); per_car_vs_20 (us_per_car
+// over the 20-car field's, when that ran first in this process); mean_kmh (the field is racing).
+void BM_ManyCarsFrame(benchmark::State& state) {
+  zv::log::SetEchoToStderr(false);
+  const int n = static_cast<int>(state.range(0));
+  const float rowGap = 12.0f;
+  const float length = 6000.0f;  // room for 1,000 cars (a pack of 4 km) and more
+  zv::Engine engine;
+  engine.SeedRandom(7);
+  zv::WaypointPath* path = nullptr;
+  zv::SceneObject* car = nullptr;
+  const int idx = engine.RegisterScene("Field", [&path, &car, length](zv::Scene& s) {
+    s.CreateObject("Physics")->AddComponent<zv::PhysicsWorld>();
+    path = BuildLoopRoad(s, length);
+    car = s.CreateTemplate("AI Car");
+    car->tag = "AICar";
+    zv::AssembleCar(*car, true);
+  });
+  engine.LoadSceneNow(idx);
+  for (int k = 0; k < n; ++k) {
+    // The front row first, so that creation order runs from the head of the pack to its tail.
+    const float along = length - 10.0f - rowGap * static_cast<float>(k / 3);
+    zv::Vec2 dir;
+    const zv::Vec3 on = path->PointAt(along, &dir);
+    const float lane = (static_cast<float>(k % 3) - 1.0f) * 3.8f;
+    zv::SceneObject* c = engine.Instantiate(*car, zv::Vec3(on.x + dir.y * lane, 0.0f, on.z - dir.x * lane),
+                                            zv::EulerDeg(0, glm::degrees(std::atan2(dir.x, dir.y))));
+    c->name = "Car " + std::to_string(k + 1);
+    auto* vc = c->GetComponent<zv::VehicleController>();
+    vc->maxspeed = 200.0f + 45.0f * zv::Random::Value();
+    vc->canControl = true;
+    auto* ai = c->GetComponent<zv::AiDriver>();
+    ai->waypointPath = path;
+    ai->skill = 0.82f + 0.18f * zv::Random::Value();
+    ai->aggression = zv::Random::Value();
+  }
+  engine.RunSeconds(3.0f);  // on the move
+  zv::PhysicsWorld* w = zv::PhysicsWorld::Of(engine.activeScene());
+  double kmh = 0, seconds = 0;
+  long samples = 0, frame = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    engine.Frame(1.0f / 60.0f);
+    seconds += ThreadSeconds() - t0;
+    if (++frame % 60 == 0) {
+      state.PauseTiming();
+      for (zv::CarBody* c : w->cars()) kmh += c->controller()->speed;
+      samples += static_cast<long>(w->cars().size());
+      state.ResumeTiming();
+    }
+  }
+  const double usPerCar = 1e6 * seconds / static_cast<double>(frame) / static_cast<double>(n);
+  static double usPerCarOf20 = 0;  // the 20-car field's, for the ratio
+  if (n == 20) usPerCarOf20 = usPerCar;
+  state.counters["cars"] = static_cast<double>(w->cars().size());
+  state.counters["us_per_car"] = usPerCar;
+  if (n != 20 && usPerCarOf20 > 0) state.counters["per_car_vs_20"] = usPerCar / usPerCarOf20;
+  state.counters["mean_kmh"] = samples ? kmh / static_cast<double>(samples) : 0.0;
+}
+BENCHMARK(BM_ManyCarsFrame)->Arg(20)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(10 * 60);
 
 // The track build alone: all 20 level objects of the race scene (tracks parsed once and cached).
 void BM_BuildTrackLevels(benchmark::State& state) {

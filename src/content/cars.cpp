@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -89,12 +91,45 @@ class EntryReader {
     }
     Fail(Field(key), "must be one of " + list + ", not \"" + s + "\"");
   }
+  // An optional object of tuning numbers under `key`: `each(into, f)` calls f(name, field, lo, hi) for
+  // each of its fields (ForEachDriveField, ForEachAiTuningField); a field the file gives must be a
+  // number in its range (a whole one for an int field); fields the file does not give keep their
+  // values; unknown fields are refused. Returns the reader of the object (null when absent).
+  template <class T, class Each>
+  std::unique_ptr<EntryReader> Tuning(const char* key, T& into, Each each) const {
+    if (!entry_.contains(key)) return nullptr;
+    const json& v = Need(key);
+    if (!v.is_object()) Fail(Field(key), "must be an object of numbers");
+    auto sub = std::make_unique<EntryReader>(file_, v, Field(key));
+    each(into, [&sub](const char* name, auto& field, auto lo, auto hi) {
+      if (sub->entry_.contains(name)) field = sub->NumberOf<std::remove_reference_t<decltype(field)>>(name, lo, hi);
+    });
+    sub->NoOthers();
+    return sub;
+  }
   void NoOthers() const {
     for (auto it = entry_.begin(); it != entry_.end(); ++it)
       if (!seen_.count(it.key())) Fail(Field(it.key().c_str()), "unknown field");
   }
 
  private:
+  // A number within lo..hi, compared as the field's own type (a float's range ends are floats).
+  template <class N>
+  N NumberOf(const char* key, N lo, N hi) const {
+    const json& v = Need(key);
+    if constexpr (std::is_integral_v<N>) {
+      if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
+        Fail(Field(key), "must be a whole number between " + std::to_string(lo) + " and " + std::to_string(hi));
+      return static_cast<N>(v.get<long long>());
+    } else {
+      if (!v.is_number()) Fail(Field(key), "must be a number");
+      const double d = v.get<double>();
+      const N n = static_cast<N>(d);
+      if (!(n >= lo && n <= hi))
+        Fail(Field(key), "must be between " + Fmt(lo) + " and " + Fmt(hi) + ", not " + Fmt(d));
+      return n;
+    }
+  }
   static std::string Fmt(double d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", d);
@@ -118,6 +153,17 @@ CarDef ReadCommon(const EntryReader& r) {
   c.aggression = r.Number("aggression", 0.0f, 1.0f);
   c.colour = r.Colour("colour");
   c.body = r.OneOf("body", kCarBodyStyles, c.body);
+  r.Tuning("drive", c.drive, [](DriveDef& d, auto&& f) { ForEachDriveField(d, f); });
+  if (auto ai = r.Tuning("aiDriver", c.aiTuning, [](AiTuning& t, auto&& f) { ForEachAiTuningField(t, f); })) {
+    // Ranges that a step clamps into must not be upside down.
+    const AiTuning& t = c.aiTuning;
+    auto ordered = [&](float lo, float hi, const char* loName, const char* hiName) {
+      if (lo > hi) ai->Fail(ai->Field(loName), std::string("must not be above ") + hiName);
+    };
+    ordered(t.lookNear, t.lookFar, "lookNear", "lookFar");
+    ordered(t.cornerSkillMin, t.cornerSkillMax, "cornerSkillMin", "cornerSkillMax");
+    ordered(t.brakeSkillMin, t.brakeSkillMax, "brakeSkillMin", "brakeSkillMax");
+  }
   return c;
 }
 
@@ -268,8 +314,10 @@ SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::str
   if (parts.ai) {
     parts.ai->skill = c.skill;
     parts.ai->aggression = c.aggression;
+    parts.ai->tuning = c.aiTuning;
   }
   if (VehicleController* vc = parts.controller) {
+    vc->drive() = c.drive;
     vc->maxspeed = c.speed;
     vc->maxEngineTorque = c.maxEngineTorque;
     vc->maxEngineTorqueAtRpm = c.maxEngineTorqueAtRpm;

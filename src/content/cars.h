@@ -9,6 +9,9 @@
 //   skill, aggression            the AI driver (on player cars: the autopilot), skill 0.5..1, aggression 0..1
 //   colour                       "#rrggbb", the body colour painters use
 //   body                         optional: the body's shape, one of kCarBodyStyles ("coupe" when absent)
+//   drive                        optional: an object of driving-model numbers (DriveDef, with the names,
+//                                units and ranges of platform/vehicle/tuning.h), each optional
+//   aiDriver                     optional: the same for the AI driver's numbers (AiTuning)
 // AI cars also have `name`, the car's identity (the first child of its template): the finish line looks
 // the five up as "Lamborghini", "Maclaren", "Mustang", "Nissan", "Nissan turbo", in that order. Player
 // cars also have `price` (cash, whole number >= 0; the first car is free) and the garage's rating bars
@@ -26,6 +29,7 @@
 
 #include "core/data_error.h"
 #include "core/object_names.h"
+#include "platform/vehicle/tuning.h"
 
 namespace zv {
 
@@ -46,6 +50,8 @@ struct CarDef {
   float skill = 1.0f, aggression = 0.5f;
   std::uint32_t colour = 0xcccccc;
   std::string body = "coupe";  // one of kCarBodyStyles
+  DriveDef drive;              // the driving model's numbers (defaults where the file gives none)
+  AiTuning aiTuning;           // the AI driver's (and the autopilot's)
   // Player cars only.
   int price = 0;
   float carspeed = 0, power = 0, handling = 0, nitro = 0;

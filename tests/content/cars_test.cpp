@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -191,6 +192,128 @@ TEST_F(CarsTest, TheBodyStyleIsOptionalAndEveryStyleIsKnown) {
   const CarCatalog cars = ParseCarCatalog(doc, "data/cars.json");
   EXPECT_EQ(cars.ai[0].body, "coupe") << "a car without a style is a coupe";
   for (std::size_t i = 0; i < kCarBodyStyles.size(); ++i) EXPECT_EQ(cars.player[i].body, kCarBodyStyles[i]);
+}
+
+namespace {
+
+// Every tuning field of a car entry, as the file names it ("drive.grip"), with its range and its default.
+struct TuningField {
+  std::string path;  // "drive.grip"
+  std::string name;  // "grip"
+  std::string group; // "drive"
+  double lo, hi, def;
+  bool whole;
+};
+std::vector<TuningField> AllTuningFields() {
+  std::vector<TuningField> out;
+  auto collect = [&out](const std::string& group) {
+    return [&out, group](const char* name, const auto& field, auto lo, auto hi) {
+      out.push_back({group + "." + name, name, group, static_cast<double>(lo), static_cast<double>(hi),
+                     static_cast<double>(field), std::is_integral_v<std::remove_cvref_t<decltype(field)>>});
+    };
+  };
+  const DriveDef d;
+  ForEachDriveField(d, collect("drive"));
+  const AiTuning t;
+  ForEachAiTuningField(t, collect("aiDriver"));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(CarsTest, TuningFieldsAreOptionalWithTodaysValuesAsDefaults) {
+  const std::vector<TuningField> fields = AllTuningFields();
+  std::set<std::string> names;
+  for (const TuningField& f : fields) {
+    EXPECT_TRUE(names.insert(f.path).second) << f.path << " listed twice";
+    EXPECT_LE(f.lo, f.def) << f.path << ": today's value is in its range";
+    EXPECT_GE(f.hi, f.def) << f.path << ": today's value is in its range";
+  }
+  EXPECT_GE(fields.size(), 100u) << "the driving model's and the AI's numbers";
+  // The shipped file gives none, and every car carries the defaults.
+  const CarCatalog shipped = ParseCarCatalog(Shipped(), "data/cars.json");
+  // Every field written out with today's value reads back as the same car.
+  json doc = Shipped();
+  for (const TuningField& f : fields) {
+    json& at = doc["ai"][2][f.group][f.name];
+    if (f.whole) at = static_cast<long long>(f.def);
+    else at = f.def;
+  }
+  const CarCatalog spelled = ParseCarCatalog(doc, "data/cars.json");
+  for (const CarCatalog* cat : {&shipped, &spelled}) {
+    const CarDef& c = cat->ai[2];
+    std::vector<double> got;
+    auto read = [&got](const char*, const auto& field, auto, auto) { got.push_back(static_cast<double>(field)); };
+    ForEachDriveField(c.drive, read);
+    ForEachAiTuningField(c.aiTuning, read);
+    ASSERT_EQ(got.size(), fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(got[i], fields[i].def) << fields[i].path;
+  }
+}
+
+TEST_F(CarsTest, TuningFromTheFileReachesTheCarsParts) {
+  json doc = Shipped();
+  doc["ai"][1]["drive"] = {{"grip", 0.7}, {"gears", 5}, {"wheelbase", 2.9}};
+  doc["ai"][1]["aiDriver"] = {{"cornerGrip", 0.8}, {"trafficRange", 50}};
+  doc["player"][0]["aiDriver"] = {{"lookFar", 30}};
+  const CarCatalog cars = ParseCarCatalog(doc, "data/cars.json");
+  Engine e;
+  GameManager* g = nullptr;
+  e.LoadSceneNow(e.RegisterScene("Tuned", [&](Scene& s) {
+    g = s.CreateTemplate("Race Controller")->AddComponent<GameManager>();
+    GamePlayBuild b{s, *g, nullptr, {}};
+    BuildCarTemplates(b, cars);
+  }));
+  const VehicleController* vc = g->car_AI[1]->GetComponent<VehicleController>();
+  EXPECT_FLOAT_EQ(vc->grip, 0.7f);
+  EXPECT_EQ(vc->gears, 5);
+  EXPECT_FLOAT_EQ(vc->wheelbase, 2.9f);
+  EXPECT_FLOAT_EQ(vc->maxLateralAccel, DriveDef{}.maxLateralAccel) << "what the file leaves out keeps its value";
+  const AiDriver* ai = g->car_AI[1]->GetComponent<AiDriver>();
+  EXPECT_FLOAT_EQ(ai->tuning.cornerGrip, 0.8f);
+  EXPECT_FLOAT_EQ(ai->tuning.trafficRange, 50.0f);
+  EXPECT_FLOAT_EQ(ai->tuning.lookFar, AiTuning{}.lookFar);
+  EXPECT_FLOAT_EQ(g->playerCars[0]->GetComponent<AiDriver>()->tuning.lookFar, 30.0f) << "the autopilot's too";
+  EXPECT_FLOAT_EQ(g->car_AI[0]->GetComponent<VehicleController>()->grip, DriveDef{}.grip) << "other cars untouched";
+}
+
+TEST_F(CarsTest, BadTuningIsRefusedNamingTheField) {
+  struct Case {
+    std::string what;
+    std::function<void(json&)> spoil;
+    std::string mentions;
+  };
+  std::vector<Case> cases = {
+      {"drive not an object", [](json& d) { d["ai"][0]["drive"] = 3; }, "ai[0].drive: must be an object"},
+      {"aiDriver a list", [](json& d) { d["player"][1]["aiDriver"] = json::array(); }, "player[1].aiDriver: must be an object"},
+      {"typo in a tuning field", [](json& d) { d["ai"][3]["drive"]["gripp"] = 0.8; }, "ai[3].drive.gripp: unknown field"},
+      {"gears not whole", [](json& d) { d["ai"][0]["drive"]["gears"] = 5.5; }, "ai[0].drive.gears: must be a whole number"},
+      {"look limits upside down",
+       [](json& d) { d["ai"][4]["aiDriver"] = {{"lookNear", 30}, {"lookFar", 20}}; }, "ai[4].aiDriver.lookNear"},
+      {"corner skill limits upside down",
+       [](json& d) { d["ai"][4]["aiDriver"]["cornerSkillMin"] = 1.5; }, "ai[4].aiDriver.cornerSkillMin"},
+  };
+  // Every field: text where a number belongs, and a value past each end of its range.
+  for (const TuningField& f : AllTuningFields()) {
+    const std::string where = "player[2]." + f.path;
+    const TuningField g = f;
+    cases.push_back({f.path + " as text", [g](json& d) { d["player"][2][g.group][g.name] = "fast"; }, where});
+    cases.push_back({f.path + " too high", [g](json& d) { d["player"][2][g.group][g.name] = g.hi + (g.whole ? 1 : 0.01 + g.hi); }, where});
+    cases.push_back({f.path + " too low", [g](json& d) { d["player"][2][g.group][g.name] = g.lo - (g.whole ? 1 : 0.01 + std::abs(g.lo)); }, where});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json doc = Shipped();
+    c.spoil(doc);
+    try {
+      ParseCarCatalog(doc, "data/cars.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const CarDataError& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.rfind("data/cars.json: ", 0), 0u) << msg;
+      EXPECT_NE(msg.find(c.mentions), std::string::npos) << msg;
+    }
+  }
 }
 
 namespace {

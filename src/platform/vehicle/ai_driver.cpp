@@ -9,20 +9,7 @@ namespace zv {
 
 namespace {
 
-constexpr float kStuckKmh = 3.0f;          // slower than this while it should move counts as stuck
-constexpr float kMovingKmh = 6.0f;         // faster than this clears the stuck clock
-constexpr float kStuckSeconds = 2.0f;      // then back out ...
-constexpr float kBackOutSeconds = 1.0f;    // ... for this long
-constexpr float kResetSeconds = 5.0f;      // no progress for this long: back onto the path
-constexpr float kProgressStep = 3.0f;      // metres along the path that count as progress
-constexpr float kCorridor = 2.2f;          // half-width of "my lane" ahead (car width + a margin)
-constexpr float kPassGap = 3.0f;           // lateral distance kept to a car being passed
-constexpr float kGridBlendMetres = 200.0f; // from the grid slot's lane to the driver's own
-constexpr float kLaneRate = 2.5f;          // m/s of drift between lanes
-constexpr float kAvoidLaneRate = 4.0f;     // m/s when moving over for a car ahead
-constexpr float kAvoidHold = 1.2f;         // s an avoidance lane is kept
-constexpr float kEndMargin = 8.0f;         // an open path's drivers stop this far before its end
-constexpr float kTrafficRange = 70.0f;     // cars further away are not looked at
+constexpr float kDefaultMass = 1200.0f;  // kg, a car without a body (a CarBody's default)
 
 Vec2 RightOf(Vec2 dir) { return Vec2(dir.y, -dir.x); }
 
@@ -31,8 +18,12 @@ Vec2 RightOf(Vec2 dir) { return Vec2(dir.y, -dir.x); }
 void AiDriver::Start() {
   st_.started = true;
   st_.preferredLane = Random::Value() * 2.0f - 1.0f;
-  st_.pace = 0.96f + 0.04f * Random::Value();
-  st_.lookFactor = 0.9f + 0.2f * Random::Value();
+  st_.pace = tuning.paceMin + tuning.paceSpread * Random::Value();
+  st_.lookFactor = tuning.lookMin + tuning.lookSpread * Random::Value();
+}
+
+float AiDriver::LaneMax(const WaypointPath& path) const {
+  return std::max(0.0f, 0.5f * path.width - tuning.laneEdgeMargin);
 }
 
 void AiDriver::Init(VehicleController& /*vc*/, CarBody* /*body*/) {
@@ -40,7 +31,7 @@ void AiDriver::Init(VehicleController& /*vc*/, CarBody* /*body*/) {
   const auto& l = path.line();
   const Vec3 pos = gameObject().position();
   // Only the first half of an open path: a lap's run-out may pass the grid again.
-  const float reach = path.closedLoop ? l.length : std::max(60.0f, 0.5f * l.length);
+  const float reach = path.closedLoop ? l.length : std::max(tuning.gridSearchMin, 0.5f * l.length);
   progress = path.Project(Vec2(pos.x, pos.z), 0.0f, reach);
   Vec2 dir;
   const Vec3 on = path.PointAt(progress, &dir);
@@ -60,8 +51,9 @@ void AiDriver::BuildProfile(VehicleController& vc, float mass) {
   st_.profileMass = mass;
   if (n == 0) return;
   const float cap = vc.TopSpeedMs() * vc.boostSpeedFactor;
-  const float aLat = vc.maxLateralAccel * cornerGrip * std::clamp(skill, 0.5f, 1.1f) * st_.pace;
-  const float aBrake = vc.BrakeDecel(mass) * (0.5f + 0.3f * std::clamp(skill, 0.5f, 1.0f));
+  const AiTuning& t = tuning;
+  const float aLat = vc.maxLateralAccel * t.cornerGrip * std::clamp(skill, t.cornerSkillMin, t.cornerSkillMax) * st_.pace;
+  const float aBrake = vc.BrakeDecel(mass) * (t.brakeShareBase + t.brakeShareSkill * std::clamp(skill, t.brakeSkillMin, t.brakeSkillMax));
   for (std::size_t i = 0; i < n; ++i) st_.profile[i] = std::min(cap, std::sqrt(aLat * l.radius[i]));
   const bool loop = path.closedLoop && n > 2;
   if (!loop) st_.profile[n - 1] = 0.0f;
@@ -109,11 +101,11 @@ void AiDriver::ResetOntoPath(VehicleController& /*vc*/) {
   const WaypointPath& path = *waypointPath;
   const auto& l = path.line();
   float s = progress;
-  if (!path.closedLoop) s = std::clamp(s, 0.0f, std::max(0.0f, l.length - kEndMargin));
+  if (!path.closedLoop) s = std::clamp(s, 0.0f, std::max(0.0f, l.length - tuning.endMargin));
   Vec2 dir;
   const Vec3 on = path.PointAt(s, &dir);
   const Vec2 r = RightOf(dir);
-  const float laneMax = std::max(0.0f, 0.5f * path.width - 1.7f);
+  const float laneMax = LaneMax(path);
   // The free-est of a few lanes across the road.
   const float candidates[] = {std::clamp(lane, -laneMax, laneMax), 0.0f, -0.5f * laneMax, 0.5f * laneMax,
                               -laneMax, laneMax};
@@ -129,7 +121,7 @@ void AiDriver::ResetOntoPath(VehicleController& /*vc*/) {
         const Vec3 op = o->gameObject().position();
         clear = std::min(clear, glm::length(Vec2(op.x, op.z) - at));
       }
-    if (clear > bestClear + 0.5f) {
+    if (clear > bestClear + tuning.resetClearMargin) {
       bestClear = clear;
       bestLane = c;
     }
@@ -148,112 +140,152 @@ void AiDriver::ResetOntoPath(VehicleController& /*vc*/) {
   ++resets;
 }
 
-void AiDriver::FixedUpdate() {
+struct AiDriver::Step {
+  VehicleController* vc = nullptr;
+  CarBody* body = nullptr;
+  WaypointPath* path = nullptr;
+  const WaypointPath::Line* line = nullptr;
+  bool loop = false;
+  float dt = 0;
+  // The car.
+  Vec3 pos{0.0f};
+  Vec2 xz{0.0f}, fwd{0.0f}, right{0.0f}, vel{0.0f};
+  float v = 0;     // forward speed, m/s (signed)
+  float vAbs = 0;  // speed, m/s
+  float top = 0;   // top speed without boost, m/s
+  bool boostingNow = false;
+  // The road.
+  float actualLane = 0;  // where the car is across the road (it may lag behind the lane it aims for)
+  float laneMax = 0;
+  float laneGoal = 0;    // the lane it would keep without traffic
+  float want = 0;        // target speed, m/s
+  bool follow = false;   // following a car ahead (no boost)
+};
+
+bool AiDriver::Prepare(Step& s) {
   if (!st_.vc) {
     st_.vc = gameObject().GetComponent<VehicleController>();
     st_.body = gameObject().GetComponent<CarBody>();
   }
   VehicleController* vc = st_.vc.get();
-  if (!vc) return;
+  if (!vc) return false;
   WaypointPath* path = waypointPath.get();
   if (!path) {
     // The autopilot on the player's car finds the active level's path itself.
     path = Engine::Current().FindObjectOfType<WaypointPath>();
-    if (!path) return;
+    if (!path) return false;
     waypointPath = path;
   }
   const auto& l = path->line();
-  if (l.p.size() < 2) return;
+  if (l.p.size() < 2) return false;
   if (!vc->canControl || !vc->isActiveAndEnabled()) {
     vc->controls = CarControls{};
     st_.stuckTime = st_.recoverLeft = st_.noProgressTime = 0;
-    return;
+    return false;
   }
   CarBody* body = st_.body.get();
-  const float mass = body ? body->mass : 1200.0f;
+  const float mass = body ? body->mass : kDefaultMass;
   if (!st_.init) Init(*vc, body);
   if (st_.profileTop != vc->maxspeed || st_.profileMass != mass || st_.profile.size() != l.p.size())
     BuildProfile(*vc, mass);
 
-  const float dt = Engine::Current().fixedDeltaTime();
+  s.vc = vc;
+  s.body = body;
+  s.path = path;
+  s.line = &l;
+  s.loop = path->closedLoop;
+  s.dt = Engine::Current().fixedDeltaTime();
   SceneObject& car = gameObject();
-  const Vec3 pos = car.position();
-  const Vec2 xz(pos.x, pos.z);
+  s.pos = car.position();
+  s.xz = Vec2(s.pos.x, s.pos.z);
   const float hd = glm::radians(HeadingDeg(car.rotation()));
-  const Vec2 fwd(std::sin(hd), std::cos(hd));
-  const Vec2 right = RightOf(fwd);
-  const Vec2 vel = body ? body->Velocity() : Vec2(0.0f);
-  const float v = glm::dot(vel, fwd);
-  const float vAbs = glm::length(vel);
-  const float top = vc->TopSpeedMs();
-  const bool loop = path->closedLoop;
+  s.fwd = Vec2(std::sin(hd), std::cos(hd));
+  s.right = RightOf(s.fwd);
+  s.vel = body ? body->Velocity() : Vec2(0.0f);
+  s.v = glm::dot(s.vel, s.fwd);
+  s.vAbs = glm::length(s.vel);
+  s.top = vc->TopSpeedMs();
+  s.boostingNow = vc->boosting;
+  return true;
+}
 
-  // Where along the path the car is.
+// How far along the path the car is (searched near where it was), and how far across.
+void AiDriver::LocateOnPath(Step& s) {
+  const AiTuning& t = tuning;
+  const WaypointPath& path = *s.path;
   float dist = 0.0f;
-  float s = path->Project(xz, progress - 15.0f, progress + 40.0f, &dist);
-  if (dist > path->width) s = path->Project(xz, progress - 80.0f, progress + 150.0f, &dist);
-  progress = s;
-  atEnd = !loop && progress >= l.length - kEndMargin;
+  float along = path.Project(s.xz, progress - t.searchBehind, progress + t.searchAhead, &dist);
+  if (dist > path.width) along = path.Project(s.xz, progress - t.wideSearchBehind, progress + t.wideSearchAhead, &dist);
+  progress = along;
+  atEnd = !s.loop && progress >= s.line->length - t.endMargin;
+  Vec2 d;
+  const Vec3 at = path.PointAt(progress, &d);
+  s.actualLane = glm::dot(Vec2(s.pos.x - at.x, s.pos.z - at.z), RightOf(d));
+}
 
-  // Where the car is across the road (it may lag behind the lane it aims for).
-  float actualLane = lane;
-  {
-    Vec2 d;
-    const Vec3 at = path->PointAt(progress, &d);
-    actualLane = glm::dot(Vec2(pos.x - at.x, pos.z - at.z), RightOf(d));
-  }
+// The speed the line ahead allows (traffic may lower it while the lane is planned).
+void AiDriver::TargetSpeed(Step& s) {
+  const float prof = ProfileAt(progress + std::max(0.0f, s.v) * tuning.profileLookSeconds);
+  s.want = std::min(prof, s.boostingNow ? s.top * s.vc->boostSpeedFactor : s.top);
+}
 
-  // Lanes: the grid slot's at first, the driver's own later.
-  const float laneMax = std::max(0.0f, 0.5f * path->width - 1.7f);
-  const float blend = std::clamp((progress - st_.gridBlend) / kGridBlendMetres, 0.0f, 1.0f);
-  const float own = st_.preferredLane * laneMax * 0.6f;
-  const float laneGoal = st_.gridLane + (own - st_.gridLane) * blend;
-
-  // Speed from the line ahead.
-  const bool boostingNow = vc->boosting;
-  const float prof = ProfileAt(progress + std::max(0.0f, v) * 0.3f);
-  float want = std::min(prof, boostingNow ? top * vc->boostSpeedFactor : top);
-
-  // Traffic, in road terms: how far along (ds) and across (lat) each nearby car is, and its speed.
-  const PhysicsWorld* w = PhysicsWorld::Of(car.scene());
-  using Near = State::Near;
-  std::vector<Near>& near = st_.near;
+// Traffic, in road terms: how far along (ds) and across (lat) each nearby car is, and its speed.
+void AiDriver::LookAtTraffic(Step& s) {
+  const float range = tuning.trafficRange;
+  // Cars at or behind this (ds) are neither blocking, nor in a passing lane, nor alongside.
+  const float behind = std::min(-std::max(tuning.freeBehind, tuning.driftBehind), tuning.blockMinAhead);
+  std::vector<State::Near>& near = st_.near;
   near.clear();
-  if (w) {
-    Vec2 dirMe;
-    path->PointAt(progress, &dirMe);
-    for (const CarBody* o : w->cars()) {
-      if (o == body) continue;
-      const Vec3 op = o->gameObject().position();
-      const Vec2 rel(op.x - pos.x, op.z - pos.z);
-      if (glm::dot(rel, rel) > kTrafficRange * kTrafficRange) continue;
-      const float so = progress + glm::dot(rel, dirMe);
-      Vec2 dirO;
-      const Vec3 on = path->PointAt(so, &dirO);
-      near.push_back({so - progress, glm::dot(Vec2(op.x - on.x, op.z - on.z), RightOf(dirO)),
-                      glm::dot(o->Velocity(), dirO)});
-    }
+  const PhysicsWorld* w = PhysicsWorld::Of(gameObject().scene());
+  if (!w) return;
+  const WaypointPath& path = *s.path;
+  Vec2 dirMe;
+  path.PointAt(progress, &dirMe);
+  // The world's neighbour query gives the cars around, in creation order (and perhaps a few beyond
+  // the range: the distance is measured here).
+  w->CarsNear(s.xz, range, st_.around);
+  for (const CarBody* o : st_.around) {
+    if (o == s.body) continue;
+    const Vec3 op = o->gameObject().position();
+    const Vec2 rel(op.x - s.pos.x, op.z - s.pos.z);
+    if (glm::dot(rel, rel) > range * range) continue;
+    const float so = progress + glm::dot(rel, dirMe);
+    // A car this far behind plays no part in planning the lane (see PlanLane): not worth placing.
+    if (so - progress <= behind) continue;
+    Vec2 dirO;
+    const Vec3 on = path.PointAt(so, &dirO);
+    near.push_back({so - progress, glm::dot(Vec2(op.x - on.x, op.z - on.z), RightOf(dirO)),
+                    glm::dot(o->Velocity(), dirO)});
   }
-  // The nearest car ahead in this car's corridor, close enough to matter: within 12 m, or 2.2 s at the
-  // closing speed.
+}
+
+// Lanes: the grid slot's at first, the driver's own later; a car close ahead in this car's lane makes
+// it move over to the freer side, or follow (which lowers the target speed); never a drift towards a
+// car alongside, or one being closed on.
+void AiDriver::PlanLane(Step& s) {
+  using Near = State::Near;
+  const AiTuning& t = tuning;
+  const std::vector<Near>& near = st_.near;
+  const float v = s.v, actualLane = s.actualLane, laneMax = s.laneMax;
+  // The nearest car ahead in this car's corridor, close enough to matter: within blockGap, or
+  // blockSeconds at the closing speed.
   const Near* block = nullptr;
   for (const Near& n : near) {
-    if (n.ds <= 0.5f || std::abs(n.lat - actualLane) > kCorridor) continue;
-    if (n.ds > 12.0f + 2.2f * std::max(0.0f, v - n.v)) continue;
+    if (n.ds <= t.blockMinAhead || std::abs(n.lat - actualLane) > t.corridor) continue;
+    if (n.ds > t.blockGap + t.blockSeconds * std::max(0.0f, v - n.v)) continue;
     if (!block || n.ds < block->ds) block = &n;
   }
-  bool follow = false;
   if (block) {
     if (st_.avoid <= 0.0f) {
       // Move over to the freer side, if there is one.
-      const float options[2] = {block->lat - kPassGap, block->lat + kPassGap};
+      const float options[2] = {block->lat - t.passGap, block->lat + t.passGap};
       float best = 0.0f;
       bool found = false;
       for (float opt : options) {
         if (opt < -laneMax || opt > laneMax) continue;
         bool free = true;
         for (const Near& n : near)
-          if (n.ds > -6.0f && n.ds < block->ds + 3.0f && std::abs(n.lat - opt) < kCorridor) free = false;
+          if (n.ds > -t.freeBehind && n.ds < block->ds + t.freeBeyond && std::abs(n.lat - opt) < t.corridor) free = false;
         if (free && (!found || std::abs(opt - actualLane) < std::abs(best - actualLane))) {
           best = opt;
           found = true;
@@ -261,101 +293,132 @@ void AiDriver::FixedUpdate() {
       }
       if (found) {
         st_.avoidLane = best;
-        st_.avoid = kAvoidHold * (0.6f + 0.8f * aggression);
+        st_.avoid = t.avoidHold * (t.avoidHoldBase + t.avoidHoldAggression * aggression);
       }
     } else {
-      st_.avoid = std::max(st_.avoid, 0.5f);  // still passing: keep the lane
+      st_.avoid = std::max(st_.avoid, t.avoidKeep);  // still passing: keep the lane
     }
-    follow = st_.avoid <= 0.0f || block->ds < 7.0f;
-    if (follow && v > block->v - 1.0f) want = std::min(want, std::max(0.0f, block->v + (block->ds - 7.0f) * 0.8f));
+    s.follow = st_.avoid <= 0.0f || block->ds < t.followGap;
+    if (s.follow && v > block->v - t.followSlack)
+      s.want = std::min(s.want, std::max(0.0f, block->v + (block->ds - t.followGap) * t.followGain));
   }
-  float laneTarget = st_.avoid > 0.0f ? st_.avoidLane : laneGoal;
-  // Never drift towards a car alongside, or one being closed on.
-  if (std::abs(laneTarget - lane) > 1e-3f) {
+  float laneTarget = st_.avoid > 0.0f ? st_.avoidLane : s.laneGoal;
+  if (std::abs(laneTarget - lane) > t.laneDeadband) {
     const float towards = laneTarget > lane ? 1.0f : -1.0f;
     for (const Near& n : near) {
-      const float ahead = 6.0f + 1.5f * std::max(0.0f, v - n.v);
+      const float ahead = t.driftAhead + t.driftSeconds * std::max(0.0f, v - n.v);
       const float dl = n.lat - actualLane;
-      if (n.ds > -6.0f && n.ds < ahead && dl * towards > 0.0f && std::abs(dl) < kPassGap + 0.3f) laneTarget = lane;
+      if (n.ds > -t.driftBehind && n.ds < ahead && dl * towards > 0.0f && std::abs(dl) < t.passGap + t.driftMargin)
+        laneTarget = lane;
     }
   }
-  const float rate = (st_.avoid > 0.0f ? kAvoidLaneRate : kLaneRate) * dt;
+  const float rate = (st_.avoid > 0.0f ? t.avoidLaneRate : t.laneRate) * s.dt;
   lane += std::clamp(laneTarget - lane, -rate, rate);
   lane = std::clamp(lane, -laneMax, laneMax);
-  if (st_.avoid > 0.0f) st_.avoid -= dt;
+  if (st_.avoid > 0.0f) st_.avoid -= s.dt;
+}
 
-  if (atEnd) want = 0.0f;
-  targetSpeed = want;
-
-  // Steering: pure pursuit of a point ahead on the lane.
-  // A shorter look while moving over for a car ahead: the lane change comes through sooner.
-  const float look = std::clamp(st_.lookFactor * (6.0f + 0.5f * vAbs) * (st_.avoid > 0.0f ? 0.75f : 1.0f), 6.0f, 40.0f);
+// Pure pursuit of a point ahead on the lane; a shorter look while moving over for a car ahead, so that
+// the lane change comes through sooner.
+float AiDriver::Steer(const Step& s) const {
+  const AiTuning& t = tuning;
+  const float look = std::clamp(st_.lookFactor * (t.lookBase + t.lookPerSpeed * s.vAbs) * (st_.avoid > 0.0f ? t.lookAvoidShare : 1.0f),
+                                t.lookNear, t.lookFar);
   float sLook = progress + look;
-  if (!loop) sLook = std::min(sLook, l.length);
+  if (!s.loop) sLook = std::min(sLook, s.line->length);
   Vec2 dir;
-  const Vec3 on = path->PointAt(sLook, &dir);
+  const Vec3 on = s.path->PointAt(sLook, &dir);
   const Vec2 rr = RightOf(dir);
-  const Vec2 aim(on.x + rr.x * lane - pos.x, on.z + rr.y * lane - pos.z);
-  const float xl = glm::dot(aim, right), yl = glm::dot(aim, fwd);
+  const Vec2 aim(on.x + rr.x * lane - s.pos.x, on.z + rr.y * lane - s.pos.z);
+  const float xl = glm::dot(aim, s.right), yl = glm::dot(aim, s.fwd);
   const float ld = std::max(1.0f, glm::length(aim));
   const float alpha = std::atan2(xl, yl);
-  float steer = 0.0f;
-  {
-    const float kappa = 2.0f * std::sin(alpha) / ld;
-    const float delta = glm::degrees(std::atan(kappa * vc->wheelbase));
-    const float t = std::clamp(vAbs / std::max(1.0f, top), 0.0f, 1.0f);
-    const float maxDeg = vc->steerAngleLow + (vc->steerAngleHigh - vc->steerAngleLow) * t;
-    steer = std::clamp(delta / std::max(0.5f, maxDeg), -1.0f, 1.0f);
-    if (std::abs(alpha) > 1.57f) steer = alpha > 0 ? 1.0f : -1.0f;  // the aim is behind: full lock
-  }
+  const VehicleController& vc = *s.vc;
+  const float kappa = 2.0f * std::sin(alpha) / ld;
+  const float delta = glm::degrees(std::atan(kappa * vc.wheelbase));
+  const float speedShare = std::clamp(s.vAbs / std::max(1.0f, s.top), 0.0f, 1.0f);
+  const float maxDeg = vc.steerAngleLow + (vc.steerAngleHigh - vc.steerAngleLow) * speedShare;
+  float steer = std::clamp(delta / std::max(0.5f, maxDeg), -1.0f, 1.0f);
+  if (std::abs(alpha) > t.fullLockAngle) steer = alpha > 0 ? 1.0f : -1.0f;  // the aim is behind: full lock
+  return steer;
+}
 
+// Throttle or brake towards the target speed; boost on a long clear straight, if the reserve allows.
+CarControls AiDriver::Throttle(const Step& s, float steer) const {
+  const AiTuning& t = tuning;
+  const float v = s.v, want = s.want, top = s.top;
   CarControls c;
   c.steer = steer;
-  if (v < want - 0.3f) {
-    c.throttle = std::clamp((want - v) * 0.6f + 0.2f, 0.0f, 1.0f);
-  } else if (v > want + 1.0f && v > 1.0f) {
-    c.brake = std::clamp((v - want) * 0.25f, 0.1f, 1.0f);
-  } else if (want > 1.0f) {
-    c.throttle = 0.2f;
+  if (v < want - t.throttleBelow) {
+    c.throttle = std::clamp((want - v) * t.throttleGain + t.throttleBase, 0.0f, 1.0f);
+  } else if (v > want + t.brakeAbove && v > t.brakeMinSpeed) {
+    c.brake = std::clamp((v - want) * t.brakeResponse, t.brakeMin, 1.0f);
+  } else if (want > t.cruiseMinSpeed) {
+    c.throttle = t.cruiseThrottle;
   }
-  // Boost on a long clear straight, if the reserve allows.
-  if (useBoost && !follow && vc->nitroReserve > 60.0f - 40.0f * aggression * (boostingNow ? 2.0f : 1.0f) &&
-      v > 0.6f * top && MinProfile(progress, progress + 4.0f * std::max(v, 1.0f)) >= top * 0.999f)
+  if (useBoost && !s.follow &&
+      s.vc->nitroReserve > t.boostReserve - t.boostReserveAggression * aggression * (s.boostingNow ? t.boostKeepFactor : 1.0f) &&
+      v > t.boostMinShare * top &&
+      MinProfile(progress, progress + t.boostClearSeconds * std::max(v, 1.0f)) >= top * t.boostStraightShare)
     c.boost = true;
+  return c;
+}
 
-  // Stuck: back out, then start over on the path.
-  const bool shouldMove = want > 3.0f && !atEnd;
+// Stuck: back out, then start over on the path. Runs the stuck and progress clocks.
+void AiDriver::Recover(const Step& s, CarControls& c, float steer) {
+  const AiTuning& t = tuning;
+  const bool shouldMove = s.want > t.moveMinSpeed && !atEnd;
+  const float kmh = s.vAbs * 3.6f;
   if (st_.recoverLeft > 0.0f) {
-    st_.recoverLeft -= dt;
+    st_.recoverLeft -= s.dt;
     c = CarControls{};
     c.brake = 1.0f;  // reverse at a standstill
     c.steer = st_.lastSteer >= 0.0f ? -1.0f : 1.0f;
     if (st_.recoverLeft <= 0.0f) st_.stuckTime = 0.0f;
   } else {
-    if (shouldMove && vAbs * 3.6f < kStuckKmh)
-      st_.stuckTime += dt;
-    else if (vAbs * 3.6f > kMovingKmh)
+    if (shouldMove && kmh < t.stuckKmh)
+      st_.stuckTime += s.dt;
+    else if (kmh > t.movingKmh)
       st_.stuckTime = 0.0f;
-    if (st_.stuckTime > kStuckSeconds) {
-      st_.recoverLeft = kBackOutSeconds;
+    if (st_.stuckTime > t.stuckSeconds) {
+      st_.recoverLeft = t.backOutSeconds;
       st_.stuckTime = 0.0f;
       st_.lastSteer = steer;
       ++recoveries;
     }
   }
   if (shouldMove) {
-    if (progress > st_.progressMark + kProgressStep) {
+    if (progress > st_.progressMark + t.progressStep) {
       st_.progressMark = progress;
       st_.noProgressTime = 0.0f;
     } else {
-      st_.noProgressTime += dt;
+      st_.noProgressTime += s.dt;
     }
   } else {
     st_.progressMark = progress;
     st_.noProgressTime = 0.0f;
   }
-  vc->controls = c;
-  if (st_.noProgressTime > kResetSeconds) ResetOntoPath(*vc);
+}
+
+void AiDriver::FixedUpdate() {
+  Step s;
+  if (!Prepare(s)) return;
+  LocateOnPath(s);
+  // The lane it would keep without traffic: the grid slot's at first, the driver's own later.
+  s.laneMax = LaneMax(*s.path);
+  const float blend = std::clamp((progress - st_.gridBlend) / tuning.gridBlendMetres, 0.0f, 1.0f);
+  const float own = st_.preferredLane * s.laneMax * tuning.ownLaneShare;
+  s.laneGoal = st_.gridLane + (own - st_.gridLane) * blend;
+  TargetSpeed(s);
+  LookAtTraffic(s);
+  PlanLane(s);
+  if (atEnd) s.want = 0.0f;
+  targetSpeed = s.want;
+  const float steer = Steer(s);
+  CarControls c = Throttle(s, steer);
+  Recover(s, c, steer);
+  s.vc->controls = c;
+  if (st_.noProgressTime > tuning.resetSeconds) ResetOntoPath(*s.vc);
 }
 
 }  // namespace zv

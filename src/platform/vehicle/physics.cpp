@@ -100,7 +100,10 @@ void Collider::Teleport(Vec3 position, float headingDeg) {
     b->SetLinearVelocity(b2Vec2(0, 0));
     b->SetAngularVelocity(0);
     b->SetAwake(true);
-    if (PhysicsWorld* w = slot_.world.get()) w->WriteBack(*this);
+    if (PhysicsWorld* w = slot_.world.get()) {
+      w->WriteBack(*this);
+      if (IsCar()) w->CarMoved();
+    }
   }
 }
 
@@ -215,6 +218,7 @@ void PhysicsWorld::DestroyAll() {
   }
   bodies_.clear();
   cars_.clear();
+  near_.stale = true;
   surfaces_.clear();
   if (contacts_) contacts_->overlaps.clear();
 }
@@ -266,7 +270,10 @@ void PhysicsWorld::CreateBody(Collider& c) {
   c.slot_.lastPos = p;
   c.slot_.lastRot = o.rotation();
   bodies_.push_back(&c);
-  if (c.IsCar()) cars_.push_back(static_cast<CarBody*>(&c));
+  if (c.IsCar()) {
+    cars_.push_back(static_cast<CarBody*>(&c));
+    near_.stale = true;
+  }
   if (!c.isStatic) WriteBack(c);
 }
 
@@ -276,7 +283,10 @@ void PhysicsWorld::DestroyBody(Collider& c) {
   if (contacts_) contacts_->Forget(c.slot_.id);
   c.slot_.body = nullptr;
   std::erase(bodies_, &c);
-  if (c.IsCar()) std::erase(cars_, static_cast<CarBody*>(&c));
+  if (c.IsCar()) {
+    std::erase(cars_, static_cast<CarBody*>(&c));
+    near_.stale = true;
+  }
 }
 
 void PhysicsWorld::FlushPending() {
@@ -339,6 +349,22 @@ void PhysicsWorld::Simulate(float dt) {
   world_->Step(dt, velocityIterations, positionIterations);
   for (Collider* c : bodies_)
     if (!c->isStatic) WriteBack(*c);
+  near_.stale = true;
+}
+
+void PhysicsWorld::CarsNear(Vec2 at, float radius, std::vector<CarBody*>& out) const {
+  if (near_.stale) {
+    near_.places.clear();
+    for (const CarBody* c : cars_) {
+      const Vec3 p = c->gameObject().position();
+      near_.places.emplace_back(p.x, p.z);
+    }
+    near_.grid.Build(near_.places);
+    near_.stale = false;
+  }
+  near_.grid.Query(at, radius, near_.found);
+  out.clear();
+  for (int i : near_.found) out.push_back(cars_[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace zv

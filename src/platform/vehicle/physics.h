@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/engine/scene.h"
+#include "platform/vehicle/car_grid.h"
 
 class b2World;
 class b2Body;
@@ -176,6 +177,12 @@ class PhysicsWorld : public Component, public Scene::Physics {
   TrackSurface* surface() const;
   // Cars with a body, in creation order.
   const std::vector<CarBody*>& cars() const { return cars_; }
+  // Fills `out` with every car of cars() whose object's x,z lies within `radius` of `at`, and perhaps a
+  // few more beyond it (callers measure the distance themselves), in cars() order. The cars are filed
+  // by place once per step and again after a teleport, so a query costs the cars around the point, not
+  // all of them; a car that game code moves without Teleport is found at its new place from the next
+  // step on, as the physics itself sees it then.
+  void CarsNear(Vec2 at, float radius, std::vector<CarBody*>& out) const;
   std::size_t bodyCount() const { return bodies_.size(); }
   b2World* b2() const { return world_.get(); }
 
@@ -186,6 +193,8 @@ class PhysicsWorld : public Component, public Scene::Physics {
   void RemoveSurface(TrackSurface* s);
   // Writes a body's pose to its object (y and pitch from the surface).
   void WriteBack(Collider& c);
+  // A car was put somewhere else (CarsNear files the cars again).
+  void CarMoved() { near_.stale = true; }
 
  private:
   class Contacts;
@@ -200,6 +209,14 @@ class PhysicsWorld : public Component, public Scene::Physics {
   std::vector<Collider*> bodies_;  // with a body, creation order
   std::vector<Collider*> pending_;
   std::vector<CarBody*> cars_;
+  // The cars filed by place (CarsNear), rebuilt on the first query after the cars moved or changed.
+  struct Near {
+    CarGrid grid;
+    std::vector<Vec2> places;
+    std::vector<int> found;
+    bool stale = true;
+  };
+  mutable Near near_;
   std::vector<Ref<TrackSurface>> surfaces_;
   int nextId_ = 1;
   bool registered_ = false;

@@ -3,7 +3,8 @@
 //
 // This header is the contract the game relies on; the physics behind it lives in this folder
 // (physics.h: the world, colliders and the car body; track.h: surface heights and track data;
-// player_input.h: the player's input mapping).
+// tuning.h: the numbers of the driving model and of the AI driver; player_input.h: the player's input
+// mapping).
 //
 // A car is a root object carrying, at least:
 //   CarBody            its rigid body (size, mass); triggers it enters are reported for this object;
@@ -18,6 +19,7 @@
 #include "platform/engine/scene.h"
 #include "platform/vehicle/physics.h"
 #include "platform/vehicle/track.h"
+#include "platform/vehicle/tuning.h"
 
 namespace zv {
 
@@ -40,26 +42,29 @@ class NosButton : public Component {
 };
 
 // Arcade driving on a CarBody. Each physics step, for a car whose controller is enabled and has
-// canControl, the controls turn into forces:
-//   - drive force = maxEngineTorque x torque curve(rpm) x driveRatio / wheelRadius; the curve peaks at
-//     maxEngineTorqueAtRpm; an automatic gearbox of `gears` ratios sets the rpm from the speed;
-//   - the drive fades out towards the top speed, `maxspeed`, which full throttle approaches and never
-//     exceeds without boost (a car above it, after a boost or a shove, slows back down to it);
-//   - brake force = brakeTorque x brakeGain / wheelRadius (all four wheels); braking at a standstill
-//     (< 0.5 m/s) reverses, up to reverseSpeed;
-//   - steering: the yaw rate of a bicycle model whose steering angle shrinks with speed
-//     (steerAngleLow at rest to steerAngleHigh at maxspeed), limited by the grip;
+// canControl, the controls turn into forces, in four steps (the numbers are the DriveDef's, tuning.h):
+//   - gearbox: an automatic gearbox of `gears` ratios sets the rpm from the speed;
+//   - longitudinal: drive force = maxEngineTorque x torque curve(rpm) x driveRatio / wheelRadius; the
+//     curve peaks at maxEngineTorqueAtRpm; the drive fades out towards the top speed, `maxspeed`,
+//     which full throttle approaches and never exceeds without boost (a car above it, after a boost or
+//     a shove, slows back down to it); brake force = brakeTorque x brakeGain / wheelRadius (all four
+//     wheels); braking at a standstill (< standstill m/s) reverses, up to reverseSpeed;
 //   - grip: the sideways velocity is removed by `grip` per step, up to maxLateralAccel (then the car
 //     slides); the handbrake lowers the grip;
-//   - linearDrag is the body's linear damping (the race sets 5 to stop cars).
-// A car without control (canControl false, or this component disabled) holds still with its brakes.
+//   - yaw: the yaw rate of a bicycle model whose steering angle shrinks with speed (steerAngleLow at
+//     rest to steerAngleHigh at maxspeed), limited by the grip.
+// linearDrag is the body's linear damping (the race sets 5 to stop cars). A car without control
+// (canControl false, or this component disabled) holds still with its brakes.
 //
 // Boost: while controls.boost is set, or the nosButton is pressed, and nitroReserve > 0, the car gets
 // boostThrust extra drive and a top speed of maxspeed x boostSpeedFactor; the reserve drains by
 // nitroDrainPerSecond. The boost step (FixedUpdate) also runs the activation flag: while nosActivate is
 // set and nitroReserve > 5 it keeps the nosButton pressed (a boost as if held); once the reserve is 5 or
 // less it clears nosActivate and releases the button.
-class VehicleController : public Component {
+//
+// The tuning of the driving model is a DriveDef base, so that its fields read as the controller's own
+// (vc.grip); drive() is the whole set, as the car data gives it.
+class VehicleController : public Component, public DriveDef {
   ZV_COMPONENT(VehicleController)
  public:
   // --- what the game sets and reads ---
@@ -85,20 +90,8 @@ class VehicleController : public Component {
   CarControls controls;  // written by whoever drives this car, read each physics step
 
   // --- tuning of the driving model (defaults suit a 1200 kg car) ---
-  float driveRatio = 7.0f;       // overall gearing between engine torque and wheel torque
-  float wheelRadius = 0.34f;     // m
-  float brakeGain = 1.5f;        // brake force per unit of brakeTorque over the wheel radius
-  float wheelbase = 2.6f;        // m
-  float steerAngleLow = 32.0f;   // degrees, at rest
-  float steerAngleHigh = 6.0f;   // degrees, at maxspeed
-  float grip = 0.85f;            // share of the sideways velocity removed per step
-  float maxLateralAccel = 14.0f; // m/s^2 the tyres hold before sliding
-  float reverseSpeed = 30.0f;    // km/h
-  float boostSpeedFactor = 1.25f;
-  float boostThrust = 0.6f;      // extra drive while boosting, as a share of the peak drive force
-  float nitroDrainPerSecond = 25.0f;
-  float idleRpm = 900.0f, redlineRpm = 7000.0f;
-  int gears = 6;
+  DriveDef& drive() { return *this; }
+  const DriveDef& drive() const { return *this; }
 
   // Internal state for tests, HUD and tools.
   float engineRpm = 0;
@@ -107,8 +100,8 @@ class VehicleController : public Component {
   float forwardSpeed = 0;  // m/s along the car's heading, signed
 
   void FixedUpdate() override;  // the boost step
-  // Applies this step's forces to the car's body; run by the PhysicsWorld for every car body, with
-  // `controlled` false when the controller is disabled or has no control.
+  // Applies this step's forces to the car's body; run by the PhysicsWorld for every car body. A
+  // controller that is disabled, or has no control, brakes the car to a stop.
   void Drive(CarBody& car, float dt);
   // Shared by the AI: top speed in m/s (without boost) and a safe braking deceleration in m/s^2.
   float TopSpeedMs() const { return maxspeed / 3.6f; }
@@ -117,6 +110,13 @@ class VehicleController : public Component {
   float TorqueCurve(float rpm) const;
 
  private:
+  // What Drive's steps share: the body's state at the start of the step and this step's controls.
+  struct DriveStep;
+  void Gearbox(DriveStep& s);
+  float Longitudinal(const DriveStep& s, float dt) const;  // the change of the forward speed, m/s
+  float Grip(const DriveStep& s, float dt) const;          // the change of the sideways speed, m/s
+  void Yaw(const DriveStep& s) const;                      // turns the body towards the steered yaw rate
+
   bool nosHeld_ = false;  // the activation flag holds the boost
 };
 
@@ -164,24 +164,29 @@ class WaypointPath : public Component {
 
 // Drives its car along a waypoint path by writing the car's controls each physics step.
 // On the player's car it is the autopilot (enabled only when the race asks for it).
-//   - steering: pure pursuit of a point ahead on the path (further ahead at speed), shifted by the
-//     driver's lane offset;
-//   - speed: a target from the curvature ahead (cornering at skill x the tyres' grip) and the distance
-//     it needs to brake; at the end of an open path it pulls up and stops;
-//   - traffic: a car close ahead in its lane makes it move over to the freer side, or follow;
-//   - start: each car keeps the lane of its grid slot at first and drifts to its own lane later;
-//   - recovery: under 3 km/h for 2 s while it should move, it backs out for 1 s with the opposite
-//     steering; without progress for 5 s it is put back onto the path, facing along it.
+// A step, in order (the numbers are the AiTuning's, tuning.h):
+//   - locate on the path: how far along it the car is, and how far across;
+//   - target speed: from the curvature ahead (cornering at skill x the tyres' grip) and the distance it
+//     needs to brake; at the end of an open path it pulls up and stops;
+//   - plan the lane: each car keeps the lane of its grid slot at first and drifts to its own lane
+//     later; a car close ahead in its lane makes it move over to the freer side, or follow; it never
+//     drifts towards a car alongside;
+//   - steer: pure pursuit of a point ahead on the path (further ahead at speed), shifted by the lane;
+//   - throttle: towards the target speed, and boost on a long clear straight;
+//   - recover: under stuckKmh for stuckSeconds while it should move, it backs out for backOutSeconds
+//     with the opposite steering; without progress for resetSeconds it is put back onto the path,
+//     facing along it.
 // It acts only while its car's controller has control; random choices (lane, pace) come from the
-// engine's shared generator when it starts.
+// engine's shared generator when it starts. The cars it looks at come from the physics world's
+// neighbour query (PhysicsWorld::CarsNear), in the cars' creation order.
 class AiDriver : public Component {
   ZV_COMPONENT(AiDriver)
  public:
   Ref<WaypointPath> waypointPath;
   float skill = 1.0f;       // 0.8 .. 1.0: how close to the limit this driver takes corners
   float aggression = 0.5f;  // 0..1: how readily it boosts and overtakes
-  float cornerGrip = 0.72f; // share of the car's maxLateralAccel that skill 1 uses in corners
   bool useBoost = true;
+  AiTuning tuning;          // the numbers of its steps (the car data may set them)
 
   void Start() override;
   void FixedUpdate() override;
@@ -212,16 +217,29 @@ class AiDriver : public Component {
       float ds, lat, v;
     };
     std::vector<Near> near;  // this step's nearby cars (kept to save allocations)
+    std::vector<CarBody*> around;  // the world's answer to this step's neighbour query (the same)
     Ref<VehicleController> vc;  // this car's parts, looked up once
     Ref<CarBody> body;
     State() = default;
     State(const State&) {}
     State& operator=(const State&) { return *this; }
   };
+  // This step's view of the car, shared by the steps below.
+  struct Step;
+  bool Prepare(Step& s);        // parts, path, control; false: nothing to drive this step
+  void LocateOnPath(Step& s);
+  void TargetSpeed(Step& s);
+  void LookAtTraffic(Step& s);
+  void PlanLane(Step& s);
+  float Steer(const Step& s) const;
+  CarControls Throttle(const Step& s, float steer) const;
+  void Recover(const Step& s, CarControls& c, float steer);
+
   void Init(VehicleController& vc, CarBody* body);
   void BuildProfile(VehicleController& vc, float mass);
   float ProfileAt(float s) const;
   float MinProfile(float s0, float s1) const;
+  float LaneMax(const WaypointPath& path) const;  // the outermost lane, m either side of the line
   void ResetOntoPath(VehicleController& vc);
   State st_;
 };

@@ -162,15 +162,19 @@ float WaypointPath::Project(Vec2 xz, float sFrom, float sTo, float* distance) co
     if (best == std::numeric_limits<float>::max())
       for (std::size_t i = 0; i < segs; ++i) test(i, 0.0f);
   } else {
-    // Unwrapped: a window may run past either end of the loop.
+    // Unwrapped: a window may run past either end of the loop. A lap's segments that meet the window
+    // are one run (both ends of a segment grow along the loop), found by halving.
     for (int lap = -1; lap <= 1; ++lap) {
       const float off = static_cast<float>(lap) * l.length;
-      for (std::size_t i = 0; i < segs; ++i) {
-        const float s0 = off + l.s[i];
-        const float s1 = off + (i + 1 < n ? l.s[i + 1] : l.length);
-        if (s1 < sFrom || s0 > sTo) continue;
-        test(i, off);
+      auto start = [&](std::size_t i) { return off + l.s[i]; };
+      auto end = [&](std::size_t i) { return off + (i + 1 < n ? l.s[i + 1] : l.length); };
+      std::size_t lo = 0, hi = segs;  // the first segment that ends at or after sFrom
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (end(mid) < sFrom) lo = mid + 1;
+        else hi = mid;
       }
+      for (std::size_t i = lo; i < segs && !(start(i) > sTo); ++i) test(i, off);
     }
     if (best == std::numeric_limits<float>::max())
       for (std::size_t i = 0; i < segs; ++i) test(i, 0.0f);

@@ -1,0 +1,37 @@
+// Cars near a point, without looking at every car: the cars' places sorted into square cells once,
+// then a query reads only the cells around the point.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace zv {
+
+class CarGrid {
+ public:
+  static constexpr float kCell = 32.0f;  // m, the side of a cell
+
+  // Files the places (x,z) under their index in `places`.
+  void Build(const std::vector<Vec2>& places);
+  // Appends to `out` (cleared first), in increasing order, the index of every place within `radius`
+  // of `at` as Build saw it, and possibly of a few more beyond it: callers measure the distance
+  // themselves. Never leaves one out, whatever the rounding (a margin of a metre and more), and places
+  // or points that are not numbers always count as near.
+  void Query(Vec2 at, float radius, std::vector<int>& out) const;
+  std::size_t size() const { return count_; }
+
+ private:
+  struct Entry {
+    std::int64_t key;  // the cell: row (z) first, then column (x)
+    int index;
+  };
+  static std::int64_t Cell(float v);
+  static std::int64_t Key(std::int64_t cx, std::int64_t cz);
+  std::vector<Entry> entries_;  // sorted by key, then index
+  std::vector<int> unplaced_;   // places that are not numbers, in index order
+  std::size_t count_ = 0;
+};
+
+}  // namespace zv
