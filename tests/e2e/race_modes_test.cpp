@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     AllModesAllLevels, RaceModes,
     ::testing::Combine(::testing::Values(RaceType::Race, RaceType::Time, RaceType::CheckPoint, RaceType::ChampionLeague),
                        ::testing::Range(0, 6), ::testing::Values(1u, 2u, 3u)),
-    [](const ::testing::TestParamInfo<Case>& info) {
-      return std::string(ModeName(std::get<0>(info.param))) + "_L" + std::to_string(std::get<1>(info.param)) +
-             "_S" + std::to_string(std::get<2>(info.param));
+    [](const ::testing::TestParamInfo<Case>& p) {
+      return std::string(ModeName(std::get<0>(p.param))) + "_L" + std::to_string(std::get<1>(p.param)) +
+             "_S" + std::to_string(std::get<2>(p.param));
     });

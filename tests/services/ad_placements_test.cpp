@@ -187,8 +187,8 @@ TEST_P(TwoBannerPanelsTest, HidingEitherTakesTheNewerBanner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ads, TwoBannerPanelsTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "HidingTheOlderPanel" : "HidingTheNewerPanel");
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "HidingTheOlderPanel" : "HidingTheNewerPanel");
                          });
 
 TEST_F(PlacementsTest, ARewardEarnedWithinASecondOfThePanelAppearingReachesNoListener) {

@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FallbackCase{"NewCorvelOneAfterEachClose", true, false, "Corvel · interstitial"},
                       FallbackCase{"OneCorvelOnePerRun", true, true, "Tessaro · interstitial"},
                       FallbackCase{"NoAssetNoNewCorvelOne", false, false, "Tessaro · interstitial"}),
-    [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FallbackCase>& p) { return std::string(p.param.name); });
 
 TEST_F(AdsFacadeTest, NamedShowsUseOnlyTheirOwnNetwork) {
   WriteIds(Ids());
