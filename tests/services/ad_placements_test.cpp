@@ -32,7 +32,7 @@ struct PlacementsTest : AdsTestBase {
     Assets::SetRoot({});
   }
 
-  void Build(std::function<void(Scene&)> content = {}) {
+  void Build(const std::function<void(Scene&)>& content = {}) {
     engine.LoadSceneNow(engine.RegisterScene("Scene " + std::to_string(engine.sceneCountInBuildSettings()),
                                              [this, content](Scene& s) {
                                                if (!AdsManager::Instance) {
