@@ -314,9 +314,10 @@ void BuildSettings(MenuBuild& b) {
   const char* names[] = {"Wheel Button", "Buttons Button", "Tilt Button"};
   auto* choice = page->AddComponent<ControlSchemeChoice>();
   for (int i = 0; i < 3; ++i) {
-    Button* b = AddButton(page, names[i], FromMiddle(static_cast<float>(i - 1) * 250.0f, 0.6f, 230, 80), schemes[i]);
-    b->AddListener([m, i] { m->Controls(i); });
-    choice->captions.emplace_back(b->gameObject().FindChild("Text")->GetComponent<TextLabel>());
+    Button* button =
+        AddButton(page, names[i], FromMiddle(static_cast<float>(i - 1) * 250.0f, 0.6f, 230, 80), schemes[i]);
+    button->AddListener([m, i] { m->Controls(i); });
+    choice->captions.emplace_back(button->gameObject().FindChild("Text")->GetComponent<TextLabel>());
     choice->names.emplace_back(schemes[i]);
   }
   AddButton(page, "Close Button", UiRect::At(0.5f, 0.78f, 300, 86), "CLOSE")->AddListener([m] { m->Setting(false); });

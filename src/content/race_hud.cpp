@@ -195,9 +195,10 @@ void BuildRaceHud(GamePlayBuild& b) {
   const char* schemes[] = {"WHEEL", "BUTTONS", "TILT"};
   const char* names[] = {"Wheel Controls Button", "Buttons Controls Button", "Tilt Controls Button"};
   for (int i = 0; i < 3; ++i) {
-    Button* b = AddButton(settings, names[i], FromMiddle(static_cast<float>(i - 1) * 270.0f, 0.62f, 250, 80), schemes[i]);
-    b->AddListener([gm, i] { gm->Controls(i); });
-    choice->captions.emplace_back(b->gameObject().FindChild("Text")->GetComponent<TextLabel>());
+    Button* button =
+        AddButton(settings, names[i], FromMiddle(static_cast<float>(i - 1) * 270.0f, 0.62f, 250, 80), schemes[i]);
+    button->AddListener([gm, i] { gm->Controls(i); });
+    choice->captions.emplace_back(button->gameObject().FindChild("Text")->GetComponent<TextLabel>());
     choice->names.emplace_back(schemes[i]);
   }
   AddButton(settings, "Close Button", UiRect::At(0.5f, 0.83f, 320, 86), "CLOSE")

@@ -156,9 +156,9 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
 
   double startedAt = 0;
   SceneObject* finishLine = nullptr;
-  if (LevelManager* lm = gm->levelManager.get())
-    if (gm->temp_Level >= 0 && gm->temp_Level < static_cast<int>(lm->level.size()))
-      if (SceneObject* level = lm->level[static_cast<std::size_t>(gm->temp_Level)].get())
+  if (LevelManager* levels = gm->levelManager.get())
+    if (gm->temp_Level >= 0 && gm->temp_Level < static_cast<int>(levels->level.size()))
+      if (SceneObject* level = levels->level[static_cast<std::size_t>(gm->temp_Level)].get())
         finishLine = FindFinishLine(*level);
   Ref<FinishWatch> watch;
   if (finishLine) {

@@ -184,8 +184,8 @@ TEST_F(ReplayCommandTest, EachRaceTypeReplaysFrameByFrame) {
 }
 
 // Every raced level of every race type (label "slow").
-using ReplaySlow = ReplayCommandTest;
-TEST_F(ReplaySlow, EveryLevelOfEveryTypeReplays) {
+using SlowReplay = ReplayCommandTest;
+TEST_F(SlowReplay, EveryLevelOfEveryTypeReplays) {
   for (const char* type : {"race", "time", "checkpoint", "championship"})
     for (int level = 0; level <= 5; ++level) RecordAndReplay(type, level);
 }

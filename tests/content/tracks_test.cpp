@@ -2,11 +2,13 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "content/track_builder.h"
 #include "content/track_def.h"
@@ -24,7 +26,7 @@ namespace {
 // ---------------------------------------------------------------- loading
 
 std::filesystem::path WriteTemp(const std::string& name, const std::string& text) {
-  const std::filesystem::path p = std::filesystem::path(::testing::TempDir()) / name;
+  std::filesystem::path p = std::filesystem::path(::testing::TempDir()) / name;
   std::ofstream(p) << text;
   return p;
 }
@@ -290,15 +292,32 @@ TEST_F(LevelContent, OnlyTheActiveLevelHasBodies) {
 
 // ---------------------------------------------------------------- racing
 
-class EveryTrack : public ::testing::TestWithParam<int> {};
+// One level raced over a run of seeds.
+struct SeedRun {
+  int level;
+  std::uint32_t firstSeed, lastSeed;
+};
+
+std::vector<SeedRun> EveryLevel(std::uint32_t firstSeed, std::uint32_t lastSeed) {
+  std::vector<SeedRun> runs;
+  for (int level : kRacedLevels) runs.push_back({level, firstSeed, lastSeed});
+  return runs;
+}
+
+std::string SeedRunName(const ::testing::TestParamInfo<SeedRun>& p) {
+  return "Level" + std::to_string(p.param.level) + "_Seeds" + std::to_string(p.param.firstSeed) + "to" +
+         std::to_string(p.param.lastSeed);
+}
+
+class EveryTrack : public ::testing::TestWithParam<SeedRun> {};
 
 // Five AI-driven cars (one of them the player's on autopilot) all reach the finish line, unaided, for
-// 20 seeds.
-TEST_P(EveryTrack, FiveCarsReachTheFinishForTwentySeeds) {
+// every seed of the run.
+TEST_P(EveryTrack, FiveCarsReachTheFinish) {
   TrialOptions o;
-  o.level = GetParam();
+  o.level = GetParam().level;
   o.allLevels = false;
-  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+  for (std::uint32_t seed = GetParam().firstSeed; seed <= GetParam().lastSeed; ++seed) {
     o.seed = seed;
     const TrialResult r = RunTrial(o);
     ASSERT_EQ(r.cars.size(), 5u);
@@ -313,8 +332,9 @@ TEST_P(EveryTrack, FiveCarsReachTheFinishForTwentySeeds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryTrack, ::testing::ValuesIn(kRacedLevels),
-                         [](const ::testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
+// Twenty seeds a level: the first four in the default run, the rest with the slow tests (`./dev test --all`).
+INSTANTIATE_TEST_SUITE_P(Levels, EveryTrack, ::testing::ValuesIn(EveryLevel(1, 4)), SeedRunName);
+INSTANTIATE_TEST_SUITE_P(SlowLevels, EveryTrack, ::testing::ValuesIn(EveryLevel(5, 20)), SeedRunName);
 
 TEST(TrialRace, TheSameSeedGivesTheSameRaceBitForBit) {
   TrialOptions o;

@@ -84,11 +84,21 @@ TEST_P(RaceModes, NobodyDrivingLosesTimedRacesOnceAndNeverFinishesTheOthers) {
   EXPECT_EQ(r.cashAfter, r.cashBefore) << "nothing is paid without a win";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllModesAllLevels, RaceModes,
-    ::testing::Combine(::testing::Values(RaceType::Race, RaceType::Time, RaceType::CheckPoint, RaceType::ChampionLeague),
-                       ::testing::Range(0, 6), ::testing::Values(1u, 2u, 3u)),
-    [](const ::testing::TestParamInfo<Case>& info) {
-      return std::string(ModeName(std::get<0>(info.param))) + "_L" + std::to_string(std::get<1>(info.param)) +
-             "_S" + std::to_string(std::get<2>(info.param));
-    });
+namespace {
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& p) {
+  return std::string(ModeName(std::get<0>(p.param))) + "_L" + std::to_string(std::get<1>(p.param)) + "_S" +
+         std::to_string(std::get<2>(p.param));
+}
+
+const auto kEveryMode =
+    ::testing::Values(RaceType::Race, RaceType::Time, RaceType::CheckPoint, RaceType::ChampionLeague);
+
+}  // namespace
+
+// One seed of every mode on every level in the default run; the other seeds run with the slow tests
+// (`./dev test --all`).
+INSTANTIATE_TEST_SUITE_P(AllModesAllLevels, RaceModes,
+                         ::testing::Combine(kEveryMode, ::testing::Range(0, 6), ::testing::Values(1u)), CaseName);
+INSTANTIATE_TEST_SUITE_P(SlowMoreSeeds, RaceModes,
+                         ::testing::Combine(kEveryMode, ::testing::Range(0, 6), ::testing::Values(2u, 3u)), CaseName);

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, TouchDrives,
                          ::testing::Values(SchemeCase{MobileControlScheme::SteeringWheel, "Wheel"},
                                            SchemeCase{MobileControlScheme::TouchButtons, "Buttons"},
                                            SchemeCase{MobileControlScheme::Tilt, "Tilt"}),
-                         [](const ::testing::TestParamInfo<SchemeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SchemeCase>& p) { return std::string(p.param.name); });
 
 namespace {
 
@@ -374,4 +374,4 @@ TEST_P(QuickTapOnTheMenu, PressesThePlayButton) {
 
 INSTANTIATE_TEST_SUITE_P(Pointers, QuickTapOnTheMenu,
                          ::testing::Values(TapCase{"Mouse", Input::kMousePointer}, TapCase{"Finger", 1}),
-                         [](const ::testing::TestParamInfo<TapCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TapCase>& p) { return std::string(p.param.name); });

@@ -32,7 +32,7 @@ struct PlacementsTest : AdsTestBase {
     Assets::SetRoot({});
   }
 
-  void Build(std::function<void(Scene&)> content = {}) {
+  void Build(const std::function<void(Scene&)>& content = {}) {
     engine.LoadSceneNow(engine.RegisterScene("Scene " + std::to_string(engine.sceneCountInBuildSettings()),
                                              [this, content](Scene& s) {
                                                if (!AdsManager::Instance) {
@@ -187,8 +187,8 @@ TEST_P(TwoBannerPanelsTest, HidingEitherTakesTheNewerBanner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ads, TwoBannerPanelsTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "HidingTheOlderPanel" : "HidingTheNewerPanel");
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "HidingTheOlderPanel" : "HidingTheNewerPanel");
                          });
 
 TEST_F(PlacementsTest, ARewardEarnedWithinASecondOfThePanelAppearingReachesNoListener) {

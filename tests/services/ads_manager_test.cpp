@@ -59,7 +59,7 @@ struct AdsFacadeTest : AdsTestBase {
   void WriteIdsText(const std::string& text) { std::ofstream(dir.path / "Ad ids.json") << text; }
 
   // Loads a first scene holding the facade; `author` sets its fields as a scene author would.
-  AdsManager* Build(std::function<void(AdsManager&)> author = {}) {
+  AdsManager* Build(const std::function<void(AdsManager&)>& author = {}) {
     engine.LoadSceneNow(engine.RegisterScene("Boot", [this, author](Scene& s) {
       ads = s.CreateObject("AdsManager")->AddComponent<AdsManager>();
       if (author) author(*ads);
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FallbackCase{"NewCorvelOneAfterEachClose", true, false, "Corvel · interstitial"},
                       FallbackCase{"OneCorvelOnePerRun", true, true, "Tessaro · interstitial"},
                       FallbackCase{"NoAssetNoNewCorvelOne", false, false, "Tessaro · interstitial"}),
-    [](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FallbackCase>& p) { return std::string(p.param.name); });
 
 TEST_F(AdsFacadeTest, NamedShowsUseOnlyTheirOwnNetwork) {
   WriteIds(Ids());

@@ -322,7 +322,7 @@ void Analytics::OpenFile(const std::filesystem::path& file, AnalyticsOptions opt
     log::Error("analytics: cannot open ", file.string(), ": ", error, "; events are dropped");
     w.failing = true;  // reported once; the writer tries again with each batch
   } else {
-    FileLock lock(w.fd);
+    FileLock fileLock(w.fd);
     CutTornTail(w.fd, file);
   }
 

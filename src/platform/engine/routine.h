@@ -39,7 +39,7 @@ struct Routine {
   using Handle = std::coroutine_handle<promise_type>;
 
   Routine() = default;
-  explicit Routine(Handle h) : h(h) {}
+  explicit Routine(Handle handle) : h(handle) {}
   Routine(Routine&& o) noexcept : h(std::exchange(o.h, {})) {}
   Routine& operator=(Routine&& o) noexcept {
     if (this != &o) {

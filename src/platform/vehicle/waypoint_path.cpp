@@ -160,7 +160,7 @@ float WaypointPath::Project(Vec2 xz, float sFrom, float sTo, float* distance) co
     i = i == 0 ? 0 : i - 1;
     for (; i < segs && l.s[i] <= sTo; ++i) test(i, 0.0f);
     if (best == std::numeric_limits<float>::max())
-      for (std::size_t i = 0; i < segs; ++i) test(i, 0.0f);
+      for (std::size_t j = 0; j < segs; ++j) test(j, 0.0f);
   } else {
     // Unwrapped: a window may run past either end of the loop. A lap's segments that meet the window
     // are one run (both ends of a segment grow along the loop), found by halving.

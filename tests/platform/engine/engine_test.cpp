@@ -404,19 +404,19 @@ TEST_F(EngineTest, ARoutineMayDeactivateItsOwnObjectOrStopItself) {
   Ref<Counter> c;
   Load([&](Scene& s) { c = s.CreateObject("c")->AddComponent<Counter>(); });
   int after = 0;
-  auto hideSelf = [](Counter* self, int* after, bool waitFirst) -> Routine {
+  auto hideSelf = [](Counter* self, int* steps, bool waitFirst) -> Routine {
     if (waitFirst) co_await NextFrame{};
     self->gameObject().SetActive(false);
-    ++*after;  // the routine finishes its step; it is stopped at its next wait
+    ++*steps;  // the routine finishes its step; it is stopped at its next wait
     co_await NextFrame{};
-    ++*after;
+    ++*steps;
   };
-  auto stopSelf = [](Counter* self, int* after) -> Routine {
+  auto stopSelf = [](Counter* self, int* steps) -> Routine {
     co_await NextFrame{};
     self->StopAllCoroutines();
-    ++*after;
+    ++*steps;
     co_await NextFrame{};
-    ++*after;
+    ++*steps;
   };
   c->StartCoroutine(hideSelf(c.get(), &after, false));  // during its first run
   EXPECT_EQ(after, 1);

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WheelCase{"LimitedAtFullLock", {0, 60, 120, 170}, 120},
                       WheelCase{"BackFromTheLock", {0, 60, 120, 170, 100}, 50},
                       WheelCase{"ThereAndBack", {0, 80, 0, -40}, -40}),
-    [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WheelCase>& p) { return std::string(p.param.name); });
 
 TEST(WheelDrag, NearTheCentreTheAngleHolds) {
   const Vec2 c{0, 0};
