@@ -363,12 +363,12 @@ int RaceCommand(const Args& a, const char* argv0, std::ostream& out, std::ostrea
       if (!sv || *sv < 0 || *sv > UINT32_MAX) return Usage(err, "--seed '" + *seed + "' is not a number 0..4294967295");
       r.seed = static_cast<std::uint32_t>(*sv);
     }
-    if (const std::string* file = Get(a, "--record")) {
-      const fs::path f(*file);
+    if (const std::string* recordFile = Get(a, "--record")) {
+      const fs::path f(*recordFile);
       std::error_code ec;
       const fs::path parent = f.parent_path().empty() ? fs::path(".") : f.parent_path();
       if (!fs::is_directory(parent, ec)) return Usage(err, "--record: the directory " + parent.string() + " does not exist");
-      if (fs::is_directory(f, ec)) return Usage(err, "--record: " + *file + " is a directory");
+      if (fs::is_directory(f, ec)) return Usage(err, "--record: " + *recordFile + " is a directory");
       r.record = f;
     }
   }

@@ -18,11 +18,11 @@
 namespace zv {
 
 struct DataError : std::runtime_error {
-  DataError(std::string file, std::string field, std::string problem)
-      : std::runtime_error(Message(file, field, problem)),
-        file(std::move(file)),
-        field(std::move(field)),
-        problem(std::move(problem)) {}
+  DataError(std::string inFile, std::string inField, std::string what)
+      : std::runtime_error(Message(inFile, inField, what)),
+        file(std::move(inFile)),
+        field(std::move(inField)),
+        problem(std::move(what)) {}
   // A message already in this style (a fault passed on from a reader that formats its own).
   explicit DataError(const std::string& message) : std::runtime_error(message), problem(message) {}
 

@@ -296,9 +296,9 @@ TEST_F(StandingsTest, EnteringASegmentNeverSwapsPlacesForAFrame) {
 // of the whole field's newest reports in order, also on frames where a car stopped reporting (its last
 // report stays in the table) and once it reports again.
 TEST_F(StandingsTest, PanelFollowsTheFieldEveryFrameAlsoWhenACarFallsSilent) {
-  std::vector<Vec3> line;
-  for (int i = 0; i <= 40; ++i) line.push_back({10.0f * static_cast<float>(i), 0, 0});
-  Build(line);
+  std::vector<Vec3> points;
+  for (int i = 0; i <= 40; ++i) points.push_back({10.0f * static_cast<float>(i), 0, 0});
+  Build(points);
   rm->txtRanks.pop_back();  // five lines for five cars
   struct Car {
     SceneObject* o;
