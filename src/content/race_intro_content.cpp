@@ -84,6 +84,8 @@ void BuildStartLabel(GamePlayBuild& b) {
     auto* text = t->AddComponent<TextLabel>();
     text->text = words[i];
     text->fontSize = 96;
+    // Upper middle of the screen: clear of the pedals and buttons at the bottom, whatever its shape.
+    text->rect = UiRect::At(0.5f, 0.3f, 640, 150);
     text->color = i == 2 ? Color{0.3f, 1.0f, 0.35f, 1} : Color{1.0f, 0.85f, 0.1f, 1};
     t->SetActive(false);
     *slots[i] = t;
