@@ -31,25 +31,25 @@ int PlayInWindowModule(const std::vector<std::filesystem::path>& candidates, con
     if (!std::filesystem::is_regular_file(file, ec)) continue;
     // Every symbol now, so a module that does not fit this binary fails here and not mid-game; never
     // unloaded, since the window's libraries keep threads and exit handlers of their own.
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
       const char* why = dlerror();
       err << "zorvanta: the window module " << file.string() << " does not load: " << (why ? why : "unknown error")
           << "\n";
       return 2;
     }
-    auto version = reinterpret_cast<const char* (*)()>(dlsym(module, "zv_window_version"));
+    auto version = reinterpret_cast<const char* (*)()>(dlsym(handle, "zv_window_version"));
     auto play = reinterpret_cast<int (*)(const std::filesystem::path&, const PlayOptions&)>(
-        dlsym(module, "zv_window_play"));
+        dlsym(handle, "zv_window_play"));
     if (!version || !play) {
       err << "zorvanta: " << file.string() << " is not a window module of this game (no zv_window_play)\n";
-      dlclose(module);
+      dlclose(handle);
       return 2;
     }
     if (const std::string built = version(); built != ZV_VERSION) {
       err << "zorvanta: the window module " << file.string() << " is from version " << built << ", this binary is "
           << ZV_VERSION << "; reinstall the game\n";
-      dlclose(module);
+      dlclose(handle);
       return 2;
     }
     return play(dataDir, options);

@@ -98,10 +98,12 @@ esac
 # --- the window, through the installed module ---
 # SDL's offscreen driver renders without a display (Mesa's software GL): a picture of the boot scene
 # proves the module loaded, took the engine from the binary and found the installed content. (DISPLAY
-# names no server; it only tells the game that a window may be opened.)
+# names no server; it only tells the game that a window may be opened.) In a sanitizer build the leak
+# check stays off for this run: D-Bus and Mesa's driver, loaded by SDL, keep allocations past exit.
 if [ -f "$module" ]; then
   shot=$tmp/boot.png
   from_root env DISPLAY=:zv-offscreen SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$tmp" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     timeout 100 "$exe" --screenshot "$shot" --after 0.5 --size 320x180 --data-dir "$saves" >"$tmp/shot.log" 2>&1
   rc=$?
   if [ $rc -ne 0 ] || [ "$(head -c 8 "$shot" 2>/dev/null | od -An -tx1 | tr -d ' \n')" != "89504e470d0a1a0a" ]; then
