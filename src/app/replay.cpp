@@ -1,6 +1,5 @@
 #include "app/replay.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -26,7 +25,11 @@ class Writer {
   void U32(std::uint32_t v) { Le(v, 4); }
   void U64(std::uint64_t v) { Le(v, 8); }
   void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
-  void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
+  void F32(float v) {
+    std::uint32_t bits;  // the float's IEEE-754 bits (std::bit_cast is missing from the browser's library)
+    std::memcpy(&bits, &v, sizeof bits);
+    U32(bits);
+  }
   void Str(std::string_view v) {
     U16(static_cast<std::uint16_t>(v.size()));
     s_.append(v);
@@ -73,7 +76,7 @@ class Reader {
   bool F32(float& v) {
     std::uint32_t x = 0;
     if (!U32(x)) return false;
-    v = std::bit_cast<float>(x);
+    std::memcpy(&v, &x, sizeof v);
     return true;
   }
   bool Str(std::string& v, std::size_t max) {
