@@ -189,8 +189,15 @@ class DesktopRun {
   bool Step() {
     if (!running_) return false;
     if (shot_) shot_->Step(engine_, input_.pointScale());  // scripted taps and keys join this frame's events
-    // A frame without input may skip its repaint when the picture would not change (an idle menu).
+    // A frame without input may skip its repaint when the picture would not change (an idle menu). Not
+    // in the browser: a WebGL canvas that is not drawn in a frame reads back as blank (its buffer is not
+    // preserved), and the browser already stops calling us while the page is hidden.
+#ifdef __EMSCRIPTEN__
+    PollEvents();
+    idleSkippable_ = false;
+#else
     idleSkippable_ = !PollEvents() && !shot_ && benchFrames_ == 0 && !repaintDue_;
+#endif
     repaintDue_ = false;
     pads_.Apply();
     if (!running_) return false;
