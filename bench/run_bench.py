@@ -148,9 +148,9 @@ class RaceProcesses:
             starts, peaks = [], []
             for _ in range(self.startup_runs):
                 _, peak, out, spawned = run_process(race_command(self.exe, 0, d))
-                clock = out["sim"].get("first_frame_clock_s")
+                clock = out["sim"].get("first_frame_wall_clock_s")
                 if not clock:
-                    raise Missing("missing: the race output has no sim.first_frame_clock_s")
+                    raise Missing("missing: the race output has no sim.first_frame_wall_clock_s")
                 starts.append((clock - spawned) * 1000.0)
                 peaks.append(peak)
             self.cache["startup"] = (statistics.median(starts), max(peaks))
