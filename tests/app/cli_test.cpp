@@ -12,22 +12,12 @@
 
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"
+#include "../support/cli_run.h"
 
 namespace {
 
-struct Run {
-  int code;
-  std::string out, err;
-};
-
-Run Cli(std::vector<std::string> args) {
-  std::vector<const char*> argv{"zorvanta"};
-  for (auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  zv::log::SetEchoToStderr(false);
-  const int code = zv::RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
+using Run = zv::test::CliRun;
+Run Cli(const std::vector<std::string>& args) { return zv::test::RunCliWith(args); }
 
 struct CliTest : ::testing::Test {
   std::filesystem::path dir;

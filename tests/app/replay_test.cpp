@@ -16,6 +16,7 @@
 #include "platform/engine/scene.h"
 #include "platform/vehicle/vehicle.h"
 #include "platform/log/log.h"
+#include "../support/cli_run.h"
 
 namespace {
 
@@ -142,18 +143,8 @@ struct ReplayCommandTest : ::testing::Test {
     zv::log::Close();
     fs::remove_all(dir);
   }
-  struct Run {
-    int code;
-    std::string out, err;
-  };
-  Run Cli(std::vector<std::string> args) {
-    std::vector<const char*> argv{"zorvanta"};
-    for (auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = zv::RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    zv::log::Close();
-    return {code, out.str(), err.str()};
-  }
+  using Run = zv::test::CliRun;
+  static Run Cli(const std::vector<std::string>& args) { return zv::test::RunCliWith(args); }
   static nlohmann::json Comparable(const std::string& out) {
     nlohmann::json j = nlohmann::json::parse(out);
     j.erase("sim");

@@ -57,6 +57,28 @@ struct CarsTest : ::testing::Test {
     std::ifstream in(CarCatalogPath());
     return json::parse(in);
   }
+
+  // The shipped file spoiled one way per case: each is refused, naming the file and `mentions`.
+  struct Spoilt {
+    std::string what;
+    std::function<void(json&)> spoil;
+    std::string mentions;
+  };
+  static void ExpectEachRefused(const std::vector<Spoilt>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      json doc = Shipped();
+      c.spoil(doc);
+      try {
+        ParseCarCatalog(doc, "data/cars.json");
+        ADD_FAILURE() << "accepted";
+      } catch (const CarDataError& e) {
+        const std::string msg = e.what();
+        EXPECT_EQ(msg.rfind("data/cars.json: ", 0), 0u) << msg;
+        EXPECT_NE(msg.find(c.mentions), std::string::npos) << msg;
+      }
+    }
+  }
 };
 
 }  // namespace
@@ -140,12 +162,7 @@ TEST_F(CarsTest, ACopiedPlayerCarShowsItsOwnSpeedEffect) {
 }
 
 TEST_F(CarsTest, BadDataIsRefusedNamingFileAndField) {
-  struct Case {
-    const char* what;
-    std::function<void(json&)> spoil;
-    const char* mentions;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<Spoilt> cases = {
       {"wrong type", [](json& d) { d["type"] = "tracks"; }, "type"},
       {"missing list", [](json& d) { d.erase("player"); }, "player: missing"},
       {"four AI cars", [](json& d) { d["ai"].erase(4); }, "ai: must list exactly 5"},
@@ -169,19 +186,7 @@ TEST_F(CarsTest, BadDataIsRefusedNamingFileAndField) {
       {"empty body style", [](json& d) { d["player"][0]["body"] = ""; }, "player[0].body"},
       {"body style in capitals", [](json& d) { d["ai"][4]["body"] = "Van"; }, "ai[4].body"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    json doc = Shipped();
-    c.spoil(doc);
-    try {
-      ParseCarCatalog(doc, "data/cars.json");
-      ADD_FAILURE() << "accepted";
-    } catch (const CarDataError& e) {
-      const std::string msg = e.what();
-      EXPECT_EQ(msg.rfind("data/cars.json: ", 0), 0u) << msg;
-      EXPECT_NE(msg.find(c.mentions), std::string::npos) << msg;
-    }
-  }
+  ExpectEachRefused(cases);
 }
 
 TEST_F(CarsTest, TheBodyStyleIsOptionalAndEveryStyleIsKnown) {
@@ -278,12 +283,7 @@ TEST_F(CarsTest, TuningFromTheFileReachesTheCarsParts) {
 }
 
 TEST_F(CarsTest, BadTuningIsRefusedNamingTheField) {
-  struct Case {
-    std::string what;
-    std::function<void(json&)> spoil;
-    std::string mentions;
-  };
-  std::vector<Case> cases = {
+  std::vector<Spoilt> cases = {
       {"drive not an object", [](json& d) { d["ai"][0]["drive"] = 3; }, "ai[0].drive: must be an object"},
       {"aiDriver a list", [](json& d) { d["player"][1]["aiDriver"] = json::array(); }, "player[1].aiDriver: must be an object"},
       {"typo in a tuning field", [](json& d) { d["ai"][3]["drive"]["gripp"] = 0.8; }, "ai[3].drive.gripp: unknown field"},
@@ -301,19 +301,7 @@ TEST_F(CarsTest, BadTuningIsRefusedNamingTheField) {
     cases.push_back({f.path + " too high", [g](json& d) { d["player"][2][g.group][g.name] = g.hi + (g.whole ? 1 : 0.01 + g.hi); }, where});
     cases.push_back({f.path + " too low", [g](json& d) { d["player"][2][g.group][g.name] = g.lo - (g.whole ? 1 : 0.01 + std::abs(g.lo)); }, where});
   }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    json doc = Shipped();
-    c.spoil(doc);
-    try {
-      ParseCarCatalog(doc, "data/cars.json");
-      ADD_FAILURE() << "accepted";
-    } catch (const CarDataError& e) {
-      const std::string msg = e.what();
-      EXPECT_EQ(msg.rfind("data/cars.json: ", 0), 0u) << msg;
-      EXPECT_NE(msg.find(c.mentions), std::string::npos) << msg;
-    }
-  }
+  ExpectEachRefused(cases);
 }
 
 namespace {
