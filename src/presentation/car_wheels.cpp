@@ -33,7 +33,13 @@ void CarWheels::Advance(float forwardSpeed, float steerInput, float dt) {
 
 void CarWheels::Update() {
   const SceneObject* car = gameObject().parent();
-  const VehicleController* vc = car ? car->GetComponent<VehicleController>() : nullptr;
+  if (!car) return;
+  // The controller is looked up once per car, not every frame; again if the look has moved to another car.
+  const VehicleController* vc = controller_.get();
+  if (!vc || &vc->gameObject() != car) {
+    vc = car->GetComponent<VehicleController>();
+    controller_ = vc;
+  }
   if (!vc) return;
   Advance(vc->forwardSpeed, vc->controls.steer, Time::deltaTime());
 }

@@ -115,7 +115,9 @@ void GameManager::LateUpdate() {
   // standings panel shows.
   if (!playerCar_inScene || !isGameStarted || isGameOver) return;
   const int place = playerCar_inScene->GetComponent<PlayerScript>()->position;
+  if (positionShown_.Holds(_position.get(), place, x)) return;
   _position->text = "POSITION: " + std::to_string(place) + " / " + std::to_string(x);
+  positionShown_.Note(_position.get(), place, x);
 }
 
 void GameManager::Nos() {
