@@ -22,6 +22,7 @@ class CountDown_Timer;
 class CarSpawner;
 class CheckPointsContainer;
 class MiniMap;
+class PlayerScript;
 
 class GameManager : public Component {
   ZV_COMPONENT(GameManager)
@@ -136,6 +137,7 @@ class GameManager : public Component {
     }
   };
   ShownText clockShown_, positionShown_;
+  Ref<PlayerScript> playerScript_;  // the player's car's script, as last looked up
 };
 
 }  // namespace zv
