@@ -83,8 +83,10 @@ void CarSound::OnTriggerEnter(SceneObject& other) {
 
 void CarSound::LateUpdate() {
   const Mixer* mixer = Mixer::Current();
-  const VehicleController* vc = gameObject().GetComponent<VehicleController>();
-  if (!mixer || !mixer->heard() || !vc) {
+  // Unheard (no audio device), the car is not looked at at all.
+  const bool heard = mixer && mixer->heard();
+  const VehicleController* vc = heard ? gameObject().GetComponent<VehicleController>() : nullptr;
+  if (!vc) {
     StopAll();
     return;
   }

@@ -22,17 +22,24 @@ void CarWheels::Advance(float forwardSpeed, float steerInput, float dt) {
   const float want = std::clamp(steerInput, -1.0f, 1.0f) * maxSteerDegrees;
   const float follow = 1.0f - std::exp(-dt * 14.0f);
   steer_ += (want - steer_) * follow;
+  // One pose for the front pivots, one for every tyre: worked out once, not once per wheel.
+  const Quat steered = EulerDeg(0, steer_, 0);
+  const Quat rolled = glm::angleAxis(glm::radians(roll_), Vec3(1, 0, 0)) * OnItsSide();
   for (int i = 0; i < 4; ++i) {
-    if (SceneObject* p = pivots[static_cast<std::size_t>(i)].get())
-      p->localRotation = i < 2 ? EulerDeg(0, steer_, 0) : QuatIdentity();
-    if (SceneObject* t = tyres[static_cast<std::size_t>(i)].get())
-      t->localRotation = glm::angleAxis(glm::radians(roll_), Vec3(1, 0, 0)) * OnItsSide();
+    if (SceneObject* p = pivots[static_cast<std::size_t>(i)].get()) p->localRotation = i < 2 ? steered : QuatIdentity();
+    if (SceneObject* t = tyres[static_cast<std::size_t>(i)].get()) t->localRotation = rolled;
   }
 }
 
 void CarWheels::Update() {
   const SceneObject* car = gameObject().parent();
-  const VehicleController* vc = car ? car->GetComponent<VehicleController>() : nullptr;
+  if (!car) return;
+  // The controller is looked up once per car, not every frame; again if the look has moved to another car.
+  const VehicleController* vc = controller_.get();
+  if (!vc || &vc->gameObject() != car) {
+    vc = car->GetComponent<VehicleController>();
+    controller_ = vc;
+  }
   if (!vc) return;
   Advance(vc->forwardSpeed, vc->controls.steer, Time::deltaTime());
 }

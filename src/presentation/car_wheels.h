@@ -33,6 +33,7 @@ class CarWheels : public Component {
 
  private:
   float roll_ = 0.0f, steer_ = 0.0f;
+  Ref<VehicleController> controller_;  // the car's controller, as last looked up
 };
 
 }  // namespace zv

@@ -114,8 +114,15 @@ void GameManager::LateUpdate() {
   // After every car has reported its progress this frame, so that the place shown is the one the
   // standings panel shows.
   if (!playerCar_inScene || !isGameStarted || isGameOver) return;
-  const int place = playerCar_inScene->GetComponent<PlayerScript>()->position;
+  const PlayerScript* player = playerScript_.get();
+  if (!player || &player->gameObject() != playerCar_inScene.get()) {
+    player = playerCar_inScene->GetComponent<PlayerScript>();
+    playerScript_ = player;
+  }
+  const int place = player->position;
+  if (positionShown_.Holds(_position.get(), place, x)) return;
   _position->text = "POSITION: " + std::to_string(place) + " / " + std::to_string(x);
+  positionShown_.Note(_position.get(), place, x);
 }
 
 void GameManager::Nos() {

@@ -22,6 +22,7 @@ class CountDown_Timer;
 class CarSpawner;
 class CheckPointsContainer;
 class MiniMap;
+class PlayerScript;
 
 class GameManager : public Component {
   ZV_COMPONENT(GameManager)
@@ -119,6 +120,24 @@ class GameManager : public Component {
   void SetAnalyticsLevelStart();
   void SetAnalyticsLevelComplete();
   void SetAnalyticsLevelFailed();
+
+  // What a label was last given from two numbers (the clock's minutes and seconds, the place and the
+  // field), so that a frame writes the text again only when what it shows would change.
+  struct ShownText {
+    const TextLabel* label = nullptr;
+    int a = 0, b = 0;
+    std::string text;
+    // True when `l` still shows what was written for a and b.
+    bool Holds(const TextLabel* l, int na, int nb) const { return l == label && na == a && nb == b && l->text == text; }
+    void Note(const TextLabel* l, int na, int nb) {
+      label = l;
+      a = na;
+      b = nb;
+      text = l->text;
+    }
+  };
+  ShownText clockShown_, positionShown_;
+  Ref<PlayerScript> playerScript_;  // the player's car's script, as last looked up
 };
 
 }  // namespace zv

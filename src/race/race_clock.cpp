@@ -53,7 +53,10 @@ std::string ClockText(float seconds) { return FaceText(FaceOf(seconds)); }
 
 void GameManager::DisplayTime(float timeToDisplay, TextLabel* _text) {
   if (_text == nullptr) return;
-  _text->text = "TIME: " + ClockText(timeToDisplay);
+  const ClockFace face = FaceOf(timeToDisplay);
+  if (clockShown_.Holds(_text, face.minutes, face.secs)) return;
+  _text->text = "TIME: " + FaceText(face);
+  clockShown_.Note(_text, face.minutes, face.secs);
 }
 
 void GameManager::Timer() {

@@ -111,7 +111,11 @@ void SpeedReadout::LateUpdate() {
   if (!l || !gm || !gm->playerCar_inScene) return;
   const VehicleController* vc = gm->playerCar_inScene->GetComponent<VehicleController>();
   const float kmh = vc ? std::abs(vc->speed) : 0.0f;
-  l->text = std::to_string(static_cast<int>(std::lround(kmh))) + " km/h";
+  const int shown = static_cast<int>(std::lround(kmh));
+  if (shown == shownKmh_ && l->text == shownText_) return;
+  l->text = std::to_string(shown) + " km/h";
+  shownKmh_ = shown;
+  shownText_ = l->text;
 }
 
 // ------------------------------------------------------------------------------- gates

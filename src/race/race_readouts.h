@@ -51,6 +51,12 @@ class SpeedReadout : public Component {
  public:
   Ref<TextLabel> label;
   void LateUpdate() override;
+
+ private:
+  // The whole km/h last written and the text it gave: the label is written again only when either
+  // would change.
+  int shownKmh_ = -1;
+  std::string shownText_;
 };
 
 // In the checkpoint races, "GATES 2 / 6" and an arrow with the distance to the next gate ("↑ 85 m", the

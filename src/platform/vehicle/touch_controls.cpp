@@ -157,24 +157,55 @@ SceneObject* TouchControls::Shown() const {
   return nullptr;
 }
 
+const std::vector<TouchControls::Node>& TouchControls::NodesOf(SceneObject& group) {
+  bool fresh = nodesOf_ == &group && nodesAt_ == SceneObject::HierarchyVersion();
+  for (std::size_t i = 0; fresh && i < nodes_.size(); ++i) fresh = nodes_[i].object->components().size() == nodes_[i].components;
+  if (fresh) return nodes_;
+  nodes_.clear();
+  std::vector<std::size_t> open;  // the nodes whose subtree is still being walked, by depth
+  group.Walk([&](SceneObject& o) {
+    while (!open.empty() && nodes_[open.back()].object != o.parent()) {
+      nodes_[open.back()].end = nodes_.size();
+      open.pop_back();
+    }
+    Node n;
+    n.object = &o;
+    n.pad = o.GetComponent<TouchPad>();
+    n.wheel = o.GetComponent<TouchSteeringWheel>();
+    n.widget = o.GetComponent<Widget>();
+    n.components = o.components().size();
+    open.push_back(nodes_.size());
+    nodes_.push_back(n);
+    return true;
+  });
+  for (std::size_t i : open) nodes_[i].end = nodes_.size();
+  nodesOf_ = &group;
+  nodesAt_ = SceneObject::HierarchyVersion();
+  return nodes_;
+}
+
 void TouchControls::FitForThumbs(SceneObject& group) {
   const InputState& in = Input::State();
   const float minSide = MinimumReferenceSize(minimumMillimetres, in.dpi, in.screenSize);
-  group.Walk([&](SceneObject& o) {
-    const bool control = o.GetComponent<TouchPad>() || o.GetComponent<TouchSteeringWheel>();
-    if (!control) return true;
-    if (auto* w = o.GetComponent<Widget>()) {
+  const std::vector<Node>& nodes = NodesOf(group);
+  for (std::size_t i = 0; i < nodes.size();) {
+    const Node& n = nodes[i];
+    if (!n.pad && !n.wheel) {
+      ++i;
+      continue;
+    }
+    if (Widget* w = n.widget) {
       Design* d = DesignOf(*w);
       w->rect = AtLeast(d->rect, minSide);
       if (auto* img = dynamic_cast<Image*>(w)) {
         bool held = false;
-        if (auto* pad = o.GetComponent<TouchPad>()) held = pad->held();
-        if (auto* wheel = o.GetComponent<TouchSteeringWheel>()) held = wheel->held();
+        if (n.pad) held = n.pad->held();
+        if (n.wheel) held = n.wheel->held();
         img->color = held ? Lit(d->color) : d->color;
       }
     }
-    return false;  // a control's own children (its caption, the knob) keep their layout
-  });
+    i = n.end;  // a control's own children (its caption, the knob) keep their layout
+  }
 }
 
 void TouchControls::LateUpdate() {
@@ -187,21 +218,22 @@ void TouchControls::LateUpdate() {
   t = TouchDriveControls{};
   t.wheelMaxAngle = keepMaxAngle;
   if (!shown) return;
+  const std::vector<Node>& nodes = NodesOf(*shown);
   // The brake takes the gas off, latched or not.
   bool braking = false;
-  shown->Walk([&](SceneObject& o) {
-    if (auto* pad = o.GetComponent<TouchPad>(); pad && pad->role == TouchPad::Role::Brake && pad->held()) braking = true;
-    return true;
-  });
+  for (const Node& n : nodes)
+    if (n.pad && n.pad->role == TouchPad::Role::Brake && n.pad->held()) braking = true;
   if (braking)
-    shown->Walk([&](SceneObject& o) {
-      if (auto* pad = o.GetComponent<TouchPad>(); pad && pad->role == TouchPad::Role::Gas) pad->Unlatch();
-      return true;
-    });
+    for (const Node& n : nodes)
+      if (n.pad && n.pad->role == TouchPad::Role::Gas) n.pad->Unlatch();
   FitForThumbs(*shown);
-  shown->Walk([&](SceneObject& o) {
-    if (!o.activeInHierarchy()) return false;
-    if (auto* pad = o.GetComponent<TouchPad>(); pad && pad->isActiveAndEnabled() && pad->held()) {
+  for (std::size_t i = 0; i < nodes.size();) {
+    const Node& n = nodes[i];
+    if (!n.object->activeInHierarchy()) {
+      i = n.end;
+      continue;
+    }
+    if (TouchPad* pad = n.pad; pad && pad->isActiveAndEnabled() && pad->held()) {
       switch (pad->role) {
         case TouchPad::Role::Left: t.left = true; break;
         case TouchPad::Role::Right: t.right = true; break;
@@ -209,12 +241,12 @@ void TouchControls::LateUpdate() {
         case TouchPad::Role::Brake: t.brake = true; break;
       }
     }
-    if (auto* wheel = o.GetComponent<TouchSteeringWheel>(); wheel && wheel->isActiveAndEnabled()) {
+    if (TouchSteeringWheel* wheel = n.wheel; wheel && wheel->isActiveAndEnabled()) {
       t.wheelAngle = wheel->angle();
       t.wheelMaxAngle = wheel->maxAngle;
     }
-    return true;
-  });
+    ++i;
+  }
 }
 
 void TouchControls::OnDisable() { TouchDriveControls::Reset(); }

@@ -14,6 +14,7 @@
 // (the brake or another tap takes it off), so the mouse alone can drive: tap the gas, then steer.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <map>
 #include <vector>
@@ -117,6 +118,22 @@ class TouchControls : public Component {
   };
   std::vector<Design> designs_;  // every control's authored rectangle and colour, taken on first sight
   Design* DesignOf(Widget& w);
+
+  // The shown group's objects in pre-order, with the controls each carries, so that a frame does not
+  // look the controls up again: worked out afresh when the group, any hierarchy or an object's
+  // component list changes.
+  struct Node {
+    SceneObject* object = nullptr;
+    TouchPad* pad = nullptr;
+    TouchSteeringWheel* wheel = nullptr;
+    Widget* widget = nullptr;
+    std::size_t components = 0;  // the object's component count when this was taken
+    std::size_t end = 0;         // the index just past this object's subtree
+  };
+  std::vector<Node> nodes_;
+  SceneObject* nodesOf_ = nullptr;
+  std::uint64_t nodesAt_ = 0;  // SceneObject::HierarchyVersion() when nodes_ was taken
+  const std::vector<Node>& NodesOf(SceneObject& group);
 };
 
 }  // namespace zv
