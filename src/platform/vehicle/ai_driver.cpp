@@ -13,6 +13,14 @@ constexpr float kDefaultMass = 1200.0f;  // kg, a car without a body (a CarBody'
 
 Vec2 RightOf(Vec2 dir) { return Vec2(dir.y, -dir.x); }
 
+// A step's lists, shared by every driver on the thread: in a big field one list that stays in the
+// cache, not one per car to be fetched again every step.
+template <class T>
+std::vector<T>& StepList() {
+  thread_local std::vector<T> list;
+  return list;
+}
+
 }  // namespace
 
 void AiDriver::Start() {
@@ -240,7 +248,7 @@ void AiDriver::LookAtTraffic(Step& s) {
   const float range = tuning.trafficRange;
   // Cars at or behind this (ds) are neither blocking, nor in a passing lane, nor alongside.
   const float behind = std::min(-std::max(tuning.freeBehind, tuning.driftBehind), tuning.blockMinAhead);
-  std::vector<State::Near>& near = st_.near;
+  std::vector<State::Near>& near = StepList<State::Near>();
   near.clear();
   const PhysicsWorld* w = PhysicsWorld::Of(gameObject().scene());
   if (!w) return;
@@ -248,9 +256,10 @@ void AiDriver::LookAtTraffic(Step& s) {
   const Vec2 dirMe = s.dirAt;
   // The world's neighbour query gives the cars around, in no particular order (and perhaps a few
   // beyond the range: the distance is measured here); each keeps its place in creation order.
-  w->CarsNearAnyOrder(s.xz, range, st_.around);
+  std::vector<int>& around = StepList<int>();
+  w->CarsNearAnyOrder(s.xz, range, around);
   const std::vector<CarBody*>& cars = w->cars();
-  for (const int k : st_.around) {
+  for (const int k : around) {
     const CarBody* o = cars[static_cast<std::size_t>(k)];
     if (o == s.body) continue;
     const Vec3 op = o->gameObject().position();
@@ -272,7 +281,7 @@ void AiDriver::LookAtTraffic(Step& s) {
 void AiDriver::PlanLane(Step& s) {
   using Near = State::Near;
   const AiTuning& t = tuning;
-  const std::vector<Near>& near = st_.near;
+  const std::vector<Near>& near = StepList<Near>();
   const float v = s.v, actualLane = s.actualLane, laneMax = s.laneMax;
   // The nearest car ahead in this car's corridor, close enough to matter: within blockGap, or
   // blockSeconds at the closing speed.

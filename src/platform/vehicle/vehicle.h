@@ -224,8 +224,6 @@ class AiDriver : public Component {
       float ds, lat, v;
       int order;  // the car's place in the world's creation order (ties go to the older car)
     };
-    std::vector<Near> near;  // this step's nearby cars (kept to save allocations)
-    std::vector<int> around;  // the world's answer to this step's neighbour query (the same)
     std::size_t segment = 0;  // the path segment the car was on last step (where the search starts)
     Ref<VehicleController> vc;  // this car's parts, looked up once
     Ref<CarBody> body;
