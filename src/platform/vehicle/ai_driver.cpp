@@ -13,6 +13,14 @@ constexpr float kDefaultMass = 1200.0f;  // kg, a car without a body (a CarBody'
 
 Vec2 RightOf(Vec2 dir) { return Vec2(dir.y, -dir.x); }
 
+// A step's lists, shared by every driver on the thread: in a big field one list that stays in the
+// cache, not one per car to be fetched again every step.
+template <class T>
+std::vector<T>& StepList() {
+  thread_local std::vector<T> list;
+  return list;
+}
+
 }  // namespace
 
 void AiDriver::Start() {
@@ -74,7 +82,11 @@ float AiDriver::ProfileAt(float s) const {
   const std::size_t n = l.p.size();
   if (n == 0 || st_.profile.size() != n) return 0.0f;
   if (n == 1) return st_.profile[0];
-  const WaypointPath::Spot spot = waypointPath->Locate(s);
+  return ProfileAt(waypointPath->LocateNear(s, st_.segment));
+}
+
+float AiDriver::ProfileAt(const WaypointPath::Spot& spot) const {
+  const std::size_t n = st_.profile.size();
   if (spot.pastEnd) return st_.profile[n - 1];
   const std::size_t i = spot.i, j = spot.j;
   const float t = spot.t;
@@ -155,6 +167,7 @@ struct AiDriver::Step {
   float top = 0;   // top speed without boost, m/s
   bool boostingNow = false;
   // The road.
+  Vec2 dirAt{0.0f, 1.0f};  // the path's direction where the car is on it
   float actualLane = 0;  // where the car is across the road (it may lag behind the lane it aims for)
   float laneMax = 0;
   float laneGoal = 0;    // the lane it would keep without traffic
@@ -218,9 +231,10 @@ void AiDriver::LocateOnPath(Step& s) {
   if (dist > path.width) along = path.Project(s.xz, progress - t.wideSearchBehind, progress + t.wideSearchAhead, &dist);
   progress = along;
   atEnd = !s.loop && progress >= s.line->length - t.endMargin;
-  Vec2 d;
-  const Vec3 at = path.PointAt(progress, &d);
-  s.actualLane = glm::dot(Vec2(s.pos.x - at.x, s.pos.z - at.z), RightOf(d));
+  WaypointPath::Spot spot;
+  const Vec3 at = path.PointAtNear(progress, st_.segment, &s.dirAt, &spot);
+  st_.segment = spot.i;
+  s.actualLane = glm::dot(Vec2(s.pos.x - at.x, s.pos.z - at.z), RightOf(s.dirAt));
 }
 
 // The speed the line ahead allows (traffic may lower it while the lane is planned).
@@ -234,17 +248,19 @@ void AiDriver::LookAtTraffic(Step& s) {
   const float range = tuning.trafficRange;
   // Cars at or behind this (ds) are neither blocking, nor in a passing lane, nor alongside.
   const float behind = std::min(-std::max(tuning.freeBehind, tuning.driftBehind), tuning.blockMinAhead);
-  std::vector<State::Near>& near = st_.near;
+  std::vector<State::Near>& near = StepList<State::Near>();
   near.clear();
   const PhysicsWorld* w = PhysicsWorld::Of(gameObject().scene());
   if (!w) return;
   const WaypointPath& path = *s.path;
-  Vec2 dirMe;
-  path.PointAt(progress, &dirMe);
-  // The world's neighbour query gives the cars around, in creation order (and perhaps a few beyond
-  // the range: the distance is measured here).
-  w->CarsNear(s.xz, range, st_.around);
-  for (const CarBody* o : st_.around) {
+  const Vec2 dirMe = s.dirAt;
+  // The world's neighbour query gives the cars around, in no particular order (and perhaps a few
+  // beyond the range: the distance is measured here); each keeps its place in creation order.
+  std::vector<int>& around = StepList<int>();
+  w->CarsNearAnyOrder(s.xz, range, around);
+  const std::vector<CarBody*>& cars = w->cars();
+  for (const int k : around) {
+    const CarBody* o = cars[static_cast<std::size_t>(k)];
     if (o == s.body) continue;
     const Vec3 op = o->gameObject().position();
     const Vec2 rel(op.x - s.pos.x, op.z - s.pos.z);
@@ -253,9 +269,9 @@ void AiDriver::LookAtTraffic(Step& s) {
     // A car this far behind plays no part in planning the lane (see PlanLane): not worth placing.
     if (so - progress <= behind) continue;
     Vec2 dirO;
-    const Vec3 on = path.PointAt(so, &dirO);
+    const Vec3 on = path.PointAtNear(so, st_.segment, &dirO);
     near.push_back({so - progress, glm::dot(Vec2(op.x - on.x, op.z - on.z), RightOf(dirO)),
-                    glm::dot(o->Velocity(), dirO)});
+                    glm::dot(o->Velocity(), dirO), k});
   }
 }
 
@@ -265,16 +281,22 @@ void AiDriver::LookAtTraffic(Step& s) {
 void AiDriver::PlanLane(Step& s) {
   using Near = State::Near;
   const AiTuning& t = tuning;
-  const std::vector<Near>& near = st_.near;
+  const std::vector<Near>& near = StepList<Near>();
   const float v = s.v, actualLane = s.actualLane, laneMax = s.laneMax;
   // The nearest car ahead in this car's corridor, close enough to matter: within blockGap, or
   // blockSeconds at the closing speed.
+  // Taken in creation order, the first candidate stays unless a later one is strictly nearer, so: the
+  // nearest, ties to the older car (and a first candidate whose distance is not a number stays).
   const Near* block = nullptr;
+  const Near* first = nullptr;
   for (const Near& n : near) {
     if (n.ds <= t.blockMinAhead || std::abs(n.lat - actualLane) > t.corridor) continue;
     if (n.ds > t.blockGap + t.blockSeconds * std::max(0.0f, v - n.v)) continue;
-    if (!block || n.ds < block->ds) block = &n;
+    if (!first || n.order < first->order) first = &n;
+    if (std::isnan(n.ds)) continue;
+    if (!block || n.ds < block->ds || (n.ds == block->ds && n.order < block->order)) block = &n;
   }
+  if (first && (std::isnan(first->ds) || !block)) block = first;
   if (block) {
     if (st_.avoid <= 0.0f) {
       // Move over to the freer side, if there is one.
@@ -327,7 +349,7 @@ float AiDriver::Steer(const Step& s) const {
   float sLook = progress + look;
   if (!s.loop) sLook = std::min(sLook, s.line->length);
   Vec2 dir;
-  const Vec3 on = s.path->PointAt(sLook, &dir);
+  const Vec3 on = s.path->PointAtNear(sLook, st_.segment, &dir);
   const Vec2 rr = RightOf(dir);
   const Vec2 aim(on.x + rr.x * lane - s.pos.x, on.z + rr.y * lane - s.pos.z);
   const float xl = glm::dot(aim, s.right), yl = glm::dot(aim, s.fwd);

@@ -35,6 +35,11 @@ void CarGrid::Build(const std::vector<Vec2>& places) {
 }
 
 void CarGrid::Query(Vec2 at, float radius, std::vector<int>& out) const {
+  QueryAnyOrder(at, radius, out);
+  std::sort(out.begin(), out.end());
+}
+
+void CarGrid::QueryAnyOrder(Vec2 at, float radius, std::vector<int>& out) const {
   out.clear();
   const auto all = [&] {
     for (std::size_t i = 0; i < count_; ++i) out.push_back(static_cast<int>(i));
@@ -54,7 +59,6 @@ void CarGrid::Query(Vec2 at, float radius, std::vector<int>& out) const {
       out.push_back(it->index);
   }
   out.insert(out.end(), unplaced_.begin(), unplaced_.end());
-  std::sort(out.begin(), out.end());
 }
 
 }  // namespace zv

@@ -20,6 +20,9 @@ class CarGrid {
   // themselves. Never leaves one out, whatever the rounding (a margin of a metre and more), and places
   // or points that are not numbers always count as near.
   void Query(Vec2 at, float radius, std::vector<int>& out) const;
+  // The same indices, in no particular order (the same order for the same places and query): for
+  // callers whose use does not depend on it, without the cost of sorting.
+  void QueryAnyOrder(Vec2 at, float radius, std::vector<int>& out) const;
   std::size_t size() const { return count_; }
 
  private:

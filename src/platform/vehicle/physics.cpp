@@ -352,19 +352,27 @@ void PhysicsWorld::Simulate(float dt) {
   near_.stale = true;
 }
 
-void PhysicsWorld::CarsNear(Vec2 at, float radius, std::vector<CarBody*>& out) const {
-  if (near_.stale) {
-    near_.places.clear();
-    for (const CarBody* c : cars_) {
-      const Vec3 p = c->gameObject().position();
-      near_.places.emplace_back(p.x, p.z);
-    }
-    near_.grid.Build(near_.places);
-    near_.stale = false;
+void PhysicsWorld::Near::Refresh(const std::vector<CarBody*>& cars) {
+  if (!stale) return;
+  places.clear();
+  for (const CarBody* c : cars) {
+    const Vec3 p = c->gameObject().position();
+    places.emplace_back(p.x, p.z);
   }
+  grid.Build(places);
+  stale = false;
+}
+
+void PhysicsWorld::CarsNear(Vec2 at, float radius, std::vector<CarBody*>& out) const {
+  near_.Refresh(cars_);
   near_.grid.Query(at, radius, near_.found);
   out.clear();
   for (int i : near_.found) out.push_back(cars_[static_cast<std::size_t>(i)]);
+}
+
+void PhysicsWorld::CarsNearAnyOrder(Vec2 at, float radius, std::vector<int>& out) const {
+  near_.Refresh(cars_);
+  near_.grid.QueryAnyOrder(at, radius, out);
 }
 
 }  // namespace zv

@@ -183,6 +183,8 @@ class PhysicsWorld : public Component, public Scene::Physics {
   // all of them; a car that game code moves without Teleport is found at its new place from the next
   // step on, as the physics itself sees it then.
   void CarsNear(Vec2 at, float radius, std::vector<CarBody*>& out) const;
+  // The same cars, as their places in cars(), in no particular order (cheaper: nothing is sorted).
+  void CarsNearAnyOrder(Vec2 at, float radius, std::vector<int>& out) const;
   std::size_t bodyCount() const { return bodies_.size(); }
   b2World* b2() const { return world_.get(); }
 
@@ -211,6 +213,7 @@ class PhysicsWorld : public Component, public Scene::Physics {
   std::vector<CarBody*> cars_;
   // The cars filed by place (CarsNear), rebuilt on the first query after the cars moved or changed.
   struct Near {
+    void Refresh(const std::vector<CarBody*>& cars);
     CarGrid grid;
     std::vector<Vec2> places;
     std::vector<int> found;

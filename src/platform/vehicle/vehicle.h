@@ -134,6 +134,7 @@ class WaypointPath : public Component {
     std::vector<float> s;        // distance along the line at each point
     std::vector<float> radius;   // radius of curvature at each point (large on straights)
     float length = 0;
+    bool ordered = false;        // every s a number and none smaller than the one before
   };
   const Line& line() const;
   void Rebuild() const;
@@ -146,8 +147,13 @@ class WaypointPath : public Component {
     bool pastEnd = false;
   };
   Spot Locate(float s) const;
+  // The same answer, searched outwards from segment `near` (cheaper when `s` falls on or close to it,
+  // as this step's places do next to last step's).
+  Spot LocateNear(float s, std::size_t near) const;
   // Position and unit direction (x,z) at distance `s` along the line (clamped, or wrapped on a loop).
   Vec3 PointAt(float s, Vec2* dir = nullptr) const;
+  // The same, searched from segment `near` (LocateNear); `spot`, when given, receives where s fell.
+  Vec3 PointAtNear(float s, std::size_t near, Vec2* dir, Spot* spot = nullptr) const;
   // Nearest distance along the line to (x,z), searching segments whose start lies in [sFrom, sTo].
   float Project(Vec2 xz, float sFrom, float sTo, float* distance = nullptr) const;
 
@@ -178,7 +184,8 @@ class WaypointPath : public Component {
 //     facing along it.
 // It acts only while its car's controller has control; random choices (lane, pace) come from the
 // engine's shared generator when it starts. The cars it looks at come from the physics world's
-// neighbour query (PhysicsWorld::CarsNear), in the cars' creation order.
+// neighbour query (PhysicsWorld::CarsNearAnyOrder); where two cars would do as well (equally near
+// ahead), the older one counts, so their order makes no difference.
 class AiDriver : public Component {
   ZV_COMPONENT(AiDriver)
  public:
@@ -215,9 +222,9 @@ class AiDriver : public Component {
     std::vector<float> profile;  // target speed at each path point, m/s
     struct Near {
       float ds, lat, v;
+      int order;  // the car's place in the world's creation order (ties go to the older car)
     };
-    std::vector<Near> near;  // this step's nearby cars (kept to save allocations)
-    std::vector<CarBody*> around;  // the world's answer to this step's neighbour query (the same)
+    std::size_t segment = 0;  // the path segment the car was on last step (where the search starts)
     Ref<VehicleController> vc;  // this car's parts, looked up once
     Ref<CarBody> body;
     State() = default;
@@ -238,6 +245,7 @@ class AiDriver : public Component {
   void Init(VehicleController& vc, CarBody* body);
   void BuildProfile(VehicleController& vc, float mass);
   float ProfileAt(float s) const;
+  float ProfileAt(const WaypointPath::Spot& spot) const;
   float MinProfile(float s0, float s1) const;
   float LaneMax(const WaypointPath& path) const;  // the outermost lane, m either side of the line
   void ResetOntoPath(VehicleController& vc);

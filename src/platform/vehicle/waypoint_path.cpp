@@ -69,6 +69,10 @@ void WaypointPath::Rebuild() const {
       l.radius[static_cast<std::size_t>(i)] = CircleRadius(at(a), at(i), at(b));
     }
   }
+  l.ordered = true;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::isnan(l.s[i]) || (i > 0 && l.s[i] < l.s[i - 1])) l.ordered = false;
+  if (std::isnan(l.length) || (n > 0 && l.length < l.s[n - 1])) l.ordered = false;
   cache_.line = std::move(l);
   cache_.built = true;
 }
@@ -78,7 +82,63 @@ const WaypointPath::Line& WaypointPath::line() const {
   return cache_.line;
 }
 
-WaypointPath::Spot WaypointPath::Locate(float s) const {
+namespace {
+
+// Segment i runs from p[i] (at s[i]) to p[i+1]: the last point at or before s (the first, before them
+// all), as a halving search over the whole line finds it; from `near` outwards when asked.
+std::size_t SegmentOf(const WaypointPath::Line& l, float s) {
+  const std::size_t i = static_cast<std::size_t>(std::upper_bound(l.s.begin(), l.s.end(), s) - l.s.begin());
+  return i == 0 ? 0 : i - 1;
+}
+
+std::size_t SegmentNear(const WaypointPath::Line& l, float s, std::size_t near) {
+  const std::size_t n = l.s.size();
+  if (!l.ordered) return SegmentOf(l, s);
+  const auto begin = l.s.begin();
+  std::size_t lo, hi;  // the answer's upper bound lies in (lo, hi]
+  if (near >= n) near = n - 1;
+  if (!(s < l.s[near])) {
+    // Forwards, in growing strides, to a point beyond s.
+    lo = near;
+    std::size_t stride = 1;
+    while (true) {
+      hi = lo + stride;
+      if (hi >= n) {
+        hi = n;
+        break;
+      }
+      if (s < l.s[hi]) break;
+      lo = hi;
+      stride *= 2;
+    }
+    const std::size_t i = static_cast<std::size_t>(std::upper_bound(begin + static_cast<std::ptrdiff_t>(lo) + 1,
+                                                                    begin + static_cast<std::ptrdiff_t>(hi), s) - begin);
+    return i - 1;
+  }
+  // Backwards, in growing strides, to a point at or before s (or the first point).
+  hi = near;
+  std::size_t stride = 1;
+  while (true) {
+    if (hi < stride) {
+      lo = 0;
+      if (s < l.s[0]) return 0;
+      break;
+    }
+    lo = hi - stride;
+    if (!(s < l.s[lo])) break;
+    hi = lo;
+    stride *= 2;
+  }
+  const std::size_t i = static_cast<std::size_t>(std::upper_bound(begin + static_cast<std::ptrdiff_t>(lo) + 1,
+                                                                  begin + static_cast<std::ptrdiff_t>(hi), s) - begin);
+  return i - 1;
+}
+
+}  // namespace
+
+WaypointPath::Spot WaypointPath::Locate(float s) const { return LocateNear(s, std::numeric_limits<std::size_t>::max()); }
+
+WaypointPath::Spot WaypointPath::LocateNear(float s, std::size_t near) const {
   const Line& l = line();
   const std::size_t n = l.p.size();
   Spot spot;
@@ -90,9 +150,7 @@ WaypointPath::Spot WaypointPath::Locate(float s) const {
   } else {
     s = std::clamp(s, 0.0f, l.length);
   }
-  // Segment i runs from p[i] (at s[i]) to p[i+1].
-  std::size_t i = static_cast<std::size_t>(std::upper_bound(l.s.begin(), l.s.end(), s) - l.s.begin());
-  i = i == 0 ? 0 : i - 1;
+  std::size_t i = near == std::numeric_limits<std::size_t>::max() ? SegmentOf(l, s) : SegmentNear(l, s, near);
   if (!loop && i >= n - 1) {
     spot.pastEnd = true;
     i = n - 2;
@@ -105,8 +163,13 @@ WaypointPath::Spot WaypointPath::Locate(float s) const {
 }
 
 Vec3 WaypointPath::PointAt(float s, Vec2* dir) const {
+  return PointAtNear(s, std::numeric_limits<std::size_t>::max(), dir);
+}
+
+Vec3 WaypointPath::PointAtNear(float s, std::size_t near, Vec2* dir, Spot* where) const {
   const Line& l = line();
   const std::size_t n = l.p.size();
+  if (where) *where = Spot{};
   if (n == 0) {
     if (dir) *dir = Vec2(0, 1);
     return Vec3(0.0f);
@@ -115,7 +178,8 @@ Vec3 WaypointPath::PointAt(float s, Vec2* dir) const {
     if (dir) *dir = Vec2(0, 1);
     return l.p[0];
   }
-  const Spot spot = Locate(s);
+  const Spot spot = LocateNear(s, near);
+  if (where) *where = spot;
   const Vec3& a = l.p[spot.i];
   const Vec3& b = l.p[spot.j];
   const float t = spot.t;
@@ -166,6 +230,8 @@ float WaypointPath::Project(Vec2 xz, float sFrom, float sTo, float* distance) co
     // are one run (both ends of a segment grow along the loop), found by halving.
     for (int lap = -1; lap <= 1; ++lap) {
       const float off = static_cast<float>(lap) * l.length;
+      // A lap wholly outside the window has no segment in it (and the search below would find none).
+      if (l.ordered && (sTo < off || sFrom > off + l.length)) continue;
       auto start = [&](std::size_t i) { return off + l.s[i]; };
       auto end = [&](std::size_t i) { return off + (i + 1 < n ? l.s[i + 1] : l.length); };
       std::size_t lo = 0, hi = segs;  // the first segment that ends at or after sFrom

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/input/input.h"
 #include "platform/vehicle/player_input.h"
@@ -46,6 +47,55 @@ struct AiTest : ::testing::Test {
     return d;
   }
 };
+
+// Searching from a nearby segment gives exactly what the whole search gives, from any segment, on the
+// open road and on the same points closed into a loop, with a repeated point (a segment of no length),
+// at the points themselves, between them, before the start, past the end and at no number at all.
+TEST_F(AiTest, LocatingFromAnySegmentFindsWhatTheWholeSearchFinds) {
+  const std::vector<Vec3> points = path->Points();
+  SceneObject* o = rig.scene->CreateObject("Repeated");
+  auto* repeated = o->AddComponent<WaypointPath>();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    o->CreateChild("Waypoint")->SetPosition(points[i]);
+    if (i == 10) o->CreateChild("Waypoint again")->SetPosition(points[i]);
+  }
+  for (WaypointPath* const road : {path, repeated}) {
+    for (const bool loop : {false, true}) {
+      road->closedLoop = loop;
+      road->Rebuild();
+      const auto& l = road->line();
+      const std::size_t n = l.p.size();
+      std::vector<float> probes = {-1.0f, -1.0e-3f, 0.0f, l.length, l.length + 0.5f, 3.0f * l.length + 7.0f,
+                                   std::numeric_limits<float>::quiet_NaN()};
+      for (float s : l.s) {
+        probes.push_back(s);
+        probes.push_back(std::nextafter(s, -1.0f));
+        probes.push_back(s + 2.5f);
+      }
+      for (const float s : probes) {
+        const WaypointPath::Spot whole = road->Locate(s);
+        Vec2 dWhole;
+        const Vec3 pWhole = road->PointAt(s, &dWhole);
+        for (std::size_t hint = 0; hint < n + 3; ++hint) {
+          const WaypointPath::Spot near = road->LocateNear(s, hint);
+          ASSERT_EQ(near.i, whole.i) << "s " << s << " from " << hint << (loop ? " on the loop" : "");
+          ASSERT_EQ(near.j, whole.j);
+          ASSERT_EQ(near.pastEnd, whole.pastEnd);
+          if (!std::isnan(s)) {
+            ASSERT_EQ(near.t, whole.t);
+          }
+          Vec2 d;
+          WaypointPath::Spot at;
+          const Vec3 p = road->PointAtNear(s, hint, &d, &at);
+          ASSERT_EQ(at.i, whole.i);
+          if (std::isnan(s)) continue;
+          ASSERT_EQ(p, pWhole);
+          ASSERT_EQ(d, dWhole);
+        }
+      }
+    }
+  }
+}
 
 TEST_F(AiTest, DrivesTheLineThroughTheBendAndStopsAtItsEnd) {
   VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -74,13 +75,16 @@ TEST_P(CarGridProperty, FindsWhatAScanOfEveryCarFinds) {
     n = places.size();
     CarGrid grid;
     grid.Build(places);
-    std::vector<int> candidates;
+    std::vector<int> candidates, unordered;
     for (int q = 0; q < 50; ++q) {
       Vec2 at = places[static_cast<std::size_t>(u(rng) * static_cast<float>(n - 1))];
       if (q % 3 == 0) at = Vec2(f.origin + f.spread * u(rng), f.origin + f.spread * u(rng));
       if (q % 3 == 1) at = anchors[static_cast<std::size_t>(q / 3) % anchors.size()];
+      grid.QueryAnyOrder(at, f.radius, unordered);
       grid.Query(at, f.radius, candidates);
       EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
+      std::sort(unordered.begin(), unordered.end());
+      EXPECT_EQ(unordered, candidates) << "in any order, the same cars";
       ASSERT_EQ(Within(places, candidates, at, f.radius), Within(places, Everyone(n), at, f.radius))
           << "round " << round << ", query " << q << " at " << at.x << "," << at.y;
     }
