@@ -266,8 +266,13 @@ class Scene {
   // Enabled components of active objects, one list per frame hook (Update, FixedUpdate, LateUpdate), in
   // the order they were enabled; a component leaves a list when disabled or once it shows it does not
   // use that hook. Entries may be null (removed during a walk).
+  // Each entry carries the component's object too, so a pass can fetch both ahead of the call.
   static constexpr int kHookUpdate = 0, kHookFixed = 1, kHookLate = 2;
-  const std::vector<Component*>& hookList(int hook) const { return hooks_[hook].items; }
+  struct HookEntry {
+    Component* component;
+    SceneObject* object;
+  };
+  const std::vector<HookEntry>& hookList(int hook) const { return hooks_[hook].items; }
   void HookRemove(Component* c, int hook);
 
   // Physics hook: stepped once per fixed step after every FixedUpdate.
@@ -295,7 +300,7 @@ class Scene {
   std::vector<Component*> registry_;
   bool registryDirty_ = false;
   struct HookList {
-    std::vector<Component*> items;
+    std::vector<HookEntry> items;
     bool dirty = false;
   };
   HookList hooks_[3];
