@@ -615,7 +615,8 @@ void Engine::EndOfFrame() {
     for (auto& r : objs)
       if (SceneObject* o = r.get()) DestroyNow(o);
   }
-  for (Scene* s : LoadedScenes()) s->Compact();
+  persistent_->Compact();
+  if (active_) active_->Compact();
 
   // Async loads: progress, then activation once allowed.
   int activate = -1;

@@ -94,7 +94,8 @@ class Component : public Object {
   friend class SceneObject;
   friend class Scene;
   friend class Engine;
-  SceneObject* owner_ = nullptr;
+  // The flags a frame pass reads come first, next to the vtable pointer: then one cache line holds
+  // all a pass needs for most components, whatever their place on the heap.
   bool enabled_ = true;
   bool awoken_ = false;
   bool enabledState_ = false;  // OnEnable has run and OnDisable not since
@@ -102,6 +103,7 @@ class Component : public Object {
   bool destroyPending_ = false;
   static constexpr unsigned char kSkipUpdate = 1, kSkipFixed = 2, kSkipLate = 4;
   unsigned char skipHooks_ = 0;
+  SceneObject* owner_ = nullptr;
   // Place in the scene's per-hook lists of enabled components (-1: not listed).
   int hookIndex_[3] = {-1, -1, -1};
   int registryIndex_ = -1;
