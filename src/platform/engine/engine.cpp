@@ -9,8 +9,30 @@
 namespace zv {
 
 namespace {
-thread_local Engine* g_current = nullptr;
+
+// How far ahead of the call a pass asks for the next components and objects.
+constexpr std::size_t kPrefetchAhead = 8;
+
+// Asks for the first 64 bytes of a component (two cache lines when it straddles one: the heap aligns
+// to 16) and, for a scene object, its transform; a null pointer is a no-op.
+inline void PrefetchObject(const Component* c) {
+#if defined(__GNUC__)
+  if (c) {
+    __builtin_prefetch(c);
+    __builtin_prefetch(reinterpret_cast<const char*>(c) + 63);
+  }
+#else
+  (void)c;
+#endif
 }
+inline void PrefetchObject(const SceneObject* o) {
+#if defined(__GNUC__)
+  if (o) __builtin_prefetch(&o->localPosition);
+#else
+  (void)o;
+#endif
+}
+}  // namespace
 
 namespace detail {
 double ScaledNow() { return Engine::Current().time(); }
@@ -22,8 +44,8 @@ void ReportRoutineException() {
 
 Engine::Engine() : persistent_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
   persistent_->live_ = true;
-  previous_ = g_current;
-  g_current = this;
+  previous_ = current_;
+  current_ = this;
 }
 
 Engine::~Engine() {
@@ -35,14 +57,10 @@ Engine::~Engine() {
   active_.reset();
   TearDown(*persistent_);
   persistent_.reset();
-  g_current = previous_;
+  current_ = previous_;
 }
 
-Engine& Engine::Current() {
-  if (!g_current) throw std::logic_error("no engine on this thread");
-  return *g_current;
-}
-bool Engine::HasCurrent() { return g_current != nullptr; }
+void Engine::ThrowNoCurrent() { throw std::logic_error("no engine on this thread"); }
 
 std::vector<Scene*> Engine::LoadedScenes() const {
   std::vector<Scene*> out;
@@ -113,7 +131,14 @@ void Engine::Pass() {
     const auto& items = s->hookList(List);
     const std::size_t n = items.size();  // additions during the walk wait for the next pass
     for (std::size_t i = 0; i < n; ++i) {
-      Component* c = items[i];
+      // Components and objects live apart on the heap, so a walk of a thousand of them waits on memory
+      // at every step: ask for the ones a few places ahead now (a hint only; removed entries are null).
+      if (i + kPrefetchAhead < n) {
+        const Scene::HookEntry& ahead = items[i + kPrefetchAhead];
+        PrefetchObject(ahead.component);
+        PrefetchObject(ahead.object);
+      }
+      Component* c = items[i].component;
       // A listed component has run OnEnable (its object live and active, itself enabled) and has not
       // run OnDisable since: disabling it or deactivating its object takes it off the list. So the
       // component's own flags say what isActiveAndEnabled() would, without reaching for its object.
@@ -123,7 +148,7 @@ void Engine::Pass() {
       else if constexpr (List == Scene::kHookFixed) c->FixedUpdate();
       else c->LateUpdate();
       // A component that does not use this hook leaves the list (the base hook marked it).
-      if ((c->skipHooks_ & skipBit) && items[i] == c) s->HookRemove(c, List);
+      if ((c->skipHooks_ & skipBit) && items[i].component == c) s->HookRemove(c, List);
     }
   }
 }
@@ -590,7 +615,8 @@ void Engine::EndOfFrame() {
     for (auto& r : objs)
       if (SceneObject* o = r.get()) DestroyNow(o);
   }
-  for (Scene* s : LoadedScenes()) s->Compact();
+  persistent_->Compact();
+  if (active_) active_->Compact();
 
   // Async loads: progress, then activation once allowed.
   int activate = -1;

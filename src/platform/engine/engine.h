@@ -51,9 +51,13 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine of this thread (the most recently created one still alive).
-  static Engine& Current();
-  static bool HasCurrent();
+  // The engine of this thread (the most recently created one still alive). Inline: game code reaches
+  // for it in every hook (Time::deltaTime and the like).
+  static Engine& Current() {
+    if (!current_) [[unlikely]] ThrowNoCurrent();
+    return *current_;
+  }
+  static bool HasCurrent() { return current_ != nullptr; }
 
   // --- the loop ---
   void Frame(float realDeltaSeconds);
@@ -216,6 +220,8 @@ class Engine {
 
   std::mt19937 rng_{0x5eedu};
   Engine* previous_ = nullptr;
+  static inline thread_local Engine* current_ = nullptr;
+  [[noreturn]] static void ThrowNoCurrent();
 };
 
 // Static facades over the current engine, for game code.

@@ -313,15 +313,15 @@ void Scene::HookAddAll(Component* c) {
   for (int h = 0; h < 3; ++h) {
     if (c->hookIndex_[h] >= 0 || (c->skipHooks_ & skip[h])) continue;
     c->hookIndex_[h] = static_cast<int>(hooks_[h].items.size());
-    hooks_[h].items.push_back(c);
+    hooks_[h].items.push_back(HookEntry{c, c->owner_});
   }
 }
 
 void Scene::HookRemove(Component* c, int h) {
   const int i = c->hookIndex_[h];
   if (i < 0) return;
-  if (i < static_cast<int>(hooks_[h].items.size()) && hooks_[h].items[static_cast<std::size_t>(i)] == c) {
-    hooks_[h].items[static_cast<std::size_t>(i)] = nullptr;
+  if (i < static_cast<int>(hooks_[h].items.size()) && hooks_[h].items[static_cast<std::size_t>(i)].component == c) {
+    hooks_[h].items[static_cast<std::size_t>(i)] = HookEntry{nullptr, nullptr};
     hooks_[h].dirty = true;
   }
   c->hookIndex_[h] = -1;
@@ -345,9 +345,9 @@ void Scene::Compact() {
   for (int h = 0; h < 3; ++h) {
     HookList& hl = hooks_[h];
     if (!hl.dirty) continue;
-    std::erase(hl.items, nullptr);
+    std::erase_if(hl.items, [](const HookEntry& e) { return e.component == nullptr; });
     hl.dirty = false;
-    for (std::size_t i = 0; i < hl.items.size(); ++i) hl.items[i]->hookIndex_[h] = static_cast<int>(i);
+    for (std::size_t i = 0; i < hl.items.size(); ++i) hl.items[i].component->hookIndex_[h] = static_cast<int>(i);
   }
   if (!registryDirty_) return;
   registry_.erase(std::remove(registry_.begin(), registry_.end(), nullptr), registry_.end());

@@ -94,7 +94,8 @@ class Component : public Object {
   friend class SceneObject;
   friend class Scene;
   friend class Engine;
-  SceneObject* owner_ = nullptr;
+  // The flags a frame pass reads come first, next to the vtable pointer: then one cache line holds
+  // all a pass needs for most components, whatever their place on the heap.
   bool enabled_ = true;
   bool awoken_ = false;
   bool enabledState_ = false;  // OnEnable has run and OnDisable not since
@@ -102,6 +103,7 @@ class Component : public Object {
   bool destroyPending_ = false;
   static constexpr unsigned char kSkipUpdate = 1, kSkipFixed = 2, kSkipLate = 4;
   unsigned char skipHooks_ = 0;
+  SceneObject* owner_ = nullptr;
   // Place in the scene's per-hook lists of enabled components (-1: not listed).
   int hookIndex_[3] = {-1, -1, -1};
   int registryIndex_ = -1;
@@ -266,8 +268,13 @@ class Scene {
   // Enabled components of active objects, one list per frame hook (Update, FixedUpdate, LateUpdate), in
   // the order they were enabled; a component leaves a list when disabled or once it shows it does not
   // use that hook. Entries may be null (removed during a walk).
+  // Each entry carries the component's object too, so a pass can fetch both ahead of the call.
   static constexpr int kHookUpdate = 0, kHookFixed = 1, kHookLate = 2;
-  const std::vector<Component*>& hookList(int hook) const { return hooks_[hook].items; }
+  struct HookEntry {
+    Component* component;
+    SceneObject* object;
+  };
+  const std::vector<HookEntry>& hookList(int hook) const { return hooks_[hook].items; }
   void HookRemove(Component* c, int hook);
 
   // Physics hook: stepped once per fixed step after every FixedUpdate.
@@ -295,7 +302,7 @@ class Scene {
   std::vector<Component*> registry_;
   bool registryDirty_ = false;
   struct HookList {
-    std::vector<Component*> items;
+    std::vector<HookEntry> items;
     bool dirty = false;
   };
   HookList hooks_[3];
