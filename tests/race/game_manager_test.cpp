@@ -21,6 +21,7 @@
 #include "race/minimap.h"
 #include "race/player_script.h"
 #include "services/ads_manager.h"
+#include "../support/game_scenes_fixture.h"
 
 using namespace zv;
 
@@ -113,13 +114,7 @@ struct GameManagerTest : ::testing::Test {
   int raceIndex = -1;
 
   void SetUp() override {
-    Prefs::Use(store.get());
-    GameConstants::Reset();
-    GameManager::instance = nullptr;
-    SoundManager::instance = nullptr;
-    AdsManager::Instance = nullptr;
-    MobileControlScheme::Current() = MobileControlScheme::SteeringWheel;
-    Analytics::UseMemorySink();
+    test::ResetGameGlobals(*store);
     Analytics::ClearEvents();
     engine = std::make_unique<Engine>();
     engine->RegisterScene(std::string(scenes::kMenu), [](Scene& s) { s.CreateObject("Menu"); });

@@ -18,6 +18,18 @@
 
 namespace zv::test {
 
+// What a test of the game's rules starts from: the store in use, and no run state, singletons or
+// analytics events left over from an earlier test.
+inline void ResetGameGlobals(PrefsStore& store) {
+  Prefs::Use(&store);
+  GameConstants::Reset();
+  GameManager::instance = nullptr;
+  SoundManager::instance = nullptr;
+  AdsManager::Instance = nullptr;
+  MobileControlScheme::Current() = MobileControlScheme::SteeringWheel;
+  Analytics::UseMemorySink();
+}
+
 struct GameScenesFixture : ::testing::Test {
   std::unique_ptr<PrefsStore> store = PrefsStore::InMemory();
   std::unique_ptr<Engine> engine;
@@ -25,13 +37,7 @@ struct GameScenesFixture : ::testing::Test {
   // Each SetUp starts from an empty store (a loop of cases may call TearDown and SetUp again).
   void SetUp() override {
     store = PrefsStore::InMemory();
-    Prefs::Use(store.get());
-    GameConstants::Reset();
-    GameManager::instance = nullptr;
-    SoundManager::instance = nullptr;
-    AdsManager::Instance = nullptr;
-    MobileControlScheme::Current() = MobileControlScheme::SteeringWheel;
-    Analytics::UseMemorySink();
+    ResetGameGlobals(*store);
     engine = std::make_unique<Engine>();
     RegisterGameScenes(*engine);
   }
