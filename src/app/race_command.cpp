@@ -295,6 +295,7 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
   o.level = r.level;
   o.car = r.car;
   o.seed = r.seed;
+  o.presentation = false;  // nobody watches a race on the command line
   if (replay) o.frameSeconds = replay->frameSeconds;
   recording.frameSeconds = o.frameSeconds;
   const bool hashing = replay || r.record;

@@ -12,11 +12,14 @@
 #include "core/tags.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
+#include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
+#include "presentation/car_wheels.h"
 #include "race/car_spawner.h"
 #include "race/finish_line.h"
 #include "race/game_manager.h"
 #include "race/level_manager.h"
+#include "race/race_readouts.h"
 #include "race/standings.h"
 
 namespace zv {
@@ -86,6 +89,14 @@ std::vector<ResultRow> ResultsTable(SceneObject* finishLine) {
   return rows;
 }
 
+// Switches off every component of the types T... (what only feeds the screen, in a race nobody watches).
+template <class... T>
+void SwitchOff(Engine& engine) {
+  (..., [&engine] {
+    for (T* c : engine.FindObjectsOfType<T>()) c->SetEnabled(false);
+  }());
+}
+
 }  // namespace
 
 RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
@@ -153,6 +164,8 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   }
   r.loaded = true;
   r.levelObject = gm->temp_Level;
+  if (!o.presentation)
+    SwitchOff<CarWheels, VehicleCamera, TouchControls, StandingsHighlight, SpeedReadout, GateReadout>(engine);
 
   double startedAt = 0;
   SceneObject* finishLine = nullptr;

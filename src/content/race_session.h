@@ -35,6 +35,10 @@ struct RaceSessionOptions {
     Autopilot,  // the player's car's AiDriver drives from the moment the race starts
     None,       // nobody drives the player's car
   } driver = Driver::Autopilot;
+  // Off for a race nobody watches: once the first frame has prepared the race, what only feeds the
+  // screen is switched off (the wheels' roll and steer, the driving camera, the touch controls, the
+  // standings highlight and the HUD's read-outs). The race itself runs the same.
+  bool presentation = true;
   double timeLimitSeconds = 600;  // game time from the scene's start
   float frameSeconds = 1.0f / 60;
   // Called once the scene has loaded, before its first frame, and after every frame (tests, tracing).

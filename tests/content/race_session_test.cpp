@@ -15,6 +15,7 @@
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"
+#include "presentation/car_wheels.h"
 #include "race/game_manager.h"
 #include "race/standings.h"
 
@@ -90,6 +91,29 @@ TEST_F(RaceSessionTest, TheSameSeedRacesTheSameRace) {
   }
   EXPECT_EQ(a.frames, b.frames);
   EXPECT_EQ(a.outcome, b.outcome);
+}
+
+// The command line's races switch off what only feeds the screen; what happens in the race must not
+// depend on it.
+TEST_F(RaceSessionTest, ARaceNobodyWatchesRacesTheSame) {
+  RaceSessionOptions o{.type = RaceType::ChampionLeague, .level = 2, .car = 1, .seed = 5};
+  const RaceSessionResult watched = Run(o);
+  o.presentation = false;
+  int wheelsTurning = 0;
+  o.afterFrame = [&wheelsTurning](Engine& e) {
+    for (const CarWheels* w : e.FindObjectsOfType<CarWheels>()) wheelsTurning += w->isActiveAndEnabled();
+  };
+  const RaceSessionResult unwatched = Run(o);
+  EXPECT_EQ(wheelsTurning, 0);
+  ASSERT_EQ(unwatched.finishOrder.size(), watched.finishOrder.size());
+  for (std::size_t i = 0; i < watched.finishOrder.size(); ++i) {
+    EXPECT_EQ(unwatched.finishOrder[i].name, watched.finishOrder[i].name);
+    EXPECT_EQ(unwatched.finishOrder[i].raceSeconds, watched.finishOrder[i].raceSeconds);
+  }
+  EXPECT_EQ(unwatched.frames, watched.frames);
+  EXPECT_EQ(unwatched.outcome, watched.outcome);
+  EXPECT_EQ(unwatched.finalStandings, watched.finalStandings);
+  EXPECT_EQ(unwatched.cashAfter - unwatched.cashBefore, watched.cashAfter - watched.cashBefore);
 }
 
 TEST_F(RaceSessionTest, APlayerWhoDoesNotDriveNeverFinishes) {

@@ -4,10 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/engine/engine.h"
 #include "platform/vehicle/track.h"
 #include "platform/vehicle/vehicle.h"
+
+#if defined(__linux__)
+// Box2D times each step for its profile (b2World::GetProfile), which the game never reads, and its
+// clock asks for the time of day about a dozen times a step: 6 % of a whole headless race. The library
+// calls its timer through its symbol table, so these definitions, linked into the program, take the
+// place of that clock. (Elsewhere the library keeps its own; the profile is all it feeds.)
+b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.0f; }
+#endif
 
 namespace zv {
 
@@ -180,7 +191,10 @@ PhysicsWorld::~PhysicsWorld() { DestroyAll(); }
 
 PhysicsWorld* PhysicsWorld::Of(const Scene* s) {
   if (!s) return nullptr;
-  return dynamic_cast<PhysicsWorld*>(s->physics());
+  Scene::Physics* p = s->physics();
+  // Asked several times a step for every car: the usual case without a dynamic_cast's search.
+  if (p && typeid(*p) == typeid(PhysicsWorld)) return static_cast<PhysicsWorld*>(p);
+  return dynamic_cast<PhysicsWorld*>(p);
 }
 
 void PhysicsWorld::OnEnable() {
