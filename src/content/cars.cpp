@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <type_traits>
 
@@ -458,6 +459,14 @@ CarCatalog LoadCarCatalog(const std::filesystem::path& file) {
     }
     return true;
   };
+  // A race reads the line-up up to three times (the command line's check, the race's, the scene's):
+  // the same bytes give the same catalogue, so they are parsed once.
+  struct Parsed {
+    std::string name, bytes;
+    CarCatalog catalog;
+  };
+  thread_local std::optional<Parsed> last;
+  if (last && last->name == name && last->bytes == bytes) return last->catalog;
   json doc;
   try {
     doc = json::parse(bytes, track);
@@ -469,7 +478,9 @@ CarCatalog LoadCarCatalog(const std::filesystem::path& file) {
     }
     throw CarDataError(name + ": " + (field.empty() ? "" : field + ": ") + "not valid JSON (" + e.what() + ")");
   }
-  return ParseCarCatalog(doc, name);
+  CarCatalog catalog = ParseCarCatalog(doc, name);
+  last = Parsed{name, std::move(bytes), catalog};
+  return catalog;
 }
 
 std::filesystem::path CarCatalogPath() { return ContentRoot() / "cars.json"; }

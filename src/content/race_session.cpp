@@ -72,6 +72,19 @@ std::vector<std::string> StandingsLines(int racers) {
   return lines;
 }
 
+// Whether the panel shows `lines` now (compared in place: asked every frame, and the panel seldom changes).
+bool SameStandings(int racers, const std::vector<std::string>& lines) {
+  RankManager* rm = RankManager::instance;
+  std::size_t n = 0;
+  for (int i = 0; rm && i < racers && i < static_cast<int>(rm->txtRanks.size()); ++i) {
+    const TextLabel* l = rm->txtRanks[static_cast<std::size_t>(i)].get();
+    if (!l) continue;
+    if (n >= lines.size() || lines[n] != l->text) return false;
+    ++n;
+  }
+  return n == lines.size();
+}
+
 std::vector<ResultRow> ResultsTable(SceneObject* finishLine) {
   std::vector<ResultRow> rows;
   FinishScript* fs = finishLine ? finishLine->GetComponent<FinishScript>() : nullptr;
@@ -209,10 +222,9 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
       if (SceneObject* car = gm->playerCar_inScene.get(); car && o.onRaceStart) o.onRaceStart(engine, *car);
     }
 
-    std::vector<std::string> lines = StandingsLines(racers);
-    if (lines != lastLines) {
-      r.standingsChanges.push_back({engine.time() - sceneStart, lines});
-      lastLines = std::move(lines);
+    if (!SameStandings(racers, lastLines)) {
+      lastLines = StandingsLines(racers);
+      r.standingsChanges.push_back({engine.time() - sceneStart, lastLines});
     }
 
     if (o.afterFrame) o.afterFrame(engine);
