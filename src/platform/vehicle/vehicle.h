@@ -118,6 +118,13 @@ class VehicleController : public Component, public DriveDef {
   void Yaw(const DriveStep& s) const;                      // turns the body towards the steered yaw rate
 
   bool nosHeld_ = false;  // the activation flag holds the boost
+  // Each gear's top speed (index k-1 for gear k) for the top speed and gear tuning it was worked out
+  // with: worked out again only when one of those changes.
+  struct GearTops {
+    float top = -1, share = 0, spread = 0;
+    int gears = 0;
+    std::vector<float> speed;
+  } gearTops_;
 };
 
 // The AI drivers' line: the positions of its object's children, in order.

@@ -114,9 +114,14 @@ void VehicleController::Drive(CarBody& car, float dt) {
 // The lowest gear that is not near its top; the rpm from the speed in that gear.
 void VehicleController::Gearbox(DriveStep& s) {
   const int g = std::max(1, gears);
-  auto gearTop = [&](int k) {
-    return s.top * topGearShare * std::pow(static_cast<float>(k) / static_cast<float>(g), gearSpread);
-  };
+  GearTops& t = gearTops_;
+  if (t.top != s.top || t.share != topGearShare || t.spread != gearSpread || t.gears != g) {
+    t = GearTops{s.top, topGearShare, gearSpread, g, std::vector<float>(static_cast<std::size_t>(g))};
+    for (int k = 1; k <= g; ++k)
+      t.speed[static_cast<std::size_t>(k - 1)] =
+          s.top * topGearShare * std::pow(static_cast<float>(k) / static_cast<float>(g), gearSpread);
+  }
+  auto gearTop = [&t](int k) { return t.speed[static_cast<std::size_t>(k - 1)]; };
   gear = 1;
   while (gear < g && s.vAbs > upshiftShare * gearTop(gear)) ++gear;
   engineRpm = std::max(idleRpm, redlineRpm * s.vAbs / gearTop(gear));
