@@ -152,7 +152,9 @@ class RaceProcesses:
                 if not clock:
                     raise Missing("missing: the race output has no sim.first_frame_wall_clock_s")
                 starts.append((clock - spawned) * 1000.0)
-                peaks.append(peak)
+                # The race's own figure (its VmHWM); wait4's ru_maxrss would count this Python process's
+                # image, which the child had until it ran the game.
+                peaks.append(out["sim"].get("peak_resident_mb", peak))
             self.cache["startup"] = (statistics.median(starts), max(peaks))
         return self.cache["startup"]
 
@@ -231,7 +233,7 @@ def build_figures(g, races, frames):
         ("headless_startup_to_first_frame", "ms", at_most(20), lambda: races.startup()[0],
          "spawn of `zorvanta race` to the end of its first simulated frame, median"),
         ("headless_peak_memory", "MB", at_most(16), lambda: races.startup()[1],
-         "peak resident set (ru_maxrss) of a whole `zorvanta race` process"),
+         "peak resident set of a whole `zorvanta race` process (its own VmHWM, as it reports it)"),
         ("menu_interactive_returning_player", "ms", at_most(100),
          lambda: g.time("BM_BootToMenuReturningPlayer", "ms"), "boot to a menu that takes taps, beyond authored waits"),
         ("menu_interactive_first_run", "ms", at_most(100),

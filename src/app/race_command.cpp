@@ -3,11 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <system_error>
 
 #include <box2d/box2d.h>
@@ -222,6 +224,17 @@ void PrintText(const RaceRequest& r, const RaceSessionResult& res, std::ostream&
       << " s of wall time\n";
 }
 
+// This process's own peak resident memory in MB (VmHWM), or a negative value where the system does not
+// tell. Not getrusage's ru_maxrss: that counts the image of the process that started us, before it became
+// this program (a Python harness's 15 MB, say).
+double PeakResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;  // "… kB"
+  return -1.0;
+}
+
 void PrintJson(const RaceRequest& r, const RaceSessionResult& res, const std::vector<std::uint64_t>* hashes,
                std::ostream& out) {
   nlohmann::json j;
@@ -251,6 +264,7 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, const std::ve
               {"game_seconds", std::round(res.gameSeconds * 100.0) / 100.0},
               {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0},
               {"first_frame_wall_clock_s", res.firstFrameClockSeconds}};
+  if (const double peak = PeakResidentMb(); peak >= 0) j["sim"]["peak_resident_mb"] = std::round(peak * 100.0) / 100.0;
   out << j.dump() << "\n";
 }
 
