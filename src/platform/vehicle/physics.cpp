@@ -47,7 +47,7 @@ class PhysicsWorld::Contacts : public b2ContactListener {
   // hears of car-to-car contacts (the collision cue) the same way it hears of pickups and gates.
   static bool Reported(b2Fixture* fa, b2Fixture* fb, Collider* a, Collider* b) {
     if (fa->IsSensor() || fb->IsSensor()) return true;
-    return dynamic_cast<CarBody*>(a) && dynamic_cast<CarBody*>(b);
+    return a->IsCar() && b->IsCar();
   }
   void BeginContact(b2Contact* contact) override {
     b2Fixture* fa = contact->GetFixtureA();
