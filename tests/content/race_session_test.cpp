@@ -39,6 +39,16 @@ struct RaceSessionTest : ::testing::Test {
     RegisterGameScenes(engine);
     return RunRaceSession(engine, o);
   }
+  // The same cars crossed in the same order at the same times, and the race ended the same way.
+  static void ExpectSameRace(const RaceSessionResult& a, const RaceSessionResult& b) {
+    ASSERT_EQ(a.finishOrder.size(), b.finishOrder.size());
+    for (std::size_t i = 0; i < a.finishOrder.size(); ++i) {
+      EXPECT_EQ(a.finishOrder[i].name, b.finishOrder[i].name);
+      EXPECT_EQ(a.finishOrder[i].raceSeconds, b.finishOrder[i].raceSeconds);
+    }
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.outcome, b.outcome);
+  }
 };
 
 }  // namespace
@@ -84,13 +94,7 @@ TEST_F(RaceSessionTest, TheSameSeedRacesTheSameRace) {
   const RaceSessionOptions o{.type = RaceType::CheckPoint, .level = 1, .car = 2, .seed = 11};
   const RaceSessionResult a = Run(o);
   const RaceSessionResult b = Run(o);
-  ASSERT_EQ(a.finishOrder.size(), b.finishOrder.size());
-  for (std::size_t i = 0; i < a.finishOrder.size(); ++i) {
-    EXPECT_EQ(a.finishOrder[i].name, b.finishOrder[i].name);
-    EXPECT_EQ(a.finishOrder[i].raceSeconds, b.finishOrder[i].raceSeconds);
-  }
-  EXPECT_EQ(a.frames, b.frames);
-  EXPECT_EQ(a.outcome, b.outcome);
+  ExpectSameRace(a, b);
 }
 
 // The command line's races switch off what only feeds the screen; what happens in the race must not
@@ -105,13 +109,7 @@ TEST_F(RaceSessionTest, ARaceNobodyWatchesRacesTheSame) {
   };
   const RaceSessionResult unwatched = Run(o);
   EXPECT_EQ(wheelsTurning, 0);
-  ASSERT_EQ(unwatched.finishOrder.size(), watched.finishOrder.size());
-  for (std::size_t i = 0; i < watched.finishOrder.size(); ++i) {
-    EXPECT_EQ(unwatched.finishOrder[i].name, watched.finishOrder[i].name);
-    EXPECT_EQ(unwatched.finishOrder[i].raceSeconds, watched.finishOrder[i].raceSeconds);
-  }
-  EXPECT_EQ(unwatched.frames, watched.frames);
-  EXPECT_EQ(unwatched.outcome, watched.outcome);
+  ExpectSameRace(unwatched, watched);
   EXPECT_EQ(unwatched.finalStandings, watched.finalStandings);
   EXPECT_EQ(unwatched.cashAfter - unwatched.cashBefore, watched.cashAfter - watched.cashBefore);
 }
