@@ -36,8 +36,12 @@ CarControls PlayerInputDriver::Read() const {
 }
 
 void PlayerInputDriver::FixedUpdate() {
-  if (const AiDriver* ai = gameObject().GetComponent<AiDriver>(); ai && ai->isActiveAndEnabled()) return;
-  if (VehicleController* vc = gameObject().GetComponent<VehicleController>()) vc->controls = Read();
+  Ref<AiDriver>& aiRef = cached_.ai;
+  Ref<VehicleController>& vcRef = cached_.vc;
+  if (!aiRef.get()) aiRef = gameObject().GetComponent<AiDriver>();
+  if (const AiDriver* ai = aiRef.get(); ai && ai->isActiveAndEnabled()) return;
+  if (!vcRef.get()) vcRef = gameObject().GetComponent<VehicleController>();
+  if (VehicleController* vc = vcRef.get()) vc->controls = Read();
 }
 
 }  // namespace zv

@@ -37,6 +37,18 @@ class PlayerInputDriver : public Component {
   void FixedUpdate() override;
   // The mapping itself, from the current input and on-screen state.
   CarControls Read() const;
+
+ private:
+  // The car's autopilot and controller, looked up once (again if one goes). A copy of the component
+  // (a car made from a template) looks them up on its own object.
+  struct Cached {
+    Ref<AiDriver> ai;
+    Ref<VehicleController> vc;
+    Cached() = default;
+    Cached(const Cached&) {}
+    Cached& operator=(const Cached&) { return *this; }
+  };
+  Cached cached_;
 };
 
 }  // namespace zv
