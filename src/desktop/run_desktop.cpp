@@ -398,7 +398,13 @@ class DesktopRun {
     passes_.sums[0] += static_cast<double>(passes_.last - worldStart);
     ui_.Paint(engine_, fb_, &events_, [&](const desktop::MapProjection& map) {
       passes_.Mark(1);
-      renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb);
+      // The cars stay off the map's picture: their icons mark them, and the picture keeps while only
+      // they move.
+      mapLeaveOut_.clear();
+      if (GameManager* gm = GameManager::instance)
+        for (const auto& car : gm->allCarsInScene)
+          if (const SceneObject* o = car.get()) mapLeaveOut_.push_back(o);
+      renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb, mapLeaveOut_);
       passes_.Mark(2);
     });
     passes_.Mark(1);
@@ -436,7 +442,8 @@ class DesktopRun {
     log::Info("desktop: ", frames_, " frames in ", wall, " s (", 1000.0 * wall / static_cast<double>(frames_),
                 " ms a frame), ", renderer_.cachedMeshes(), " meshes cached, ", renderer_.meshBuilds(), " built, ",
                 static_cast<double>(renderer_.drawCalls()) / static_cast<double>(frames_), " mesh draws a frame, ",
-                static_cast<double>(renderer_.indicesDrawn()) / 3.0 / static_cast<double>(frames_), " triangles");
+                static_cast<double>(renderer_.indicesDrawn()) / 3.0 / static_cast<double>(frames_), " triangles, ",
+                renderer_.mapDraws(), " map pictures drawn");
   }
 
   // Without vsync, a frame takes at least ~1/144 s so that the game does not spin a core for nothing.
@@ -452,6 +459,7 @@ class DesktopRun {
   UiEventSystem events_;
   desktop::AudioDevice audio_;
   desktop::SceneRenderer renderer_;
+  std::vector<const SceneObject*> mapLeaveOut_;
   desktop::UiPainter ui_;
   desktop::SdlInput input_;
   desktop::Gamepads pads_;

@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "desktop/gl.h"
+#include "desktop/model/map_projection.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/render/mesh.h"
@@ -51,7 +52,12 @@ class SceneRenderer {
 
   // A map seen from straight above, centred on `centre`, `radius` metres to the nearer edges, into a
   // rectangle of the window (pixels, y down): the ground in its colours, the roads layered over it.
-  void DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 framebuffer);
+  // The objects under `leaveOut` (the cars, which the map marks with icons) are not drawn. The map is
+  // kept as a picture a little larger than the rectangle and drawn again only when the centre has
+  // moved out of its slack or something on it has changed.
+  void DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 framebuffer,
+                   const std::vector<const SceneObject*>& leaveOut = {});
+  long mapDraws() const { return mapDraws_; }  // times the map's picture was drawn, since the start
 
   // Ends a frame; frees the meshes of components not drawn for the last kKeepFrames frames.
   void EndFrame();
@@ -85,18 +91,30 @@ class SceneRenderer {
     float fogDensity;  // 0: none
     float lit;         // 1: full lighting; lower flattens the shading (maps)
     bool skipPlanes;
+    const std::vector<const SceneObject*>* leaveOut = nullptr;  // objects not drawn, with what is under them
   };
+
 
   GpuMesh* MeshFor(const MeshRenderer& m);
   void Free(GpuMesh& g);
   void DrawMeshes(Engine& engine, const Pass& pass);
   bool DrawWorldInto(Engine& engine, glm::ivec2 size);
-  void BeginScaledTarget(glm::ivec2 fb);
-  void EndScaledTarget(glm::ivec2 fb);
-  void FreeTarget();
+  // An offscreen picture with a depth buffer, (re)made at the size asked for.
+  struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    glm::ivec2 size{0, 0};
+    void Bind(glm::ivec2 size, GLint filter);
+    void Free();
+  };
+  // Lays `texture` over the window's pixels x, y (from the bottom left), w, h; blended when its colours
+  // carry alpha (premultiplied).
+  void DrawPicture(GLuint texture, glm::ivec2 fb, int x, int y, int w, int h, bool blend,
+                   glm::vec4 uv = glm::vec4(0, 0, 1, 1));
+  // A hash of what the map would show through `viewProj`: each mesh, its shape, pose and colour.
+  std::uint64_t MapSignature(Engine& engine, const glm::mat4& viewProj, const std::vector<const SceneObject*>& leaveOut);
 
   SkyLook sky_;
-  Program world_, skyProgram_, sunProgram_, upscaleProgram_;
+  Program world_, skyProgram_, sunProgram_, pictureProgram_;
   GLuint emptyVao_ = 0, skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0;
   GLsizei skyCount_ = 0;
   std::unordered_map<const MeshRenderer*, GpuMesh> cache_;
@@ -105,8 +123,15 @@ class SceneRenderer {
   long frame_ = 0;
   long builds_ = 0, drawCalls_ = 0, indicesDrawn_ = 0;
   float renderScale_ = 1.0f;
-  GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
-  glm::ivec2 targetSize_{0, 0};
+  Target world3d_;
+  struct MapCache {
+    Target target;
+    bool valid = false;
+    MapPicture picture;
+    glm::mat4 viewProj{1.0f};
+    std::uint64_t signature = 0;
+  } mapCache_;
+  long mapDraws_ = 0;
 };
 
 }  // namespace zv::desktop
