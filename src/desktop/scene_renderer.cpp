@@ -435,11 +435,12 @@ void SceneRenderer::DrawPicture(GLuint texture, glm::ivec2 fb, int x, int y, int
 }
 
 // The world at `renderScale_` of the window's pixels, then stretched over the window once (the UI is
-// painted at full size afterwards). A software renderer's cost is mostly pixels shaded.
+// painted at full size afterwards). A software renderer's cost is mostly pixels shaded. A window
+// without a depth buffer has the world drawn offscreen at any scale.
 bool SceneRenderer::DrawWorld(Engine& engine, glm::ivec2 fb) {
   const bool scaled = renderScale_ < 0.999f && fb.x > 0 && fb.y > 0;
-  if (!scaled) return DrawWorldInto(engine, fb);
-  world3d_.Bind(glm::ivec2(glm::vec2(fb) * renderScale_), GL_LINEAR);
+  if (!scaled && windowDepth_) return DrawWorldInto(engine, fb);
+  world3d_.Bind(scaled ? glm::ivec2(glm::vec2(fb) * renderScale_) : fb, GL_LINEAR);
   const bool drawn = DrawWorldInto(engine, world3d_.size);
   DrawPicture(world3d_.color, fb, 0, 0, fb.x, fb.y, false);
   return drawn;

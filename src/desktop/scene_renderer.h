@@ -49,6 +49,8 @@ class SceneRenderer {
   // full size). Software renderers pay by the pixel; the UI stays sharp either way.
   void SetRenderScale(float scale) { renderScale_ = scale < 0.25f ? 0.25f : (scale > 1.0f ? 1.0f : scale); }
   float renderScale() const { return renderScale_; }
+  // Whether the window has a depth buffer (the map is drawn offscreen either way).
+  void SetWindowDepth(bool has) { windowDepth_ = has; }
 
   // A map seen from straight above, centred on `centre`, `radius` metres to the nearer edges, into a
   // rectangle of the window (pixels, y down): the ground in its colours, the roads layered over it.
@@ -123,6 +125,7 @@ class SceneRenderer {
   long frame_ = 0;
   long builds_ = 0, drawCalls_ = 0, indicesDrawn_ = 0;
   float renderScale_ = 1.0f;
+  bool windowDepth_ = true;
   Target world3d_;
   struct MapCache {
     Target target;
