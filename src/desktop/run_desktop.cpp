@@ -409,7 +409,7 @@ class DesktopRun {
     renderer_.DrawWorld(engine_, fb);
     passes_.Mark(7);
     passes_.sums[0] += static_cast<double>(passes_.last - worldStart);
-    ui_.Paint(engine_, fb_, &events_, [&](const desktop::MapProjection& map) {
+    ui_.Paint(engine_, fb_, &events_, [&](const desktop::MapProjection& map, Color background) {
       passes_.Mark(1);
       // The cars stay off the map's picture: their icons mark them, and the picture keeps while only
       // they move.
@@ -417,7 +417,8 @@ class DesktopRun {
       if (GameManager* gm = GameManager::instance)
         for (const auto& car : gm->allCarsInScene)
           if (const SceneObject* o = car.get()) mapLeaveOut_.push_back(o);
-      renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb, mapLeaveOut_);
+      renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb, mapLeaveOut_,
+                            glm::vec4(background.r, background.g, background.b, background.a));
       passes_.Mark(2);
     });
     passes_.Mark(1);

@@ -536,7 +536,7 @@ std::uint64_t SceneRenderer::MapSignature(Engine& engine, const glm::mat4& viewP
 }
 
 void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 fb,
-                                const std::vector<const SceneObject*>& leaveOut) {
+                                const std::vector<const SceneObject*>& leaveOut, glm::vec4 background) {
   const int x = static_cast<int>(std::floor(rect.x));
   const int w = static_cast<int>(std::ceil(rect.x + rect.w)) - x;
   const int top = static_cast<int>(std::floor(rect.y));
@@ -550,22 +550,25 @@ void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const
   MapCache& c = mapCache_;
   const MapPicture wanted{centre, {w, h}, std::max(w, h) / 4, mpp};
   glm::ivec2 offset(wanted.pad);
-  const bool reuse = c.valid && c.picture.view == wanted.view && c.picture.pad == wanted.pad &&
+  const bool reuse = c.valid && c.background == background && c.picture.view == wanted.view &&
+                     c.picture.pad == wanted.pad &&
                      c.picture.mpp == mpp && c.picture.PartFor(centre, offset) &&
                      MapSignature(engine, c.viewProj, leaveOut) == c.signature;
   const glm::ivec2 size = wanted.Size();
   if (!reuse) {
     offset = glm::ivec2(wanted.pad);
     c.picture = wanted;
+    c.background = background;
     c.viewProj = TopDownViewProjection(centre, wanted.Radius(), static_cast<float>(size.x) / static_cast<float>(size.y));
     c.signature = MapSignature(engine, c.viewProj, leaveOut);
     c.valid = true;
     ++mapDraws_;
-    // Clear where no ground is, so that the map lays over the window as it would have been drawn there.
+    // The background where no ground is (premultiplied; clear, the map lays over the window as if it
+    // had been drawn there).
     c.target.Bind(size, GL_NEAREST);
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 0);
+    glClearColor(background.x * background.w, background.y * background.w, background.z * background.w, background.w);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The ground planes come too: grass and sand in their colours, the road layered over them.
@@ -574,7 +577,7 @@ void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const
     DrawMeshes(engine, pass);
   }
   const glm::vec2 s(size);
-  DrawPicture(c.target.color, fb, x, y, w, h, true,
+  DrawPicture(c.target.color, fb, x, y, w, h, background.w < 1.0f,
               glm::vec4(glm::vec2(offset) / s, glm::vec2(offset + glm::ivec2(w, h)) / s));
 }
 

@@ -54,11 +54,12 @@ class SceneRenderer {
 
   // A map seen from straight above, centred on `centre`, `radius` metres to the nearer edges, into a
   // rectangle of the window (pixels, y down): the ground in its colours, the roads layered over it.
-  // The objects under `leaveOut` (the cars, which the map marks with icons) are not drawn. The map is
+  // The objects under `leaveOut` (the cars, which the map marks with icons) are not drawn; where no
+  // ground is the map shows `background` (alpha 0: the window's picture shows through). The map is
   // kept as a picture a little larger than the rectangle and drawn again only when the centre has
   // moved out of its slack or something on it has changed.
   void DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 framebuffer,
-                   const std::vector<const SceneObject*>& leaveOut = {});
+                   const std::vector<const SceneObject*>& leaveOut = {}, glm::vec4 background = glm::vec4(0.0f));
   long mapDraws() const { return mapDraws_; }  // times the map's picture was drawn, since the start
 
   // Ends a frame; frees the meshes of components not drawn for the last kKeepFrames frames.
@@ -131,6 +132,7 @@ class SceneRenderer {
     Target target;
     bool valid = false;
     MapPicture picture;
+    glm::vec4 background{0.0f};
     glm::mat4 viewProj{1.0f};
     std::uint64_t signature = 0;
   } mapCache_;
