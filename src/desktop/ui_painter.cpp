@@ -124,6 +124,16 @@ Color Shade(Color c, float k) {  // k > 0 lightens, k < 0 darkens
   return {c.r * (1 + k), c.g * (1 + k), c.b * (1 + k), c.a};
 }
 
+// The part of a box with a 1 px soft edge that it covers opaquely (when its colour is): its inside, in
+// from the sides far enough to clear the rounded corners. A shadow painted under it can leave that out.
+ScreenRect OpaqueInside(const ScreenRect& r, float radius) {
+  const float rr = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+  const float m = 1.5f;  // half the soft edge, and a pixel to spare
+  // The inside's corner lies (rr - s) * sqrt(2) - rr from the rounded outline: at least m inside it.
+  const float s = rr > m ? rr - (rr - m) / std::sqrt(2.0f) : m;
+  return ScreenRect{r.x + s, r.y + s, std::max(r.w - 2 * s, 0.0f), std::max(r.h - 2 * s, 0.0f)};
+}
+
 // The Button that owns this object's look: on the object itself, or on an ancestor a label sits in.
 const Button* ButtonAbove(const SceneObject* o, int levels) {
   for (int i = 0; o && i <= levels; ++i, o = o->parent())
@@ -294,7 +304,8 @@ void UiPainter::DefaultButton(const Button& b, const ScreenRect& r, float scale,
   s.gradient = 0.22f;
   s.border = 3.0f * scale;
   s.borderLight = 0.35f;
-  Shadow(r, round ? r.w * 0.5f : s.radius, 6.0f * scale, 0.35f * c.a);
+  const ScreenRect inside = OpaqueInside(r, round ? std::min(r.w, r.h) * 0.5f : s.radius);
+  Shadow(r, round ? r.w * 0.5f : s.radius, 6.0f * scale, 0.35f * c.a, c.a >= 1.0f ? &inside : nullptr);
   Rect(r, c, s);
 }
 
@@ -414,13 +425,15 @@ void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* even
           s.border = 2.0f * scale;
           s.borderLight = 0.25f;
           s.gradient = 0.05f;
-          Shadow(r, s.radius, 14.0f * scale, 0.35f * c.a);
+          const ScreenRect inside = OpaqueInside(r, s.radius);
+          Shadow(r, s.radius, 14.0f * scale, 0.35f * c.a, c.a >= 1.0f && img.fillAmount >= 1.0f ? &inside : nullptr);
         } else if (look.find("button") != std::string::npos) {
           s.radius = 16.0f * scale;
           s.gradient = 0.22f;
           s.border = 3.0f * scale;
           s.borderLight = 0.35f;
-          Shadow(r, s.radius, 6.0f * scale, 0.35f * c.a);
+          const ScreenRect inside = OpaqueInside(r, s.radius);
+          Shadow(r, s.radius, 6.0f * scale, 0.35f * c.a, c.a >= 1.0f && img.fillAmount >= 1.0f ? &inside : nullptr);
         }
         Rect(r, c, s, std::clamp(img.fillAmount, 0.0f, 1.0f));
         break;
