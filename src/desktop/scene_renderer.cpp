@@ -266,6 +266,21 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
   }
   g.centre = (lo + hi) * 0.5f;
   g.radius = glm::length(hi - lo) * 0.5f;
+  // A long mesh (a road or a wall along the whole track, built segment after segment) is cut into runs
+  // of triangles with bounding spheres of their own, so that the parts out of view are not drawn.
+  g.chunks.clear();
+  if (data.indices.size() > 2 * kChunkIndices) {
+    for (std::size_t first = 0; first < data.indices.size(); first += kChunkIndices) {
+      const std::size_t end = std::min(first + kChunkIndices, data.indices.size());
+      glm::vec3 clo(std::numeric_limits<float>::max()), chi(-std::numeric_limits<float>::max());
+      for (std::size_t i = first; i < end; ++i) {
+        clo = glm::min(clo, data.vertices[data.indices[i]].position);
+        chi = glm::max(chi, data.vertices[data.indices[i]].position);
+      }
+      g.chunks.push_back({static_cast<GLsizei>(first), static_cast<GLsizei>(end - first), (clo + chi) * 0.5f,
+                          glm::length(chi - clo) * 0.5f});
+    }
+  }
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
   glGenBuffers(1, &g.ibo);
@@ -288,6 +303,7 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
 
 void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
   draws_.clear();
+  ranges_.clear();
   const std::array<glm::vec4, 6> planes = FrustumPlanes(pass.viewProj);
   for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
     if (!m->enabled() || m->color.a <= 0.0f) continue;
@@ -301,7 +317,21 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                                   glm::length(glm::vec3(model[2]))});
     if (!SphereInView(planes, centre, g->radius * scale)) continue;
-    draws_.push_back({m, g, model, glm::length(glm::vec3(model[3]) - pass.eye)});
+    const auto firstRange = static_cast<std::uint32_t>(ranges_.size());
+    if (g->chunks.empty()) {
+      ranges_.push_back({0, g->count});
+    } else {
+      for (const Chunk& c : g->chunks) {
+        if (!SphereInView(planes, glm::vec3(model * glm::vec4(c.centre, 1.0f)), c.radius * scale)) continue;
+        if (ranges_.size() > firstRange && ranges_.back().first + ranges_.back().count == c.first)
+          ranges_.back().count += c.count;  // runs next to each other go in one draw
+        else
+          ranges_.push_back({c.first, c.count});
+      }
+      if (ranges_.size() == firstRange) continue;
+    }
+    draws_.push_back({m, g, model, glm::length(glm::vec3(model[3]) - pass.eye), firstRange,
+                      static_cast<std::uint32_t>(ranges_.size()) - firstRange});
   }
   // Opaque first, from the top layer down and near to far: the depth offset below keeps higher layers
   // on top whatever the order, and this order lets the depth test turn away the pixels of the ground
@@ -361,9 +391,13 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     SetUniform(uNormal, glm::transpose(glm::inverse(glm::mat3(d.model))));
     SetUniform(uColor, glm::vec4(Rgb(d.mesh->color), d.mesh->color.a));
     glBindVertexArray(d.gpu->vao);
-    glDrawElements(GL_TRIANGLES, d.gpu->count, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls_;
-    indicesDrawn_ += d.gpu->count;
+    for (std::uint32_t i = d.firstRange; i < d.firstRange + d.rangeCount; ++i) {
+      const Range& r = ranges_[i];
+      glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<std::size_t>(r.first) * sizeof(std::uint32_t)));
+      ++drawCalls_;
+      indicesDrawn_ += r.count;
+    }
   }
   glBindVertexArray(0);
   glDisable(GL_POLYGON_OFFSET_FILL);

@@ -74,9 +74,16 @@ class SceneRenderer {
   long indicesDrawn() const { return indicesDrawn_; }
 
  private:
+  // A run of a long mesh's triangles with its bounding sphere (mesh frame).
+  struct Chunk {
+    GLsizei first, count;  // indices
+    glm::vec3 centre;
+    float radius;
+  };
   struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    std::vector<Chunk> chunks;  // empty: drawn whole
     glm::vec3 centre{0.0f};  // bounding sphere, mesh frame
     float radius = 0;
     std::uint64_t hash = 0;
@@ -87,6 +94,10 @@ class SceneRenderer {
     GpuMesh* gpu;
     glm::mat4 model;
     float distance;
+    std::uint32_t firstRange, rangeCount;  // the parts in view, in ranges_
+  };
+  struct Range {
+    GLsizei first, count;  // indices
   };
   struct Pass {
     glm::mat4 viewProj;
@@ -122,6 +133,8 @@ class SceneRenderer {
   GLsizei skyCount_ = 0;
   std::unordered_map<const MeshRenderer*, GpuMesh> cache_;
   std::vector<Draw> draws_;
+  std::vector<Range> ranges_;
+  static constexpr std::size_t kChunkIndices = 3 * 96;  // triangles a run of a long mesh holds
   static constexpr long kKeepFrames = 120;
   long frame_ = 0;
   long builds_ = 0, drawCalls_ = 0, indicesDrawn_ = 0;
