@@ -104,12 +104,15 @@ bool SoftwareRenderer() {
 // With `es`, an OpenGL ES 3.0 context instead: what a phone has, and a check that the renderer and
 // its shaders stay inside that subset.
 bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
+  bool software = false;
   for (int samples : {4, 0}) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // A software renderer draws the world offscreen with a depth buffer of its own, and the window
+    // without one lets it lay the UI's quads over the picture by its quicker path for plain rectangles.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, software ? 0 : 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     w.window = SDL_CreateWindow("Zorvanta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
@@ -117,6 +120,7 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
     if (w.window) w.context = SDL_GL_CreateContext(w.window);
     if (w.context && samples > 0 && SoftwareRenderer()) {
       // On a software renderer multisampling halves the frame rate: open again without it.
+      software = true;
       SDL_GL_DeleteContext(w.context);
       SDL_DestroyWindow(w.window);
       w.context = nullptr;
@@ -129,6 +133,14 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
     w.window = nullptr;
   }
   return false;
+}
+
+// Whether the window's framebuffer has a depth buffer.
+bool WindowHasDepth() {
+  GLint bits = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+  return bits > 0;
 }
 
 class DesktopRun {
@@ -283,6 +295,7 @@ class DesktopRun {
 
   void SetVsync(bool on) { vsync_ = on; }
   void SetRenderScale(float scale) { renderer_.SetRenderScale(scale); }
+  void SetWindowDepth(bool has) { renderer_.SetWindowDepth(has); }
 
   bool Init(std::string& error) {
     std::string fontError;
@@ -396,9 +409,16 @@ class DesktopRun {
     renderer_.DrawWorld(engine_, fb);
     passes_.Mark(7);
     passes_.sums[0] += static_cast<double>(passes_.last - worldStart);
-    ui_.Paint(engine_, fb_, &events_, [&](const desktop::MapProjection& map) {
+    ui_.Paint(engine_, fb_, &events_, [&](const desktop::MapProjection& map, Color background) {
       passes_.Mark(1);
-      renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb);
+      // The cars stay off the map's picture: their icons mark them, and the picture keeps while only
+      // they move.
+      mapLeaveOut_.clear();
+      if (GameManager* gm = GameManager::instance)
+        for (const auto& car : gm->allCarsInScene)
+          if (const SceneObject* o = car.get()) mapLeaveOut_.push_back(o);
+      renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb, mapLeaveOut_,
+                            glm::vec4(background.r, background.g, background.b, background.a));
       passes_.Mark(2);
     });
     passes_.Mark(1);
@@ -436,7 +456,8 @@ class DesktopRun {
     log::Info("desktop: ", frames_, " frames in ", wall, " s (", 1000.0 * wall / static_cast<double>(frames_),
                 " ms a frame), ", renderer_.cachedMeshes(), " meshes cached, ", renderer_.meshBuilds(), " built, ",
                 static_cast<double>(renderer_.drawCalls()) / static_cast<double>(frames_), " mesh draws a frame, ",
-                static_cast<double>(renderer_.indicesDrawn()) / 3.0 / static_cast<double>(frames_), " triangles");
+                static_cast<double>(renderer_.indicesDrawn()) / 3.0 / static_cast<double>(frames_), " triangles, ",
+                renderer_.mapDraws(), " map pictures drawn");
   }
 
   // Without vsync, a frame takes at least ~1/144 s so that the game does not spin a core for nothing.
@@ -452,6 +473,7 @@ class DesktopRun {
   UiEventSystem events_;
   desktop::AudioDevice audio_;
   desktop::SceneRenderer renderer_;
+  std::vector<const SceneObject*> mapLeaveOut_;
   desktop::UiPainter ui_;
   desktop::SdlInput input_;
   desktop::Gamepads pads_;
@@ -580,6 +602,7 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
   glGetIntegerv(GL_SAMPLES, &samples);
   log::Info("desktop: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
             reinterpret_cast<const char*>(glGetString(GL_VERSION)), ", ", samples, "x multisampling",
+            WindowHasDepth() ? "" : ", no depth buffer in the window",
             vsync ? ", vsync" : "", SoftwareRenderer() ? ", software renderer" : "");
 
   p.app = std::make_unique<GameApp>(GameApp::Options{dataDir, std::nullopt, true});
@@ -595,6 +618,7 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
     return nullptr;
   }
   p.run->SetRenderScale(static_cast<float>(renderScale));
+  p.run->SetWindowDepth(WindowHasDepth());
   if (!p.run->Init(error)) {
     std::cerr << "zorvanta: " << error << "\n";
     exitCode = 1;

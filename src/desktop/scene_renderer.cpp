@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "desktop/model/mesh_builder.h"
@@ -115,17 +116,21 @@ void main() {
 }
 )";
 
-// The world's picture, drawn at a lower resolution, stretched over the window with bilinear filtering.
-constexpr const char* kUpscaleVs = R"(
+// A picture (the world drawn at a lower resolution, a part of the cached map) laid over a rectangle of
+// the window: two triangles, and a shader that only samples.
+constexpr const char* kPictureVs = R"(
+uniform vec4 u_rect;  // x0, y0, x1, y1 in NDC
+uniform vec4 u_uv;    // the part of the picture: u0, v0, u1, v1
 out vec2 v_uv;
 void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  v_uv = p * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
+  int i = gl_VertexID;
+  vec2 c = vec2(i == 1 || i == 2 || i == 4 ? 1.0 : 0.0, i == 2 || i == 4 || i == 5 ? 1.0 : 0.0);
+  v_uv = mix(u_uv.xy, u_uv.zw, c);
+  gl_Position = vec4(mix(u_rect.xy, u_rect.zw, c), 0.0, 1.0);
 }
 )";
 
-constexpr const char* kUpscaleFs = R"(
+constexpr const char* kPictureFs = R"(
 in vec2 v_uv;
 uniform sampler2D u_picture;
 layout(location = 0) out vec4 o_color;
@@ -151,6 +156,26 @@ bool SphereInView(const std::array<glm::vec4, 6>& planes, const glm::vec3& c, fl
   return true;
 }
 
+// Whether `o` is one of `roots` or inside one of them.
+bool Under(const SceneObject& o, const std::vector<const SceneObject*>& roots) {
+  if (roots.empty()) return false;
+  for (const SceneObject* p = &o; p; p = p->parent())
+    if (std::find(roots.begin(), roots.end(), p) != roots.end()) return true;
+  return false;
+}
+
+void Mix(std::uint64_t& h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+}
+
+void Mix(std::uint64_t& h, const float* f, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f[i], sizeof bits);
+    Mix(h, bits);
+  }
+}
+
 }  // namespace
 
 Camera* FindViewCamera(Engine& engine) {
@@ -161,7 +186,8 @@ Camera* FindViewCamera(Engine& engine) {
 }
 
 SceneRenderer::~SceneRenderer() {
-  FreeTarget();
+  world3d_.Free();
+  mapCache_.target.Free();
   for (auto& [k, g] : cache_) Free(g);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
@@ -173,7 +199,7 @@ bool SceneRenderer::Init(std::string& error) {
   if (!world_.Build("world", kWorldVs, kWorldFs, error)) return false;
   if (!skyProgram_.Build("sky", kSkyVs, kSkyFs, error)) return false;
   if (!sunProgram_.Build("sun", kSunVs, kSunFs, error)) return false;
-  if (!upscaleProgram_.Build("upscale", kUpscaleVs, kUpscaleFs, error)) return false;
+  if (!pictureProgram_.Build("picture", kPictureVs, kPictureFs, error)) return false;
   glGenVertexArrays(1, &emptyVao_);
   // The sky grid over the screen (NDC), and a unit quad for the sun.
   std::vector<glm::vec2> points;
@@ -240,6 +266,21 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
   }
   g.centre = (lo + hi) * 0.5f;
   g.radius = glm::length(hi - lo) * 0.5f;
+  // A long mesh (a road or a wall along the whole track, built segment after segment) is cut into runs
+  // of triangles with bounding spheres of their own, so that the parts out of view are not drawn.
+  g.chunks.clear();
+  if (data.indices.size() > 2 * kChunkIndices) {
+    for (std::size_t first = 0; first < data.indices.size(); first += kChunkIndices) {
+      const std::size_t end = std::min(first + kChunkIndices, data.indices.size());
+      glm::vec3 clo(std::numeric_limits<float>::max()), chi(-std::numeric_limits<float>::max());
+      for (std::size_t i = first; i < end; ++i) {
+        clo = glm::min(clo, data.vertices[data.indices[i]].position);
+        chi = glm::max(chi, data.vertices[data.indices[i]].position);
+      }
+      g.chunks.push_back({static_cast<GLsizei>(first), static_cast<GLsizei>(end - first), (clo + chi) * 0.5f,
+                          glm::length(chi - clo) * 0.5f});
+    }
+  }
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
   glGenBuffers(1, &g.ibo);
@@ -262,10 +303,12 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
 
 void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
   draws_.clear();
+  ranges_.clear();
   const std::array<glm::vec4, 6> planes = FrustumPlanes(pass.viewProj);
   for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
     if (!m->enabled() || m->color.a <= 0.0f) continue;
     if (pass.skipPlanes && m->shape == MeshRenderer::Shape::Plane) continue;
+    if (pass.leaveOut && Under(m->gameObject(), *pass.leaveOut)) continue;
     GpuMesh* g = MeshFor(*m);
     if (!g || g->count == 0) continue;
     const glm::mat4 model = WorldMatrix(m->gameObject());
@@ -274,7 +317,21 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                                   glm::length(glm::vec3(model[2]))});
     if (!SphereInView(planes, centre, g->radius * scale)) continue;
-    draws_.push_back({m, g, model, glm::length(glm::vec3(model[3]) - pass.eye)});
+    const auto firstRange = static_cast<std::uint32_t>(ranges_.size());
+    if (g->chunks.empty()) {
+      ranges_.push_back({0, g->count});
+    } else {
+      for (const Chunk& c : g->chunks) {
+        if (!SphereInView(planes, glm::vec3(model * glm::vec4(c.centre, 1.0f)), c.radius * scale)) continue;
+        if (ranges_.size() > firstRange && ranges_.back().first + ranges_.back().count == c.first)
+          ranges_.back().count += c.count;  // runs next to each other go in one draw
+        else
+          ranges_.push_back({c.first, c.count});
+      }
+      if (ranges_.size() == firstRange) continue;
+    }
+    draws_.push_back({m, g, model, glm::length(glm::vec3(model[3]) - pass.eye), firstRange,
+                      static_cast<std::uint32_t>(ranges_.size()) - firstRange});
   }
   // Opaque first, from the top layer down and near to far: the depth offset below keeps higher layers
   // on top whatever the order, and this order lets the depth test turn away the pixels of the ground
@@ -334,9 +391,13 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     SetUniform(uNormal, glm::transpose(glm::inverse(glm::mat3(d.model))));
     SetUniform(uColor, glm::vec4(Rgb(d.mesh->color), d.mesh->color.a));
     glBindVertexArray(d.gpu->vao);
-    glDrawElements(GL_TRIANGLES, d.gpu->count, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls_;
-    indicesDrawn_ += d.gpu->count;
+    for (std::uint32_t i = d.firstRange; i < d.firstRange + d.rangeCount; ++i) {
+      const Range& r = ranges_[i];
+      glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<std::size_t>(r.first) * sizeof(std::uint32_t)));
+      ++drawCalls_;
+      indicesDrawn_ += r.count;
+    }
   }
   glBindVertexArray(0);
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -345,64 +406,77 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
   glDisable(GL_DEPTH_TEST);
 }
 
-// The world at `renderScale_` of the window's pixels, then stretched over the window once (the UI is
-// painted at full size afterwards). A software renderer's cost is mostly pixels shaded.
-void SceneRenderer::BeginScaledTarget(glm::ivec2 fb) {
-  const glm::ivec2 size = glm::max(glm::ivec2(glm::vec2(fb) * renderScale_), glm::ivec2(1));
-  if (size != targetSize_) {
-    FreeTarget();
-    glGenFramebuffers(1, &fbo_);
-    glGenTextures(1, &colorTex_);
-    glGenRenderbuffers(1, &depthRb_);
-    glBindTexture(GL_TEXTURE_2D, colorTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+void SceneRenderer::Target::Free() {
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (color) glDeleteTextures(1, &color);
+  if (depth) glDeleteRenderbuffers(1, &depth);
+  fbo = color = depth = 0;
+  size = {0, 0};
+}
+
+void SceneRenderer::Target::Bind(glm::ivec2 want, GLint filter) {
+  want = glm::max(want, glm::ivec2(1));
+  if (want != size) {
+    Free();
+    glGenFramebuffers(1, &fbo);
+    glGenTextures(1, &color);
+    glGenRenderbuffers(1, &depth);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, want.x, want.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, want.x, want.y);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-    targetSize_ = size;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    size = want;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 }
 
-void SceneRenderer::EndScaledTarget(glm::ivec2 fb) {
-  // A textured triangle over the window rather than a framebuffer blit: a software renderer's blit
-  // takes the slow general path.
+void SceneRenderer::DrawPicture(GLuint texture, glm::ivec2 fb, int x, int y, int w, int h, bool blend,
+                                glm::vec4 uv) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, fb.x, fb.y);
   glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  upscaleProgram_.Use();
-  SetUniform(upscaleProgram_.Uniform("u_picture"), 0);
+  glDisable(GL_SCISSOR_TEST);
+  if (blend) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the picture's colours carry their alpha already
+  } else {
+    glDisable(GL_BLEND);
+  }
+  pictureProgram_.Use();
+  SetUniform(pictureProgram_.Uniform("u_picture"), 0);
+  const glm::vec2 size(fb);
+  SetUniform(pictureProgram_.Uniform("u_rect"),
+             glm::vec4(2.0f * static_cast<float>(x) / size.x - 1.0f, 2.0f * static_cast<float>(y) / size.y - 1.0f,
+                       2.0f * static_cast<float>(x + w) / size.x - 1.0f,
+                       2.0f * static_cast<float>(y + h) / size.y - 1.0f));
+  SetUniform(pictureProgram_.Uniform("u_uv"), uv);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glBindTexture(GL_TEXTURE_2D, texture);
   glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
   glBindVertexArray(0);
   glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_BLEND);
 }
 
-void SceneRenderer::FreeTarget() {
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (colorTex_) glDeleteTextures(1, &colorTex_);
-  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-  fbo_ = colorTex_ = depthRb_ = 0;
-  targetSize_ = {0, 0};
-}
-
+// The world at `renderScale_` of the window's pixels, then stretched over the window once (the UI is
+// painted at full size afterwards). A software renderer's cost is mostly pixels shaded. A window
+// without a depth buffer has the world drawn offscreen at any scale.
 bool SceneRenderer::DrawWorld(Engine& engine, glm::ivec2 fb) {
   const bool scaled = renderScale_ < 0.999f && fb.x > 0 && fb.y > 0;
-  if (!scaled) return DrawWorldInto(engine, fb);
-  BeginScaledTarget(fb);
-  const bool drawn = DrawWorldInto(engine, targetSize_);
-  EndScaledTarget(fb);
+  if (!scaled && windowDepth_) return DrawWorldInto(engine, fb);
+  world3d_.Bind(scaled ? glm::ivec2(glm::vec2(fb) * renderScale_) : fb, GL_LINEAR);
+  const bool drawn = DrawWorldInto(engine, world3d_.size);
+  DrawPicture(world3d_.color, fb, 0, 0, fb.x, fb.y, false);
   return drawn;
 }
 
@@ -470,23 +544,75 @@ bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   return true;
 }
 
-void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 fb) {
+std::uint64_t SceneRenderer::MapSignature(Engine& engine, const glm::mat4& viewProj,
+                                          const std::vector<const SceneObject*>& leaveOut) {
+  const std::array<glm::vec4, 6> planes = FrustumPlanes(viewProj);
+  std::uint64_t h = 0;
+  for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
+    if (!m->enabled() || m->color.a <= 0.0f || Under(m->gameObject(), leaveOut)) continue;
+    GpuMesh* g = MeshFor(*m);
+    if (!g || g->count == 0) continue;
+    const glm::mat4 model = WorldMatrix(m->gameObject());
+    const glm::vec3 centre = glm::vec3(model * glm::vec4(g->centre, 1.0f));
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+    if (!SphereInView(planes, centre, g->radius * scale)) continue;
+    Mix(h, reinterpret_cast<std::uintptr_t>(m));
+    Mix(h, g->hash);
+    Mix(h, static_cast<std::uint64_t>(m->layer));
+    Mix(h, &model[0][0], 16);
+    Mix(h, &m->color.r, 1);
+    Mix(h, &m->color.g, 1);
+    Mix(h, &m->color.b, 1);
+    Mix(h, &m->color.a, 1);
+  }
+  return h;
+}
+
+void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 fb,
+                                const std::vector<const SceneObject*>& leaveOut, glm::vec4 background) {
   const int x = static_cast<int>(std::floor(rect.x));
   const int w = static_cast<int>(std::ceil(rect.x + rect.w)) - x;
   const int top = static_cast<int>(std::floor(rect.y));
   const int h = static_cast<int>(std::ceil(rect.y + rect.h)) - top;
   if (w <= 0 || h <= 0) return;
   const int y = fb.y - (top + h);  // GL counts rows from the bottom
-  glViewport(x, y, w, h);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(x, y, w, h);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  const glm::mat4 viewProj = TopDownViewProjection(centre, radius, static_cast<float>(w) / static_cast<float>(h));
-  // The ground planes come too: grass and sand in their colours, the road layered over them.
-  DrawMeshes(engine, Pass{viewProj, centre + Vec3(0, 500, 0), 0.0f, 0.35f, false});
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, fb.x, fb.y);
+  const float mpp = std::max(radius, 1.0f) / (0.5f * static_cast<float>(std::min(w, h)));
+  // The map is drawn into a picture with a quarter of its size as slack on every side, and while the
+  // followed car stays within that slack and nothing drawn in it moves (the cars are left out: their
+  // icons cover them), each frame only shows the right part of it, pixel for pixel.
+  MapCache& c = mapCache_;
+  const MapPicture wanted{centre, {w, h}, std::max(w, h) / 4, mpp};
+  glm::ivec2 offset(wanted.pad);
+  const bool reuse = c.valid && c.background == background && c.picture.view == wanted.view &&
+                     c.picture.pad == wanted.pad &&
+                     c.picture.mpp == mpp && c.picture.PartFor(centre, offset) &&
+                     MapSignature(engine, c.viewProj, leaveOut) == c.signature;
+  const glm::ivec2 size = wanted.Size();
+  if (!reuse) {
+    offset = glm::ivec2(wanted.pad);
+    c.picture = wanted;
+    c.background = background;
+    c.viewProj = TopDownViewProjection(centre, wanted.Radius(), static_cast<float>(size.x) / static_cast<float>(size.y));
+    c.signature = MapSignature(engine, c.viewProj, leaveOut);
+    c.valid = true;
+    ++mapDraws_;
+    // The background where no ground is (premultiplied; clear, the map lays over the window as if it
+    // had been drawn there).
+    c.target.Bind(size, GL_NEAREST);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(background.x * background.w, background.y * background.w, background.z * background.w, background.w);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The ground planes come too: grass and sand in their colours, the road layered over them.
+    Pass pass{c.viewProj, centre + Vec3(0, 500, 0), 0.0f, 0.35f, false};
+    pass.leaveOut = &leaveOut;
+    DrawMeshes(engine, pass);
+  }
+  const glm::vec2 s(size);
+  DrawPicture(c.target.color, fb, x, y, w, h, background.w < 1.0f,
+              glm::vec4(glm::vec2(offset) / s, glm::vec2(offset + glm::ivec2(w, h)) / s));
 }
 
 void SceneRenderer::EndFrame() {

@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "desktop/gl.h"
+#include "desktop/model/map_projection.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/render/mesh.h"
@@ -48,10 +49,18 @@ class SceneRenderer {
   // full size). Software renderers pay by the pixel; the UI stays sharp either way.
   void SetRenderScale(float scale) { renderScale_ = scale < 0.25f ? 0.25f : (scale > 1.0f ? 1.0f : scale); }
   float renderScale() const { return renderScale_; }
+  // Whether the window has a depth buffer (the map is drawn offscreen either way).
+  void SetWindowDepth(bool has) { windowDepth_ = has; }
 
   // A map seen from straight above, centred on `centre`, `radius` metres to the nearer edges, into a
   // rectangle of the window (pixels, y down): the ground in its colours, the roads layered over it.
-  void DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 framebuffer);
+  // The objects under `leaveOut` (the cars, which the map marks with icons) are not drawn; where no
+  // ground is the map shows `background` (alpha 0: the window's picture shows through). The map is
+  // kept as a picture a little larger than the rectangle and drawn again only when the centre has
+  // moved out of its slack or something on it has changed.
+  void DrawTopDown(Engine& engine, Vec3 centre, float radius, const ScreenRect& rect, glm::ivec2 framebuffer,
+                   const std::vector<const SceneObject*>& leaveOut = {}, glm::vec4 background = glm::vec4(0.0f));
+  long mapDraws() const { return mapDraws_; }  // times the map's picture was drawn, since the start
 
   // Ends a frame; frees the meshes of components not drawn for the last kKeepFrames frames.
   void EndFrame();
@@ -65,9 +74,16 @@ class SceneRenderer {
   long indicesDrawn() const { return indicesDrawn_; }
 
  private:
+  // A run of a long mesh's triangles with its bounding sphere (mesh frame).
+  struct Chunk {
+    GLsizei first, count;  // indices
+    glm::vec3 centre;
+    float radius;
+  };
   struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    std::vector<Chunk> chunks;  // empty: drawn whole
     glm::vec3 centre{0.0f};  // bounding sphere, mesh frame
     float radius = 0;
     std::uint64_t hash = 0;
@@ -78,6 +94,10 @@ class SceneRenderer {
     GpuMesh* gpu;
     glm::mat4 model;
     float distance;
+    std::uint32_t firstRange, rangeCount;  // the parts in view, in ranges_
+  };
+  struct Range {
+    GLsizei first, count;  // indices
   };
   struct Pass {
     glm::mat4 viewProj;
@@ -85,28 +105,51 @@ class SceneRenderer {
     float fogDensity;  // 0: none
     float lit;         // 1: full lighting; lower flattens the shading (maps)
     bool skipPlanes;
+    const std::vector<const SceneObject*>* leaveOut = nullptr;  // objects not drawn, with what is under them
   };
+
 
   GpuMesh* MeshFor(const MeshRenderer& m);
   void Free(GpuMesh& g);
   void DrawMeshes(Engine& engine, const Pass& pass);
   bool DrawWorldInto(Engine& engine, glm::ivec2 size);
-  void BeginScaledTarget(glm::ivec2 fb);
-  void EndScaledTarget(glm::ivec2 fb);
-  void FreeTarget();
+  // An offscreen picture with a depth buffer, (re)made at the size asked for.
+  struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    glm::ivec2 size{0, 0};
+    void Bind(glm::ivec2 size, GLint filter);
+    void Free();
+  };
+  // Lays `texture` over the window's pixels x, y (from the bottom left), w, h; blended when its colours
+  // carry alpha (premultiplied).
+  void DrawPicture(GLuint texture, glm::ivec2 fb, int x, int y, int w, int h, bool blend,
+                   glm::vec4 uv = glm::vec4(0, 0, 1, 1));
+  // A hash of what the map would show through `viewProj`: each mesh, its shape, pose and colour.
+  std::uint64_t MapSignature(Engine& engine, const glm::mat4& viewProj, const std::vector<const SceneObject*>& leaveOut);
 
   SkyLook sky_;
-  Program world_, skyProgram_, sunProgram_, upscaleProgram_;
+  Program world_, skyProgram_, sunProgram_, pictureProgram_;
   GLuint emptyVao_ = 0, skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0;
   GLsizei skyCount_ = 0;
   std::unordered_map<const MeshRenderer*, GpuMesh> cache_;
   std::vector<Draw> draws_;
+  std::vector<Range> ranges_;
+  static constexpr std::size_t kChunkIndices = 3 * 96;  // triangles a run of a long mesh holds
   static constexpr long kKeepFrames = 120;
   long frame_ = 0;
   long builds_ = 0, drawCalls_ = 0, indicesDrawn_ = 0;
   float renderScale_ = 1.0f;
-  GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
-  glm::ivec2 targetSize_{0, 0};
+  bool windowDepth_ = true;
+  Target world3d_;
+  struct MapCache {
+    Target target;
+    bool valid = false;
+    MapPicture picture;
+    glm::vec4 background{0.0f};
+    glm::mat4 viewProj{1.0f};
+    std::uint64_t signature = 0;
+  } mapCache_;
+  long mapDraws_ = 0;
 };
 
 }  // namespace zv::desktop

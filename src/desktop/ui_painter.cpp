@@ -124,6 +124,16 @@ Color Shade(Color c, float k) {  // k > 0 lightens, k < 0 darkens
   return {c.r * (1 + k), c.g * (1 + k), c.b * (1 + k), c.a};
 }
 
+// The part of a box with a 1 px soft edge that it covers opaquely (when its colour is): its inside, in
+// from the sides far enough to clear the rounded corners. A shadow painted under it can leave that out.
+ScreenRect OpaqueInside(const ScreenRect& r, float radius) {
+  const float rr = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+  const float m = 1.5f;  // half the soft edge, and a pixel to spare
+  // The inside's corner lies (rr - s) * sqrt(2) - rr from the rounded outline: at least m inside it.
+  const float s = rr > m ? rr - (rr - m) / std::sqrt(2.0f) : m;
+  return ScreenRect{r.x + s, r.y + s, std::max(r.w - 2 * s, 0.0f), std::max(r.h - 2 * s, 0.0f)};
+}
+
 // The Button that owns this object's look: on the object itself, or on an ancestor a label sits in.
 const Button* ButtonAbove(const SceneObject* o, int levels) {
   for (int i = 0; o && i <= levels; ++i, o = o->parent())
@@ -225,22 +235,36 @@ void UiPainter::Quad(float x0, float y0, float x1, float y1, float u0, float v0,
   batch_.insert(batch_.end(), {a, b, d, a, d, e});
 }
 
-void UiPainter::Rect(const ScreenRect& r, Color c, const Shape& s, float fill) {
+void UiPainter::Rect(const ScreenRect& r, Color c, const Shape& s, float fill, const ScreenRect* hole) {
   if (r.w <= 0 || r.h <= 0 || c.a <= 0 || fill <= 0) return;
   const float hw = r.w * 0.5f, hh = r.h * 0.5f;
   const float cx = r.x + hw, cy = r.y + hh;
   const float pad = s.softness;  // room for the soft edge
   const float x1 = r.x + r.w * std::min(fill, 1.0f);
-  Quad(r.x - pad, r.y - pad, fill >= 1.0f ? x1 + pad : x1, r.y + r.h + pad, 0, 0, 0, 0, cx, cy, c, hw, hh,
-       std::min(s.radius, std::min(hw, hh)), s.ellipse ? 1.0f : 0.0f, s.gradient, s.border, s.borderLight,
-       s.softness);
+  const float qx0 = r.x - pad, qy0 = r.y - pad, qx1 = fill >= 1.0f ? x1 + pad : x1, qy1 = r.y + r.h + pad;
+  auto quad = [&](float ax, float ay, float bx, float by) {
+    if (bx > ax && by > ay)
+      Quad(ax, ay, bx, by, 0, 0, 0, 0, cx, cy, c, hw, hh, std::min(s.radius, std::min(hw, hh)),
+           s.ellipse ? 1.0f : 0.0f, s.gradient, s.border, s.borderLight, s.softness);
+  };
+  if (!hole) {
+    quad(qx0, qy0, qx1, qy1);
+    return;
+  }
+  // The ring of the quad around the hole, in up to four strips shaded as the whole quad would be.
+  const float hx0 = std::clamp(hole->x, qx0, qx1), hx1 = std::clamp(hole->x + hole->w, qx0, qx1);
+  const float hy0 = std::clamp(hole->y, qy0, qy1), hy1 = std::clamp(hole->y + hole->h, qy0, qy1);
+  quad(qx0, qy0, qx1, hy0);
+  quad(qx0, hy1, qx1, qy1);
+  quad(qx0, hy0, hx0, hy1);
+  quad(hx1, hy0, qx1, hy1);
 }
 
-void UiPainter::Shadow(const ScreenRect& r, float radius, float blur, float alpha) {
+void UiPainter::Shadow(const ScreenRect& r, float radius, float blur, float alpha, const ScreenRect* hole) {
   Shape s;
   s.radius = radius;
   s.softness = blur;
-  Rect(ScreenRect{r.x, r.y + blur * 0.4f, r.w, r.h}, Color{0, 0, 0, alpha}, s);
+  Rect(ScreenRect{r.x, r.y + blur * 0.4f, r.w, r.h}, Color{0, 0, 0, alpha}, s, 1.0f, hole);
 }
 
 void UiPainter::Text(std::string_view text, const ScreenRect& box, float em, Color color, TextLabel::Align align) {
@@ -280,7 +304,8 @@ void UiPainter::DefaultButton(const Button& b, const ScreenRect& r, float scale,
   s.gradient = 0.22f;
   s.border = 3.0f * scale;
   s.borderLight = 0.35f;
-  Shadow(r, round ? r.w * 0.5f : s.radius, 6.0f * scale, 0.35f * c.a);
+  const ScreenRect inside = OpaqueInside(r, round ? std::min(r.w, r.h) * 0.5f : s.radius);
+  Shadow(r, round ? r.w * 0.5f : s.radius, 6.0f * scale, 0.35f * c.a, c.a >= 1.0f ? &inside : nullptr);
   Rect(r, c, s);
 }
 
@@ -375,15 +400,20 @@ void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* even
           s.radius = 14.0f * scale;
           s.border = 3.0f * scale;
           s.borderLight = 0.3f;
-          Shadow(r, s.radius, 8.0f * scale, 0.4f);
-          // Grass under everything: whatever the ground does not cover still reads as the field.
-          Rect(r, Color{kMapGrass.r, kMapGrass.g, kMapGrass.b, c.a}, s);
           const float inset = 4.0f * scale;
           const MapProjection view =
               MapViewOf(engine, ScreenRect{r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset});
+          const Color grass{kMapGrass.r, kMapGrass.g, kMapGrass.b, c.a};
+          // An opaque map's picture covers its rectangle, the grass under it included: the frame's
+          // shadow and grass are painted only around it.
+          const bool opaque = map && c.a >= 1.0f;
+          const ScreenRect* hole = opaque ? &view.rect : nullptr;
+          Shadow(r, s.radius, 8.0f * scale, 0.4f, hole);
+          // Grass under everything: whatever the ground does not cover still reads as the field.
+          Rect(r, grass, s, 1.0f, hole);
           if (map) {
             Flush();
-            map(view);
+            map(view, opaque ? grass : Color{0, 0, 0, 0});
           }
           MapIcons(view, scale);
           break;
@@ -395,13 +425,15 @@ void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* even
           s.border = 2.0f * scale;
           s.borderLight = 0.25f;
           s.gradient = 0.05f;
-          Shadow(r, s.radius, 14.0f * scale, 0.35f * c.a);
+          const ScreenRect inside = OpaqueInside(r, s.radius);
+          Shadow(r, s.radius, 14.0f * scale, 0.35f * c.a, c.a >= 1.0f && img.fillAmount >= 1.0f ? &inside : nullptr);
         } else if (look.find("button") != std::string::npos) {
           s.radius = 16.0f * scale;
           s.gradient = 0.22f;
           s.border = 3.0f * scale;
           s.borderLight = 0.35f;
-          Shadow(r, s.radius, 6.0f * scale, 0.35f * c.a);
+          const ScreenRect inside = OpaqueInside(r, s.radius);
+          Shadow(r, s.radius, 6.0f * scale, 0.35f * c.a, c.a >= 1.0f && img.fillAmount >= 1.0f ? &inside : nullptr);
         }
         Rect(r, c, s, std::clamp(img.fillAmount, 0.0f, 1.0f));
         break;

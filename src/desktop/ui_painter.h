@@ -35,8 +35,9 @@ namespace zv::desktop {
 
 class UiPainter {
  public:
-  // Draws the ground from above as `view` places it (its rectangle: window pixels, y down).
-  using MapPainter = std::function<void(const MapProjection& view)>;
+  // Draws the ground from above as `view` places it (its rectangle: window pixels, y down), over
+  // `background` where no ground is (alpha 0: the window shows through there).
+  using MapPainter = std::function<void(const MapProjection& view, Color background)>;
 
   UiPainter() = default;
   ~UiPainter();
@@ -73,8 +74,9 @@ class UiPainter {
 
   void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, float cx, float cy,
             Color c, float hw, float hh, float radius, float mode, float s0, float s1, float s2, float s3);
-  void Rect(const ScreenRect& r, Color c, const Shape& s, float fill = 1.0f);
-  void Shadow(const ScreenRect& r, float radius, float blur, float alpha);
+  // `hole` (optional): a part of the window that something opaque covers later; the quads leave it out.
+  void Rect(const ScreenRect& r, Color c, const Shape& s, float fill = 1.0f, const ScreenRect* hole = nullptr);
+  void Shadow(const ScreenRect& r, float radius, float blur, float alpha, const ScreenRect* hole = nullptr);
   void Label(const TextLabel& label, const ScreenRect& r, float scale, float dim);
   void DefaultButton(const Button& b, const ScreenRect& r, float scale, int state);
   void SliderLook(const Slider& s, const ScreenRect& r, float scale);

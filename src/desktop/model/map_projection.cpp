@@ -32,6 +32,19 @@ Vec2 MapProjection::ClampToRim(Vec2 p, float margin) const {
   return Vec2(cx + dx * k, cy + dy * k);
 }
 
+float MapPicture::Radius() const {
+  const glm::ivec2 s = Size();
+  return mpp * 0.5f * static_cast<float>(std::min(s.x, s.y));
+}
+
+bool MapPicture::PartFor(Vec3 centre, glm::ivec2& offset) const {
+  if (mpp <= 0) return false;
+  // World +x runs right and +z up the picture, as on the window's map.
+  offset = glm::ivec2(pad) + glm::ivec2(static_cast<int>(std::lround((centre.x - origin.x) / mpp)),
+                                        static_cast<int>(std::lround((centre.z - origin.z) / mpp)));
+  return offset.x >= 0 && offset.y >= 0 && offset.x <= 2 * pad && offset.y <= 2 * pad;
+}
+
 ScreenRect SnapToPixels(const ScreenRect& r) {
   const float x = std::floor(r.x), y = std::floor(r.y);
   return ScreenRect{x, y, std::ceil(r.x + r.w) - x, std::ceil(r.y + r.h) - y};

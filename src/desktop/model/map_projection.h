@@ -26,6 +26,23 @@ struct MapProjection {
   Vec2 ClampToRim(Vec2 p, float margin) const;
 };
 
+// The map kept as a picture larger than the window's map: drawn from above around `origin`, with `pad`
+// pixels of slack on every side of a `view`-sized map at `mpp` metres per pixel. While the followed
+// car stays within the slack, each frame shows a part of it, pixel for pixel.
+struct MapPicture {
+  Vec3 origin{0.0f};
+  glm::ivec2 view{0, 0};
+  int pad = 0;
+  float mpp = 1.0f;
+
+  glm::ivec2 Size() const { return view + glm::ivec2(2 * pad); }
+  // The radius to draw the whole picture with (TopDownViewProjection, the picture's aspect).
+  float Radius() const;
+  // Where the part for a map centred on `centre` starts, in the picture's pixels from its bottom left
+  // (rows up, as GL counts them), rounded to whole pixels; false when that part is not all inside.
+  bool PartFor(Vec3 centre, glm::ivec2& offset) const;
+};
+
 // A rectangle grown to whole pixels, as a GL viewport covers it.
 ScreenRect SnapToPixels(const ScreenRect& r);
 

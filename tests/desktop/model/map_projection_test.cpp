@@ -86,3 +86,49 @@ TEST(MapProjection, SnapToPixelsCoversTheRectangle) {
   EXPECT_EQ(r.w, 232.0f);  // to 255.6 -> 256
   EXPECT_EQ(r.h, 231.0f);  // to 315.7 -> 316
 }
+
+// The part of the kept map picture shown for a moved centre puts each world point within half a pixel
+// of where the window's map (and its icons) put it; once the centre leaves the slack, the picture must
+// be drawn again.
+TEST(MapProjection, PartOfTheKeptPictureLinesUpWithTheIcons) {
+  struct Case {
+    const char* name;
+    glm::ivec2 view;
+    float radius;
+  };
+  const Case cases[] = {{"square", {232, 232}, 120}, {"wide", {300, 200}, 60}, {"tall", {150, 240}, 90}};
+  for (const Case& c : cases) {
+    const Vec3 origin(420, 3, -75);
+    const float mpp = c.radius / (0.5f * static_cast<float>(std::min(c.view.x, c.view.y)));
+    const MapPicture pic{origin, c.view, std::max(c.view.x, c.view.y) / 4, mpp};
+    const glm::ivec2 size = pic.Size();
+    const glm::mat4 vp =
+        TopDownViewProjection(origin, pic.Radius(), static_cast<float>(size.x) / static_cast<float>(size.y));
+    const Vec3 moves[] = {{0, 0, 0}, {7.3f, 0, -2.2f}, {-20, 0, 31}, {0.4f, 0, 0.4f}};
+    for (const Vec3& move : moves) {
+      const Vec3 centre = origin + move;
+      glm::ivec2 offset;
+      ASSERT_TRUE(pic.PartFor(centre, offset)) << c.name;
+      const MapProjection map{centre, c.radius, {50, 80, static_cast<float>(c.view.x), static_cast<float>(c.view.y)}};
+      for (const Vec3& d : {Vec3(0), Vec3(30, 0, 0), Vec3(0, 0, -45), Vec3(-50, 1, 20)}) {
+        const Vec3 p = centre + d;
+        // The picture's pixel of p, then where it lands on the window when the part at `offset` is
+        // laid over the map rectangle (picture rows count up, window rows down).
+        const glm::vec4 clip = vp * glm::vec4(p, 1.0f);
+        const float px = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(size.x);
+        const float py = (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(size.y);
+        const Vec2 shown(map.rect.x + px - static_cast<float>(offset.x),
+                         map.rect.y + map.rect.h - (py - static_cast<float>(offset.y)));
+        const Vec2 icon = map.ToScreen(p);
+        EXPECT_NEAR(shown.x, icon.x, 0.5f + 1e-3f) << c.name << " move " << move.x << "," << move.z;
+        EXPECT_NEAR(shown.y, icon.y, 0.5f + 1e-3f) << c.name << " move " << move.x << "," << move.z;
+      }
+    }
+    glm::ivec2 offset;
+    EXPECT_FALSE(pic.PartFor(origin + Vec3(mpp * static_cast<float>(pic.pad + 1), 0, 0), offset))
+        << c.name << ": past the slack eastwards";
+    EXPECT_FALSE(pic.PartFor(origin - Vec3(0, 0, mpp * static_cast<float>(pic.pad + 1)), offset))
+        << c.name << ": past the slack southwards";
+    EXPECT_TRUE(pic.PartFor(origin + Vec3(mpp * static_cast<float>(pic.pad), 0, 0), offset)) << c.name;
+  }
+}
