@@ -73,7 +73,7 @@ The game's content (cars.json, tracks/, assets/) is read from --content DIR (rac
 window), else $ZV_DATA, else <prefix>/share/zorvanta beside an installed <prefix>/bin/zorvanta, else
 the data/ folder of the checkout the executable was built in.
 
-environment (each read only when set and not empty):
+environment (each read only when set and not empty; the =1 switches are off when set to 0):
   ZV_DATA DIR              read the game's content (tracks, cars, assets) from DIR (as --content DIR)
   the window only:
   ZV_WINDOW_SIZE WxH       window size (default 1280x720); --size wins

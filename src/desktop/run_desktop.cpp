@@ -70,6 +70,12 @@ const char* Env(const char* name) {
   return v && *v ? v : nullptr;
 }
 
+// A switch (ZV_GLES=1): on when set to anything but empty or "0", so ZV_GLES=0 turns it off.
+bool EnvFlag(const char* name) {
+  const char* v = Env(name);
+  return v && std::string_view(v) != "0";
+}
+
 // "1920x1080" -> (1920, 1080); false for anything else.
 bool ParseSize(const char* text, glm::ivec2& out) {
   const std::string_view s(text);
@@ -174,8 +180,8 @@ class DesktopRun {
 
   void Begin(std::optional<ScreenshotPlan> shot) {
     if (shot) shot_.emplace(std::move(*shot), w_.window);
-    autopilot_ = Env("ZV_AUTOPILOT") != nullptr || benchFrames_ > 0;
-    passes_.on = Env("ZV_PASS_TIMES") != nullptr;
+    autopilot_ = EnvFlag("ZV_AUTOPILOT") || benchFrames_ > 0;
+    passes_.on = EnvFlag("ZV_PASS_TIMES");
     // In the window the player closes or skips an ad with its own buttons; a self-driving demo lets
     // them close themselves.
     ads::SetAutoResolve(autopilot_);
@@ -590,7 +596,7 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
   Parts& p = *game->parts_;
   p.dataDirLock = std::move(dataDirLock);
   std::string error;
-  const bool es = Env("ZV_GLES") != nullptr;
+  const bool es = EnvFlag("ZV_GLES");
   if (!OpenWindow(p.window, size, es, error)) {
     std::cerr << "zorvanta: cannot create an " << (es ? "OpenGL ES 3.0" : "OpenGL 3.3") << " window: " << error
               << "\n";
@@ -607,7 +613,7 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
 
   p.app = std::make_unique<GameApp>(GameApp::Options{dataDir, std::nullopt, true});
   Engine& engine = p.app->engine();
-  const bool check = Env("ZV_RENDER_CHECK") != nullptr;
+  const bool check = EnvFlag("ZV_RENDER_CHECK");
   if (check) desktop::RegisterRenderCheckScene(engine);
   p.run = std::make_unique<DesktopRun>(p.window, *p.app);
   p.run->SetVsync(vsync);
