@@ -143,8 +143,12 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
 
 // Whether the window's framebuffer has a depth buffer.
 bool WindowHasDepth() {
-  GLint bits = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // Only an attachment that is there may be asked its size (otherwise GL_INVALID_OPERATION).
+  GLint type = GL_NONE;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type == GL_NONE) return false;
+  GLint bits = 0;
   glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
   return bits > 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <unistd.h>
 #include <map>
@@ -111,6 +112,10 @@ class Screens : public ::testing::Test {
                     << "); see " << (dir_ / (name + ".log")).string();
       return nullptr;
     }
+    // The game logs every GL error it sees; a screen that raised one is drawn wrong somewhere.
+    std::ifstream log(dir_ / (name + ".log"));
+    for (std::string line; std::getline(log, line);)
+      if (line.find("GL error") != std::string::npos) ADD_FAILURE() << name << ": " << line;
     return &it->second;
   }
 
