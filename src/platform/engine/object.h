@@ -11,13 +11,9 @@
 // component listing its references by hand.
 #pragma once
 
-#include <cstddef>
 #include <memory>
-#include <new>
 #include <unordered_map>
 #include <unordered_set>
-
-#include "platform/engine/pool.h"
 
 namespace zv {
 
@@ -34,19 +30,6 @@ class Object {
   virtual ~Object() { life_->alive = false; }
 
   const std::shared_ptr<LifeToken>& Life() const { return life_; }
-
-  // Objects made with `new` (components, scene objects) come from the engine's pool, so those made one
-  // after another lie one after another (see pool.h). The size given back is the whole object's: the
-  // destructor is virtual.
-  static void* operator new(std::size_t bytes) { return detail::PoolAllocate(bytes); }
-  static void operator delete(void* p, std::size_t bytes) noexcept { detail::PoolFree(p, bytes); }
-  // Over-aligned types and placement keep the usual forms.
-  static void* operator new(std::size_t bytes, std::align_val_t a) { return ::operator new(bytes, a); }
-  static void operator delete(void* p, std::size_t bytes, std::align_val_t a) noexcept {
-    ::operator delete(p, bytes, a);
-  }
-  static void* operator new(std::size_t, void* where) noexcept { return where; }
-  static void operator delete(void*, void*) noexcept {}
 
  private:
   std::shared_ptr<LifeToken> life_;
