@@ -111,7 +111,8 @@ const SceneObject::WorldPose& SceneObject::World() const {
   return world_;
 }
 
-Vec3 SceneObject::position() const { return World().position; }
+// A root's world pose is its local one: no need to look at (or refresh) the kept pose.
+Vec3 SceneObject::position() const { return parent_ ? World().position : localPosition; }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
   const WorldPose& w = World();
@@ -128,7 +129,7 @@ void SceneObject::SetPosition(Vec3 world) {
   localPosition = rel / parent_->localScale;
 }
 
-Quat SceneObject::rotation() const { return World().rotation; }
+Quat SceneObject::rotation() const { return parent_ ? World().rotation : localRotation; }
 
 void SceneObject::SetRotation(Quat world) {
   if (!parent_) {

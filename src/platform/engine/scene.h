@@ -114,8 +114,7 @@ class Component : public Object {
   friend class Scene;
   friend class Engine;
   friend struct detail::HookPass;
-  // Lifecycle flags, bits of one byte next to the vtable pointer: one test, on the one cache line a
-  // frame pass reads of a component (the pool starts every component on a line).
+  // Lifecycle flags, bits of one byte so that a frame pass checks them with one test.
   enum Flag : unsigned char {
     kEnabled = 1,
     kEnabledState = 2,  // OnEnable has run and OnDisable not since
@@ -151,16 +150,17 @@ class SceneObject : public Object {
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
 
-  std::string name;
-  std::string tag = "Untagged";
-
   // --- transform (local to the parent) ---
   // The world pose is kept from the last time it was asked for, together with the local pose and the
   // parent's world pose it was made from; it is worked out again only when one of those has changed,
   // so writing the local fields directly is always safe.
+  // The local pose comes first, next to the object's header: what a frame reads of an object lies together.
   Vec3 localPosition{0.0f};
   Quat localRotation = QuatIdentity();
   Vec3 localScale{1.0f};
+
+  std::string name;
+  std::string tag = "Untagged";
 
   Vec3 position() const;
   void SetPosition(Vec3 world);
@@ -262,7 +262,7 @@ class SceneObject : public Object {
   static void NoteHierarchyChange() { hierarchyVersion_.fetch_add(1, std::memory_order_relaxed); }
   static inline std::atomic<std::uint64_t> hierarchyVersion_{1};
 
-  mutable WorldPose world_;
+  // What walks of the hierarchy read, together.
   SceneObject* parent_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
@@ -272,6 +272,7 @@ class SceneObject : public Object {
   bool live_ = false;
   bool destroyPending_ = false;
   bool persistent_ = false;
+  mutable WorldPose world_;
 };
 
 // A scene: its root objects, its templates and the registry of its live components.
