@@ -27,6 +27,15 @@ class Idle : public Component {
   ZV_COMPONENT(Idle)
 };
 
+// A second spinning type, so that neighbours in the hook lists can differ.
+class OtherSpinner : public Component {
+  ZV_COMPONENT(OtherSpinner)
+ public:
+  float angle = 0;
+  void Update() override { angle -= 90.0f * Time::deltaTime(); }
+  void LateUpdate() override { gameObject().localPosition.y = angle * 0.001f; }
+};
+
 void BuildThousand(Scene& s) {
   for (int i = 0; i < 1000; ++i) {
     auto* o = s.CreateObject("obj" + std::to_string(i));
@@ -44,5 +53,29 @@ void BM_EngineFrame1000Objects(benchmark::State& state) {
   for (auto _ : state) engine.Frame(1.0f / 60);
 }
 BENCHMARK(BM_EngineFrame1000Objects)->Unit(benchmark::kMicrosecond);
+
+// The same frame with every other object's spinner of the other type: each run of one type in the
+// Update and LateUpdate lists is a single entry, the least a pass can hand to one type's runner.
+void BuildThousandAlternating(Scene& s) {
+  for (int i = 0; i < 1000; ++i) {
+    auto* o = s.CreateObject("obj" + std::to_string(i));
+    if (i % 2) {
+      o->AddComponent<OtherSpinner>();
+    } else {
+      o->AddComponent<Spinner>();
+    }
+    o->AddComponent<Mover>();
+    o->AddComponent<Idle>();
+  }
+}
+
+void BM_EngineFrame1000ObjectsAlternatingTypes(benchmark::State& state) {
+  Engine engine;
+  engine.RegisterScene("bench", BuildThousandAlternating);
+  engine.LoadSceneNow(0);
+  engine.Frame(1.0f / 60);
+  for (auto _ : state) engine.Frame(1.0f / 60);
+}
+BENCHMARK(BM_EngineFrame1000ObjectsAlternatingTypes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

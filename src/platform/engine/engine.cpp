@@ -1,38 +1,11 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <stdexcept>
 
 #include "platform/log/log.h"
 
 namespace zv {
-
-namespace {
-
-// How far ahead of the call a pass asks for the next components and objects.
-constexpr std::size_t kPrefetchAhead = 8;
-
-// Asks for the first 64 bytes of a component (two cache lines when it straddles one: the heap aligns
-// to 16) and, for a scene object, its transform; a null pointer is a no-op.
-inline void PrefetchObject(const Component* c) {
-#if defined(__GNUC__)
-  if (c) {
-    __builtin_prefetch(c);
-    __builtin_prefetch(reinterpret_cast<const char*>(c) + 63);
-  }
-#else
-  (void)c;
-#endif
-}
-inline void PrefetchObject(const SceneObject* o) {
-#if defined(__GNUC__)
-  if (o) __builtin_prefetch(&o->localPosition);
-#else
-  (void)o;
-#endif
-}
-}  // namespace
 
 namespace detail {
 double ScaledNow() { return Engine::Current().time(); }
@@ -77,6 +50,7 @@ void Engine::Frame(float realDt) {
   ++frameCount_;
   unscaledDeltaTime_ = realDt;
   deltaTime_ = realDt * timeScale_;
+  hookDeltaTime_ = deltaTime_;
   unscaledTime_ += realDt;
   time_ += deltaTime_;
 
@@ -112,43 +86,27 @@ void Engine::RunSeconds(float seconds, float dt) {
 
 void Engine::FixedStep() {
   inFixedStep_ = true;
+  hookDeltaTime_ = fixedDeltaTime_ * timeScale_;
   ++fixedSteps_;
   Pass<Scene::kHookFixed>();
   if (active_ && active_->physics()) active_->physics()->Simulate(fixedDeltaTime_);
   if (persistent_->physics()) persistent_->physics()->Simulate(fixedDeltaTime_);
   inFixedStep_ = false;
+  hookDeltaTime_ = deltaTime_;
   DispatchTriggers();
 }
 
 template <int List>
 void Engine::Pass() {
-  constexpr unsigned char skipBit = List == Scene::kHookUpdate  ? Component::kSkipUpdate
-                                    : List == Scene::kHookFixed ? Component::kSkipFixed
-                                                                : Component::kSkipLate;
   Scene* scenes[2] = {persistent_.get(), active_.get()};
   for (Scene* s : scenes) {
     if (!s) continue;
-    const auto& items = s->hookList(List);
+    const auto& items = s->hooks_[List].items;
     const std::size_t n = items.size();  // additions during the walk wait for the next pass
-    for (std::size_t i = 0; i < n; ++i) {
-      // Components and objects live apart on the heap, so a walk of a thousand of them waits on memory
-      // at every step: ask for the ones a few places ahead now (a hint only; removed entries are null).
-      if (i + kPrefetchAhead < n) {
-        const Scene::HookEntry& ahead = items[i + kPrefetchAhead];
-        PrefetchObject(ahead.component);
-        PrefetchObject(ahead.object);
-      }
-      Component* c = items[i].component;
-      // A listed component has run OnEnable (its object live and active, itself enabled) and has not
-      // run OnDisable since: disabling it or deactivating its object takes it off the list. So the
-      // component's own flags say what isActiveAndEnabled() would, without reaching for its object.
-      if (!c || !c->started_ || !c->enabled_ || !c->enabledState_ || c->destroyPending_) continue;
-      assert(c->isActiveAndEnabled());
-      if constexpr (List == Scene::kHookUpdate) c->Update();
-      else if constexpr (List == Scene::kHookFixed) c->FixedUpdate();
-      else c->LateUpdate();
-      // A component that does not use this hook leaves the list (the base hook marked it).
-      if ((c->skipHooks_ & skipBit) && items[i].component == c) s->HookRemove(c, List);
+    // Each run of entries of one type goes to that type's runner; removed entries are null.
+    for (std::size_t i = 0; i < n;) {
+      if (Component::HookRunner run = items[i].run) i = run(*s, i, n);
+      else ++i;
     }
   }
 }
@@ -160,10 +118,10 @@ void Engine::StartPass() {
   waiting.swap(unstarted_);
   for (auto& r : waiting) {
     Component* c = r.get();
-    if (!c || c->started_) continue;
+    if (!c || c->Is(Component::kStarted)) continue;
     // Not active now: noted again when it becomes active or enabled.
     if (!c->owner_->live_ || !c->isActiveAndEnabled()) continue;
-    c->started_ = true;
+    c->Mark(Component::kStarted);
     c->Start();
   }
 }
@@ -266,7 +224,7 @@ void Engine::RunRoutines() {
     Routine::Handle h = routines_[i].h;
     if (!h) continue;
     Component* owner = routines_[i].owner.get();
-    if (!owner || owner->destroyPending_) {
+    if (!owner || owner->Is(Component::kDestroyPending)) {
       h.destroy();
       routines_[i].h = {};
       continue;
@@ -330,14 +288,15 @@ void Engine::Activate(SceneObject& root) {
     for (auto& c : o->components_) comps.emplace_back(c.get());
     for (auto& cr : comps) {
       Component* c = cr.get();
-      if (!c || c->destroyPending_ || !o->activeInHierarchy()) continue;
-      if (!c->awoken_) {
-        c->awoken_ = true;
+      if (!c || c->Is(Component::kDestroyPending) || !o->activeInHierarchy()) continue;
+      if (!c->Is(Component::kAwoken)) {
+        c->Mark(Component::kAwoken);
         c->Awake();
       }
-      if (cr && c->enabled_ && !c->enabledState_ && o->activeInHierarchy() && !c->destroyPending_) {
+      if (cr && c->Is(Component::kEnabled) && !c->Is(Component::kEnabledState) && o->activeInHierarchy() &&
+          !c->Is(Component::kDestroyPending)) {
         c->SetEnabledState(true);
-        if (!c->started_) NoteUnstarted(c);
+        if (!c->Is(Component::kStarted)) NoteUnstarted(c);
         c->OnEnable();
       }
     }
@@ -354,7 +313,7 @@ void Engine::Deactivate(SceneObject& root) {
     SceneObject* o = *it;
     if (o->activeInHierarchy()) continue;  // still active (e.g. re-activated by a handler)
     for (auto& c : o->components_) {
-      if (c->enabledState_) {
+      if (c->Is(Component::kEnabledState)) {
         c->SetEnabledState(false);
         c->OnDisable();
       }
@@ -374,7 +333,7 @@ std::unique_ptr<SceneObject> Engine::CloneTree(const SceneObject& o, detail::Rem
   copy->activeSelf_ = o.activeSelf_;
   ctx.Map(&o, copy.get());
   for (auto& c : o.components_) {
-    if (c->destroyPending_) continue;
+    if (c->Is(Component::kDestroyPending)) continue;
     auto cc = c->CloneComponent();
     cc->owner_ = copy.get();
     ctx.Map(c.get(), cc.get());
@@ -438,8 +397,8 @@ void Engine::Destroy(SceneObject* o) {
 }
 
 void Engine::Destroy(Component* c) {
-  if (!c || c->destroyPending_) return;
-  c->destroyPending_ = true;
+  if (!c || c->Is(Component::kDestroyPending)) return;
+  c->Mark(Component::kDestroyPending);
   destroyComponents_.emplace_back(c);
 }
 
@@ -453,14 +412,14 @@ void Engine::DestroyNow(SceneObject* o) {
   for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
     SceneObject* x = *it;
     for (auto& c : x->components_) {
-      if (c->enabledState_) {
+      if (c->Is(Component::kEnabledState)) {
         c->SetEnabledState(false);
         c->OnDisable();
       }
     }
     StopRoutinesOf(x);
     for (auto& c : x->components_)
-      if (c->awoken_) c->OnDestroy();
+      if (c->Is(Component::kAwoken)) c->OnDestroy();
     for (auto& c : x->components_) CancelInvokes(c.get(), {}, true);
   }
   std::unique_ptr<SceneObject> owned;
@@ -598,13 +557,13 @@ void Engine::EndOfFrame() {
       Component* c = cr.get();
       if (!c) continue;
       SceneObject* o = c->owner_;
-      if (c->enabledState_) {
+      if (c->Is(Component::kEnabledState)) {
         c->SetEnabledState(false);
         c->OnDisable();
       }
       StopRoutines(c);
       CancelInvokes(c, {}, true);
-      if (c->awoken_) c->OnDestroy();
+      if (c->Is(Component::kAwoken)) c->OnDestroy();
       if (o->live_ && o->scene_) o->scene_->Unregister(c);
       std::erase_if(o->components_, [&](auto& u) { return u.get() == c; });
     }

@@ -65,12 +65,16 @@ class Engine {
   void RunSeconds(float seconds, float dt = 1.0f / 60.0f);
 
   // --- time ---
-  float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ * timeScale_ : deltaTime_; }
+  // The frame's scaled duration, or the scaled fixed step inside FixedUpdate (kept ready: hooks ask often).
+  float deltaTime() const { return hookDeltaTime_; }
   float unscaledDeltaTime() const { return unscaledDeltaTime_; }
   double time() const { return time_; }
   double unscaledTime() const { return unscaledTime_; }
   float timeScale() const { return timeScale_; }
-  void SetTimeScale(float s) { timeScale_ = s < 0.0f ? 0.0f : s; }
+  void SetTimeScale(float s) {
+    timeScale_ = s < 0.0f ? 0.0f : s;
+    if (inFixedStep_) hookDeltaTime_ = fixedDeltaTime_ * timeScale_;
+  }
   float fixedDeltaTime() const { return fixedDeltaTime_; }
   long frameCount() const { return frameCount_; }
   long fixedStepCount() const { return fixedSteps_; }
@@ -117,7 +121,7 @@ class Engine {
   T* FindObjectOfType() {
     for (Scene* s : LoadedScenes())
       for (Component* c : s->registry())
-        if (c && !c->destroyPending_ && c->owner()->activeInHierarchy())
+        if (c && !c->Is(Component::kDestroyPending) && c->owner()->activeInHierarchy())
           if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
@@ -126,7 +130,7 @@ class Engine {
     std::vector<T*> out;
     for (Scene* s : LoadedScenes())
       for (Component* c : s->registry())
-        if (c && !c->destroyPending_ && c->owner()->activeInHierarchy())
+        if (c && !c->Is(Component::kDestroyPending) && c->owner()->activeInHierarchy())
           if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     return out;
   }
@@ -201,6 +205,7 @@ class Engine {
   double time_ = 0.0, unscaledTime_ = 0.0, accumulator_ = 0.0;
   long frameCount_ = 0, fixedSteps_ = 0;
   bool inFixedStep_ = false;
+  float hookDeltaTime_ = 0.0f;  // what deltaTime() says now
 
   std::vector<Ref<Component>> unstarted_;  // components waiting for their Start
   std::vector<Invocation> invokes_;

@@ -9,9 +9,21 @@ namespace zv {
 
 // ---------------------------------------------------------------- Component
 
+Component::HookRunner Component::HookRunnerFor(int hook) const { return detail::HookPass::VirtualRunner(hook); }
+
+// A component that does not use a per-frame hook leaves that list the first time it is called.
+void Component::Update() { LeaveHookList(Scene::kHookUpdate, kSkipUpdate); }
+void Component::FixedUpdate() { LeaveHookList(Scene::kHookFixed, kSkipFixed); }
+void Component::LateUpdate() { LeaveHookList(Scene::kHookLate, kSkipLate); }
+
+void Component::LeaveHookList(int hook, unsigned char skipBit) {
+  skipHooks_ |= skipBit;
+  if (owner_ && owner_->scene_) owner_->scene_->HookRemove(this, hook);
+}
+
 void Component::SetEnabledState(bool on) {
-  if (enabledState_ == on) return;
-  enabledState_ = on;
+  if (Is(kEnabledState) == on) return;
+  Mark(kEnabledState, on);
   Scene* s = owner_ ? owner_->scene_ : nullptr;
   if (!s || !owner_->live_) return;
   if (on) {
@@ -22,21 +34,21 @@ void Component::SetEnabledState(bool on) {
 }
 
 void Component::SetEnabled(bool on) {
-  if (enabled_ == on) return;
-  enabled_ = on;
-  if (!owner_ || !owner_->live_ || !owner_->activeInHierarchy_ || destroyPending_) return;
-  if (on && !enabledState_) {
+  if (Is(kEnabled) == on) return;
+  Mark(kEnabled, on);
+  if (!owner_ || !owner_->live_ || !owner_->activeInHierarchy_ || Is(kDestroyPending)) return;
+  if (on && !Is(kEnabledState)) {
     SetEnabledState(true);
-    if (!started_) Engine::Current().NoteUnstarted(this);
+    if (!Is(kStarted)) Engine::Current().NoteUnstarted(this);
     OnEnable();
-  } else if (!on && enabledState_) {
+  } else if (!on && Is(kEnabledState)) {
     SetEnabledState(false);
     OnDisable();
   }
 }
 
 bool Component::isActiveAndEnabled() const {
-  return enabled_ && owner_ && owner_->activeInHierarchy_ && !destroyPending_;
+  return Is(kEnabled) && owner_ && owner_->activeInHierarchy_ && !Is(kDestroyPending);
 }
 
 void Component::InvokeFn(std::string name, float delaySeconds, std::function<void()> fn) {
@@ -99,7 +111,8 @@ const SceneObject::WorldPose& SceneObject::World() const {
   return world_;
 }
 
-Vec3 SceneObject::position() const { return World().position; }
+// A root's world pose is its local one: no need to look at (or refresh) the kept pose.
+Vec3 SceneObject::position() const { return parent_ ? World().position : localPosition; }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
   const WorldPose& w = World();
@@ -116,7 +129,7 @@ void SceneObject::SetPosition(Vec3 world) {
   localPosition = rel / parent_->localScale;
 }
 
-Quat SceneObject::rotation() const { return World().rotation; }
+Quat SceneObject::rotation() const { return parent_ ? World().rotation : localRotation; }
 
 void SceneObject::SetRotation(Quat world) {
   if (!parent_) {
@@ -255,9 +268,9 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
     scene_->Register(raw);
     if (Engine::HasCurrent()) Engine::Current().NoteUnstarted(raw);
     if (activeInHierarchy_ && Engine::HasCurrent()) {
-      raw->awoken_ = true;
+      raw->Mark(Component::kAwoken);
       raw->Awake();
-      if (raw->enabled_ && raw->owner_ && !raw->destroyPending_) {
+      if (raw->Is(Component::kEnabled) && raw->owner_ && !raw->Is(Component::kDestroyPending)) {
         raw->SetEnabledState(true);
         raw->OnEnable();
       }
@@ -305,7 +318,7 @@ void Scene::WalkAll(const std::function<bool(SceneObject&)>& fn) {
 void Scene::Register(Component* c) {
   c->registryIndex_ = static_cast<int>(registry_.size());
   registry_.push_back(c);
-  if (c->enabledState_) HookAddAll(c);
+  if (c->Is(Component::kEnabledState)) HookAddAll(c);
 }
 
 void Scene::HookAddAll(Component* c) {
@@ -313,7 +326,7 @@ void Scene::HookAddAll(Component* c) {
   for (int h = 0; h < 3; ++h) {
     if (c->hookIndex_[h] >= 0 || (c->skipHooks_ & skip[h])) continue;
     c->hookIndex_[h] = static_cast<int>(hooks_[h].items.size());
-    hooks_[h].items.push_back(HookEntry{c, c->owner_});
+    hooks_[h].items.push_back(HookEntry{c, c->HookRunnerFor(h)});
   }
 }
 
@@ -354,6 +367,14 @@ void Scene::Compact() {
   registryDirty_ = false;
   for (std::size_t i = 0; i < registry_.size(); ++i) registry_[i]->registryIndex_ = static_cast<int>(i);
 }
+
+namespace detail {
+Component::HookRunner HookPass::VirtualRunner(int hook) {
+  return hook == Scene::kHookUpdate ? &RunVirtual<Scene::kHookUpdate>
+         : hook == Scene::kHookFixed ? &RunVirtual<Scene::kHookFixed>
+                                     : &RunVirtual<Scene::kHookLate>;
+}
+}  // namespace detail
 
 SceneObject* Scene::AdoptRoot(std::unique_ptr<SceneObject> o) {
   SceneObject* raw = o.get();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,43 +33,61 @@ class Scene;
 class Engine;
 struct Routine;
 
-// Defines the copy operation every component needs for template copies. Put it in the class body.
+namespace detail {
+struct HookPass;
+}
+
+// Defines what every component type needs from the engine: the copy operation for template copies, its
+// name, and the frame passes' runner for its hooks (see Scene::HookEntry). Put it in the class body of
+// every concrete component.
 #define ZV_COMPONENT(T)                                                                    \
  public:                                                                                   \
   std::unique_ptr<::zv::Component> CloneComponent() const override {                       \
     return std::make_unique<T>(*this);                                                     \
   }                                                                                        \
   const char* TypeName() const override { return #T; }                                     \
+  ::zv::Component::HookRunner HookRunnerFor(int zvHook_) const override {                  \
+    return ::zv::detail::HookPass::RunnerFor<T>(*this, zvHook_);                           \
+  }                                                                                        \
+  static void ZvUpdate_(T& zvSelf_) { zvSelf_.T::Update(); }                               \
+  static void ZvFixedUpdate_(T& zvSelf_) { zvSelf_.T::FixedUpdate(); }                     \
+  static void ZvLateUpdate_(T& zvSelf_) { zvSelf_.T::LateUpdate(); }                       \
                                                                                            \
  private:
 
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  Component(const Component& o) : Object(o), flags_(o.flags_ & kEnabled) {}
   Component& operator=(const Component&) = delete;
   ~Component() override = default;
 
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
   virtual const char* TypeName() const = 0;
 
+  // Internal: how a frame pass runs one hook on the listed components from `first` up to `end` that share
+  // this runner (one type), returning where it stopped. ZV_COMPONENT gives each type a runner that calls
+  // its hooks directly; this base one calls them through the vtable.
+  using HookRunner = std::size_t (*)(Scene& scene, std::size_t first, std::size_t end);
+  virtual HookRunner HookRunnerFor(int hook) const;
+
   SceneObject& gameObject() const { return *owner_; }
   SceneObject* owner() const { return owner_; }
 
-  bool enabled() const { return enabled_; }
+  bool enabled() const { return Is(kEnabled); }
   void SetEnabled(bool on);
   bool isActiveAndEnabled() const;
-  bool started() const { return started_; }
+  bool started() const { return Is(kStarted); }
 
   // Hooks; override what the component needs. The engine stops calling a per-frame hook that a
-  // component does not override (the base versions mark themselves), so do not call the base
-  // Update/FixedUpdate/LateUpdate from an override.
+  // component does not override (the base versions take it off the scene's list), so do not call the
+  // base Update/FixedUpdate/LateUpdate from an override.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() { skipHooks_ |= kSkipUpdate; }
-  virtual void FixedUpdate() { skipHooks_ |= kSkipFixed; }
-  virtual void LateUpdate() { skipHooks_ |= kSkipLate; }
+  virtual void Update();
+  virtual void FixedUpdate();
+  virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   // Another collider entered a trigger volume of this object (or this object entered one of the other's).
@@ -94,15 +113,29 @@ class Component : public Object {
   friend class SceneObject;
   friend class Scene;
   friend class Engine;
-  // The flags a frame pass reads come first, next to the vtable pointer: then one cache line holds
-  // all a pass needs for most components, whatever their place on the heap.
-  bool enabled_ = true;
-  bool awoken_ = false;
-  bool enabledState_ = false;  // OnEnable has run and OnDisable not since
-  bool started_ = false;
-  bool destroyPending_ = false;
+  friend struct detail::HookPass;
+  // Lifecycle flags, bits of one byte so that a frame pass checks them with one test.
+  enum Flag : unsigned char {
+    kEnabled = 1,
+    kEnabledState = 2,  // OnEnable has run and OnDisable not since
+    kStarted = 4,
+    kDestroyPending = 8,
+    kAwoken = 16,
+  };
+  unsigned char flags_ = kEnabled;
+  bool Is(Flag f) const { return (flags_ & f) != 0; }
+  void Mark(Flag f, bool on = true) { flags_ = static_cast<unsigned char>(on ? flags_ | f : flags_ & ~f); }
+  // A listed component has run OnEnable (its object live and active, itself enabled) and has not run
+  // OnDisable since: disabling it or deactivating its object takes it off the lists. So its own flags
+  // say what isActiveAndEnabled() would, without reaching for its object.
+  bool RunsHooks() const {
+    constexpr unsigned char kChecked = kEnabled | kEnabledState | kStarted | kDestroyPending;
+    return (flags_ & kChecked) == (kEnabled | kEnabledState | kStarted);
+  }
+  // The per-frame hooks this component has shown it does not use: it is not listed for them again.
   static constexpr unsigned char kSkipUpdate = 1, kSkipFixed = 2, kSkipLate = 4;
   unsigned char skipHooks_ = 0;
+  void LeaveHookList(int hook, unsigned char skipBit);
   SceneObject* owner_ = nullptr;
   // Place in the scene's per-hook lists of enabled components (-1: not listed).
   int hookIndex_[3] = {-1, -1, -1};
@@ -117,16 +150,17 @@ class SceneObject : public Object {
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
 
-  std::string name;
-  std::string tag = "Untagged";
-
   // --- transform (local to the parent) ---
   // The world pose is kept from the last time it was asked for, together with the local pose and the
   // parent's world pose it was made from; it is worked out again only when one of those has changed,
   // so writing the local fields directly is always safe.
+  // The local pose comes first, next to the object's header: what a frame reads of an object lies together.
   Vec3 localPosition{0.0f};
   Quat localRotation = QuatIdentity();
   Vec3 localScale{1.0f};
+
+  std::string name;
+  std::string tag = "Untagged";
 
   Vec3 position() const;
   void SetPosition(Vec3 world);
@@ -180,14 +214,14 @@ class SceneObject : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->Is(Component::kDestroyPending)) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->Is(Component::kDestroyPending)) out.push_back(t);
     return out;
   }
   // First T on this object or a descendant (pre-order); active descendants only unless includeInactive.
@@ -228,7 +262,7 @@ class SceneObject : public Object {
   static void NoteHierarchyChange() { hierarchyVersion_.fetch_add(1, std::memory_order_relaxed); }
   static inline std::atomic<std::uint64_t> hierarchyVersion_{1};
 
-  mutable WorldPose world_;
+  // What walks of the hierarchy read, together.
   SceneObject* parent_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
@@ -238,6 +272,7 @@ class SceneObject : public Object {
   bool live_ = false;
   bool destroyPending_ = false;
   bool persistent_ = false;
+  mutable WorldPose world_;
 };
 
 // A scene: its root objects, its templates and the registry of its live components.
@@ -268,11 +303,12 @@ class Scene {
   // Enabled components of active objects, one list per frame hook (Update, FixedUpdate, LateUpdate), in
   // the order they were enabled; a component leaves a list when disabled or once it shows it does not
   // use that hook. Entries may be null (removed during a walk).
-  // Each entry carries the component's object too, so a pass can fetch both ahead of the call.
+  // Each entry carries its component's runner (Component::HookRunnerFor): a pass hands each run of
+  // entries of one type to that type's runner, which calls the hooks without a virtual call each.
   static constexpr int kHookUpdate = 0, kHookFixed = 1, kHookLate = 2;
   struct HookEntry {
     Component* component;
-    SceneObject* object;
+    Component::HookRunner run;
   };
   const std::vector<HookEntry>& hookList(int hook) const { return hooks_[hook].items; }
   void HookRemove(Component* c, int hook);
@@ -289,6 +325,7 @@ class Scene {
   friend class SceneObject;
   friend class Engine;
   friend class Component;
+  friend struct detail::HookPass;
   void Register(Component* c);
   void Unregister(Component* c);
   void Compact();
@@ -311,5 +348,54 @@ class Scene {
   bool live_ = false;
   Physics* physics_ = nullptr;
 };
+
+namespace detail {
+// The frame passes' runners of component hooks.
+struct HookPass {
+  // Runs `hook` on the entries from `i` on (up to `end`) that carry this very runner. Entries are read
+  // afresh at each step: a hook may add components (the list may move) or remove some (their entries
+  // turn null, and so end the run).
+  template <class T, int Hook>
+  static std::size_t Run(Scene& s, std::size_t i, std::size_t end) {
+    constexpr Component::HookRunner self = &Run<T, Hook>;
+    do {
+      Component* c = s.hooks_[Hook].items[i].component;
+      if (c->RunsHooks()) [[likely]] {
+        assert(c->isActiveAndEnabled());
+        // Called by name, not through the vtable: the hook can be inlined here.
+        if constexpr (Hook == Scene::kHookUpdate) T::ZvUpdate_(*static_cast<T*>(c));
+        else if constexpr (Hook == Scene::kHookFixed) T::ZvFixedUpdate_(*static_cast<T*>(c));
+        else T::ZvLateUpdate_(*static_cast<T*>(c));
+      }
+      ++i;
+    } while (i < end && s.hooks_[Hook].items[i].run == self);
+    return i;
+  }
+
+  // The runner of a component type without its own: one virtual call per hook.
+  template <int Hook>
+  static std::size_t RunVirtual(Scene& s, std::size_t i, std::size_t /*end*/) {
+    Component* c = s.hooks_[Hook].items[i].component;
+    if (c->RunsHooks()) {
+      assert(c->isActiveAndEnabled());
+      if constexpr (Hook == Scene::kHookUpdate) c->Update();
+      else if constexpr (Hook == Scene::kHookFixed) c->FixedUpdate();
+      else c->LateUpdate();
+    }
+    return i + 1;
+  }
+
+  // The runner for a component of type T. An object of a type derived from T that lacks ZV_COMPONENT
+  // would have its own hooks skipped by T's direct calls: it gets the virtual runner.
+  template <class T>
+  static Component::HookRunner RunnerFor(const T& c, int hook) {
+    if (typeid(c) != typeid(T)) return VirtualRunner(hook);
+    return hook == Scene::kHookUpdate ? &Run<T, Scene::kHookUpdate>
+           : hook == Scene::kHookFixed ? &Run<T, Scene::kHookFixed>
+                                       : &Run<T, Scene::kHookLate>;
+  }
+  static Component::HookRunner VirtualRunner(int hook);
+};
+}  // namespace detail
 
 }  // namespace zv
