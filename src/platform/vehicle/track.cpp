@@ -31,9 +31,17 @@ int TrackSurface::SegmentCount() const {
 void TrackSurface::Rebuild() const {
   grid_.built = true;
   grid_.cells.clear();
+  grid_.segments.clear();
   grid_.nx = grid_.nz = 0;
   const int segs = SegmentCount();
   if (segs == 0) return;
+  grid_.segments.reserve(static_cast<std::size_t>(segs));
+  for (int i = 0; i < segs; ++i) {
+    const Vec3& a = line[static_cast<std::size_t>(i)];
+    const Vec3& b = line[static_cast<std::size_t>((i + 1) % static_cast<int>(line.size()))];
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    grid_.segments.push_back({a.x, a.z, a.y, dx, dz, b.y - a.y, dx * dx + dz * dz});
+  }
   float minX = line[0].x, maxX = line[0].x, minZ = line[0].z, maxZ = line[0].z;
   for (const Vec3& p : line) {
     minX = std::min(minX, p.x);
@@ -62,23 +70,20 @@ void TrackSurface::Rebuild() const {
 }
 
 float TrackSurface::Nearest(float x, float z, const std::vector<int>* candidates, int* segment) const {
-  const int n = static_cast<int>(line.size());
   const int segs = SegmentCount();
+  const Grid::Segment* seg = grid_.segments.data();
   float best = std::numeric_limits<float>::max();
   float height = line[0].y;
   int bestSeg = 0;
   auto test = [&](int i) {
-    const Vec3& a = line[static_cast<std::size_t>(i)];
-    const Vec3& b = line[static_cast<std::size_t>((i + 1) % n)];
-    const float dx = b.x - a.x, dz = b.z - a.z;
-    const float len2 = dx * dx + dz * dz;
-    float t = len2 > 1e-9f ? ((x - a.x) * dx + (z - a.z) * dz) / len2 : 0.0f;
+    const Grid::Segment& g = seg[i];
+    float t = g.len2 > 1e-9f ? ((x - g.ax) * g.dx + (z - g.az) * g.dz) / g.len2 : 0.0f;
     t = std::clamp(t, 0.0f, 1.0f);
-    const float px = a.x + t * dx - x, pz = a.z + t * dz - z;
+    const float px = g.ax + t * g.dx - x, pz = g.az + t * g.dz - z;
     const float d2 = px * px + pz * pz;
     if (d2 < best) {
       best = d2;
-      height = a.y + t * (b.y - a.y);
+      height = g.ay + t * g.dy;
       bestSeg = i;
     }
   };

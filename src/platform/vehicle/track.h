@@ -38,6 +38,11 @@ class TrackSurface : public Component {
     float minX = 0, minZ = 0;
     int nx = 0, nz = 0;
     std::vector<std::vector<int>> cells;  // segment indices near each cell
+    // Each segment's start and its run to the end, side by side for the nearest-point search.
+    struct Segment {
+      float ax, az, ay, dx, dz, dy, len2;
+    };
+    std::vector<Segment> segments;
     Grid() = default;
     Grid(const Grid&) {}
     Grid& operator=(const Grid&) { return *this; }
