@@ -256,7 +256,7 @@ std::string ReadRegularFile(const std::filesystem::path& path) {
   return bytes;
 }
 
-TrackDef LoadTrack(const std::filesystem::path& path) {
+TrackDef LoadTrack(const std::filesystem::path& path, TrackGeometry* geometry) {
   const std::string file = path.string();
   const std::string bytes = ReadRegularFile(path);
   json j;
@@ -266,7 +266,9 @@ TrackDef LoadTrack(const std::filesystem::path& path) {
     throw DataError(file, "", std::string("not valid JSON: ") + e.what());
   }
   TrackDef d = ParseTrack(j, file);
-  ValidateGeometry(d, BuildGeometry(d));
+  TrackGeometry g = BuildGeometry(d);
+  ValidateGeometry(d, g);
+  if (geometry) *geometry = std::move(g);
   return d;
 }
 

@@ -90,7 +90,8 @@ struct TrackGeometry {
 float TimeLimit(const TrackDef& def, const TrackGeometry& g);
 
 TrackDef ParseTrack(const nlohmann::json& j, const std::string& file);
-TrackDef LoadTrack(const std::filesystem::path& path);
+// Reads, parses and checks a track file; with `geometry`, also hands back the geometry it checked.
+TrackDef LoadTrack(const std::filesystem::path& path, TrackGeometry* geometry = nullptr);
 
 // The whole of a regular file; anything else in its place (a directory, a FIFO, a device) is refused
 // without blocking. Throws DataError("<file>: <why>").

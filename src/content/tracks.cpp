@@ -318,12 +318,12 @@ LoadedTrack& LoadedForLevel(int level) {
   if (auto it = cache.find(path.string()); it != cache.end()) return it->second;
   LoadedTrack t;
   try {
-    t.def = LoadTrack(path);
+    t.def = LoadTrack(path, &t.geometry);
   } catch (const std::exception& e) {
     log::Error("track for level ", level, ": ", e.what(), "; racing a plain oval instead");
     t.def = FallbackTrack();
+    t.geometry = BuildGeometry(t.def);
   }
-  t.geometry = BuildGeometry(t.def);
   t.full = Lay(t.def, t.geometry, true, 1.0f);
   return cache[path.string()] = std::move(t);
 }
