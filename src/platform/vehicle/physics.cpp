@@ -342,7 +342,8 @@ void PhysicsWorld::WriteBack(Collider& c) {
     const float hr = glm::radians(heading);
     float slope = 0.0f;
     y = s->Height(bp.x, bp.y, std::sin(hr), std::cos(hr), &slope);
-    pitch = -glm::degrees(std::atan(slope));  // a positive pitch lowers the nose
+    // A positive pitch lowers the nose. On the level (most of a track) atan(±0) is ±0: skip the call.
+    pitch = -glm::degrees(slope == 0.0f ? slope : std::atan(slope));
   }
   const Vec3 p(bp.x, y, bp.y);
   const Quat r = EulerDeg(pitch, heading);
