@@ -227,8 +227,9 @@ void AiDriver::LocateOnPath(Step& s) {
   const AiTuning& t = tuning;
   const WaypointPath& path = *s.path;
   float dist = 0.0f;
-  float along = path.Project(s.xz, progress - t.searchBehind, progress + t.searchAhead, &dist);
-  if (dist > path.width) along = path.Project(s.xz, progress - t.wideSearchBehind, progress + t.wideSearchAhead, &dist);
+  float along = path.ProjectNear(s.xz, progress - t.searchBehind, progress + t.searchAhead, st_.segment, &dist);
+  if (dist > path.width)
+    along = path.ProjectNear(s.xz, progress - t.wideSearchBehind, progress + t.wideSearchAhead, st_.segment, &dist);
   progress = along;
   atEnd = !s.loop && progress >= s.line->length - t.endMargin;
   WaypointPath::Spot spot;

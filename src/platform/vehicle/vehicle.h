@@ -129,10 +129,19 @@ class WaypointPath : public Component {
   std::vector<Vec3> Points() const;  // world positions of the active children, in child order
 
   // The line as the AI reads it, computed once from Points() (call Rebuild() after moving points).
+  // Segment i runs from p[i] to p[(i + 1) % n]; its figures are kept side by side in seg[i], so that
+  // a lookup reads one record and computes no root or square of its own.
+  struct Segment {
+    Vec3 a{0.0f};          // its start, p[i]
+    float len = 0;         // its length along the line: s[i + 1] - s[i] (to `length` for the closing one)
+    Vec3 d{0.0f};          // its end less its start
+    Vec2 dir{0.0f, 1.0f};  // unit direction (x,z); (0,1) for a segment of no length
+  };
   struct Line {
     std::vector<Vec3> p;         // points
     std::vector<float> s;        // distance along the line at each point
     std::vector<float> radius;   // radius of curvature at each point (large on straights)
+    std::vector<Segment> seg;    // one per point (the last is the closing segment of a loop)
     float length = 0;
     bool ordered = false;        // every s a number and none smaller than the one before
   };
@@ -156,6 +165,8 @@ class WaypointPath : public Component {
   Vec3 PointAtNear(float s, std::size_t near, Vec2* dir, Spot* spot = nullptr) const;
   // Nearest distance along the line to (x,z), searching segments whose start lies in [sFrom, sTo].
   float Project(Vec2 xz, float sFrom, float sTo, float* distance = nullptr) const;
+  // The same answer, with the window's first segment searched outwards from segment `near`.
+  float ProjectNear(Vec2 xz, float sFrom, float sTo, std::size_t near, float* distance = nullptr) const;
 
  private:
   struct Cache {
