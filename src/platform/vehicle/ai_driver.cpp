@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/engine/engine.h"
+#include "platform/vehicle/car_grid.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace zv {
@@ -20,6 +21,60 @@ std::vector<T>& StepList() {
   thread_local std::vector<T> list;
   return list;
 }
+
+// The cars of one physics world as the drivers read them in one step: their places and velocities
+// side by side, and filed by place, read once per step rather than once by every driver that looks at
+// them (in a big field, each car's objects lie far apart in memory). A car put back onto the path by
+// its driver is seen at its new place by the drivers after it, as the physics world's own neighbour
+// query sees it; a car that game code moves otherwise is seen at its new place from the next step on.
+struct TrafficView {
+  struct Car {
+    Vec2 xz;   // the object's x,z
+    Vec2 vel;  // the body's velocity
+  };
+  Ref<PhysicsWorld> world;
+  const Engine* engine = nullptr;
+  long step = -1;
+  std::vector<Car> cars;  // in cars() order
+  std::vector<Vec2> places;
+  CarGrid grid;
+};
+
+// The view of world `w` for this step (built on the first call in a step). Two worlds may take turns.
+TrafficView& ViewOf(const PhysicsWorld& w) {
+  thread_local TrafficView views[2];
+  thread_local unsigned turn = 0;
+  TrafficView* v = nullptr;
+  for (TrafficView& c : views)
+    if (c.world.get() == &w) v = &c;
+  if (!v) {
+    v = &views[turn++ % 2];
+    v->world = &w;
+    v->step = -1;
+  }
+  return *v;
+}
+
+const TrafficView& TrafficOf(const PhysicsWorld& w) {
+  TrafficView& v = ViewOf(w);
+  const Engine& e = Engine::Current();
+  const std::vector<CarBody*>& cars = w.cars();
+  if (v.engine == &e && v.step == e.fixedStepCount() && v.cars.size() == cars.size()) return v;
+  v.engine = &e;
+  v.step = e.fixedStepCount();
+  v.cars.resize(cars.size());
+  v.places.resize(cars.size());
+  for (std::size_t k = 0; k < cars.size(); ++k) {
+    const Vec3 p = cars[k]->gameObject().position();
+    v.places[k] = Vec2(p.x, p.z);
+    v.cars[k] = {v.places[k], cars[k]->Velocity()};
+  }
+  v.grid.Build(v.places);
+  return v;
+}
+
+// A car was put somewhere else: the drivers after it in this step look again.
+void TrafficMoved(const PhysicsWorld& w) { ViewOf(w).step = -1; }
 
 }  // namespace
 
@@ -140,9 +195,10 @@ void AiDriver::ResetOntoPath(VehicleController& /*vc*/) {
   }
   const Vec3 p(on.x + r.x * bestLane, on.y, on.z + r.y * bestLane);
   const float heading = glm::degrees(std::atan2(dir.x, dir.y));
-  if (CarBody* body = gameObject().GetComponent<CarBody>())
+  if (CarBody* body = gameObject().GetComponent<CarBody>()) {
     body->Teleport(p, heading);
-  else
+    if (w) TrafficMoved(*w);
+  } else
     gameObject().SetPositionAndRotation(p, EulerDeg(0.0f, heading));
   progress = s;
   lane = bestLane;
@@ -255,24 +311,24 @@ void AiDriver::LookAtTraffic(Step& s) {
   if (!w) return;
   const WaypointPath& path = *s.path;
   const Vec2 dirMe = s.dirAt;
-  // The world's neighbour query gives the cars around, in no particular order (and perhaps a few
+  // The step's view of the traffic gives the cars around, in no particular order (and perhaps a few
   // beyond the range: the distance is measured here); each keeps its place in creation order.
   std::vector<int>& around = StepList<int>();
-  w->CarsNearAnyOrder(s.xz, range, around);
+  const TrafficView& view = TrafficOf(*w);
+  view.grid.QueryAnyOrder(s.xz, range, around);
   const std::vector<CarBody*>& cars = w->cars();
   for (const int k : around) {
-    const CarBody* o = cars[static_cast<std::size_t>(k)];
-    if (o == s.body) continue;
-    const Vec3 op = o->gameObject().position();
-    const Vec2 rel(op.x - s.pos.x, op.z - s.pos.z);
+    if (cars[static_cast<std::size_t>(k)] == s.body) continue;
+    const TrafficView::Car& o = view.cars[static_cast<std::size_t>(k)];
+    const Vec2 op = o.xz;
+    const Vec2 rel(op.x - s.pos.x, op.y - s.pos.z);
     if (glm::dot(rel, rel) > range * range) continue;
     const float so = progress + glm::dot(rel, dirMe);
     // A car this far behind plays no part in planning the lane (see PlanLane): not worth placing.
     if (so - progress <= behind) continue;
     Vec2 dirO;
     const Vec3 on = path.PointAtNear(so, st_.segment, &dirO);
-    near.push_back({so - progress, glm::dot(Vec2(op.x - on.x, op.z - on.z), RightOf(dirO)),
-                    glm::dot(o->Velocity(), dirO), k});
+    near.push_back({so - progress, glm::dot(Vec2(op.x - on.x, op.y - on.z), RightOf(dirO)), glm::dot(o.vel, dirO), k});
   }
 }
 

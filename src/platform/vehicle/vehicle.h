@@ -194,9 +194,11 @@ class WaypointPath : public Component {
 //     with the opposite steering; without progress for resetSeconds it is put back onto the path,
 //     facing along it.
 // It acts only while its car's controller has control; random choices (lane, pace) come from the
-// engine's shared generator when it starts. The cars it looks at come from the physics world's
-// neighbour query (PhysicsWorld::CarsNearAnyOrder); where two cars would do as well (equally near
-// ahead), the older one counts, so their order makes no difference.
+// engine's shared generator when it starts. The cars it looks at come from one view of the physics
+// world's cars per step, shared by every driver (their places and velocities, filed by place as
+// CarGrid files them): a car its driver puts back onto the path is seen at its new place by the
+// drivers after it, a car moved otherwise from the next step on. Where two cars would do as well
+// (equally near ahead), the older one counts, so their order makes no difference.
 class AiDriver : public Component {
   ZV_COMPONENT(AiDriver)
  public:
