@@ -317,6 +317,10 @@ void AiDriver::LookAtTraffic(Step& s) {
   const TrafficView& view = TrafficOf(*w);
   view.grid.QueryAnyOrder(s.xz, range, around);
   const std::vector<CarBody*>& cars = w->cars();
+  std::vector<float>& along = StepList<float>();  // each one's distance along the path
+  std::vector<Vec3>& onPath = StepList<Vec3>();
+  std::vector<Vec2>& dirs = StepList<Vec2>();
+  along.clear();
   for (const int k : around) {
     if (cars[static_cast<std::size_t>(k)] == s.body) continue;
     const TrafficView::Car& o = view.cars[static_cast<std::size_t>(k)];
@@ -326,9 +330,18 @@ void AiDriver::LookAtTraffic(Step& s) {
     const float so = progress + glm::dot(rel, dirMe);
     // A car this far behind plays no part in planning the lane (see PlanLane): not worth placing.
     if (so - progress <= behind) continue;
-    Vec2 dirO;
-    const Vec3 on = path.PointAtNear(so, st_.segment, &dirO);
-    near.push_back({so - progress, glm::dot(Vec2(op.x - on.x, op.y - on.z), RightOf(dirO)), glm::dot(o.vel, dirO), k});
+    near.push_back({so - progress, 0.0f, 0.0f, k});
+    along.push_back(so);
+  }
+  // Where each of them is on the path, all in one pass over the line; then across and along it.
+  onPath.resize(along.size());
+  dirs.resize(along.size());
+  path.PointsAt(along.data(), along.size(), onPath.data(), dirs.data());
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    const TrafficView::Car& o = view.cars[static_cast<std::size_t>(near[i].order)];
+    const Vec3& on = onPath[i];
+    near[i].lat = glm::dot(Vec2(o.xz.x - on.x, o.xz.y - on.z), RightOf(dirs[i]));
+    near[i].v = glm::dot(o.vel, dirs[i]);
   }
 }
 

@@ -14,6 +14,7 @@
 // AssembleCar() below adds them. The scene needs one PhysicsWorld (and a TrackSurface for heights).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/scene.h"
@@ -144,6 +145,10 @@ class WaypointPath : public Component {
     std::vector<Segment> seg;    // one per point (the last is the closing segment of a loop)
     float length = 0;
     bool ordered = false;        // every s a number and none smaller than the one before
+    // An ordered line of some length is cut into equal spans, each naming the segment its start falls
+    // on: a lookup starts there and steps a segment or two, wherever on the line it asks.
+    std::vector<std::uint32_t> spanSegment;
+    float spansPerMetre = 0;
   };
   const Line& line() const;
   void Rebuild() const;
@@ -163,6 +168,8 @@ class WaypointPath : public Component {
   Vec3 PointAt(float s, Vec2* dir = nullptr) const;
   // The same, searched from segment `near` (LocateNear); `spot`, when given, receives where s fell.
   Vec3 PointAtNear(float s, std::size_t near, Vec2* dir, Spot* spot = nullptr) const;
+  // PointAt for `count` distances at once: at[k] and dir[k] for s[k].
+  void PointsAt(const float* s, std::size_t count, Vec3* at, Vec2* dir) const;
   // Nearest distance along the line to (x,z), searching segments whose start lies in [sFrom, sTo].
   float Project(Vec2 xz, float sFrom, float sTo, float* distance = nullptr) const;
   // The same answer, with the window's first segment searched outwards from segment `near`.

@@ -85,6 +85,19 @@ void WaypointPath::Rebuild() const {
   for (std::size_t i = 0; i < n; ++i)
     if (std::isnan(l.s[i]) || (i > 0 && l.s[i] < l.s[i - 1])) l.ordered = false;
   if (std::isnan(l.length) || (n > 0 && l.length < l.s[n - 1])) l.ordered = false;
+  if (l.ordered && n >= 2 && std::isfinite(l.length) && l.length > 0.0f) {
+    // About two spans per segment; where a span's start falls is only where a lookup starts (it then
+    // steps to the right segment), so the rounding of these figures cannot mislead it.
+    const std::size_t spans = std::min<std::size_t>(2 * n, std::size_t{1} << 20);
+    l.spansPerMetre = static_cast<float>(spans) / l.length;
+    l.spanSegment.resize(spans);
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < spans; ++k) {
+      const float at = static_cast<float>(k) / l.spansPerMetre;
+      while (i + 1 < n && !(at < l.s[i + 1])) ++i;
+      l.spanSegment[k] = static_cast<std::uint32_t>(i);
+    }
+  }
   cache_.line = std::move(l);
   cache_.built = true;
 }
@@ -144,6 +157,20 @@ std::size_t SegmentNear(const WaypointPath::Line& l, float s, std::size_t near) 
   const std::size_t i = static_cast<std::size_t>(std::upper_bound(begin + static_cast<std::ptrdiff_t>(lo) + 1,
                                                                   begin + static_cast<std::ptrdiff_t>(hi), s) - begin);
   return i - 1;
+}
+
+// The segment of an s (a number, in [0, length]) on a line with spans: from its span's segment, back
+// while the segment starts beyond s, then on while the next one starts at or before it. On an
+// ordered line that is the last point at or before s, as SegmentOf finds it.
+std::size_t SegmentBySpan(const WaypointPath::Line& l, float s) {
+  const std::size_t n = l.s.size();
+  const std::size_t spans = l.spanSegment.size();
+  std::size_t k = static_cast<std::size_t>(std::max(0.0f, s * l.spansPerMetre));
+  if (k >= spans) k = spans - 1;
+  std::size_t i = l.spanSegment[k];
+  while (i > 0 && l.s[i] > s) --i;
+  while (i + 1 < n && !(s < l.s[i + 1])) ++i;
+  return i;
 }
 
 // The first index in [0, count) at which `before` is false, `before` being true on a run from the
@@ -209,7 +236,11 @@ WaypointPath::Spot WaypointPath::LocateNear(float s, std::size_t near) const {
     s = WrapOnLoop(s, l.length);
   else
     s = std::clamp(s, 0.0f, l.length);
-  std::size_t i = near == std::numeric_limits<std::size_t>::max() ? SegmentOf(l, s) : SegmentNear(l, s, near);
+  std::size_t i;
+  if (!l.spanSegment.empty() && !std::isnan(s))
+    i = SegmentBySpan(l, s);
+  else
+    i = near == std::numeric_limits<std::size_t>::max() ? SegmentOf(l, s) : SegmentNear(l, s, near);
   if (!loop && i >= n - 1) {
     spot.pastEnd = true;
     i = n - 2;
@@ -242,6 +273,10 @@ Vec3 WaypointPath::PointAtNear(float s, std::size_t near, Vec2* dir, Spot* where
   const Segment& g = l.seg[spot.i];
   if (dir) *dir = g.dir;
   return g.a + g.d * spot.t;
+}
+
+void WaypointPath::PointsAt(const float* s, std::size_t count, Vec3* at, Vec2* dir) const {
+  for (std::size_t k = 0; k < count; ++k) at[k] = PointAtNear(s[k], 0, &dir[k]);
 }
 
 float WaypointPath::Project(Vec2 xz, float sFrom, float sTo, float* distance) const {
