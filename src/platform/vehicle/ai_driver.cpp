@@ -311,11 +311,11 @@ void AiDriver::LookAtTraffic(Step& s) {
   if (!w) return;
   const WaypointPath& path = *s.path;
   const Vec2 dirMe = s.dirAt;
-  // The step's view of the traffic gives the cars around, in no particular order (and perhaps a few
-  // beyond the range: the distance is measured here); each keeps its place in creation order.
+  // The step's view of the traffic gives the cars within range, in no particular order; each keeps
+  // its place in creation order.
   std::vector<int>& around = StepList<int>();
   const TrafficView& view = TrafficOf(*w);
-  view.grid.QueryAnyOrder(s.xz, range, around);
+  view.grid.QueryWithin(s.xz, range, around);
   const std::vector<CarBody*>& cars = w->cars();
   std::vector<float>& along = StepList<float>();  // each one's distance along the path
   std::vector<Vec3>& onPath = StepList<Vec3>();
@@ -326,7 +326,6 @@ void AiDriver::LookAtTraffic(Step& s) {
     const TrafficView::Car& o = view.cars[static_cast<std::size_t>(k)];
     const Vec2 op = o.xz;
     const Vec2 rel(op.x - s.pos.x, op.y - s.pos.z);
-    if (glm::dot(rel, rel) > range * range) continue;
     const float so = progress + glm::dot(rel, dirMe);
     // A car this far behind plays no part in planning the lane (see PlanLane): not worth placing.
     if (so - progress <= behind) continue;

@@ -162,7 +162,7 @@ std::size_t SegmentNear(const WaypointPath::Line& l, float s, std::size_t near) 
 // The segment of an s (a number, in [0, length]) on a line with spans: from its span's segment, back
 // while the segment starts beyond s, then on while the next one starts at or before it. On an
 // ordered line that is the last point at or before s, as SegmentOf finds it.
-std::size_t SegmentBySpan(const WaypointPath::Line& l, float s) {
+inline std::size_t SegmentBySpan(const WaypointPath::Line& l, float s) {
   const std::size_t n = l.s.size();
   const std::size_t spans = l.spanSegment.size();
   std::size_t k = static_cast<std::size_t>(std::max(0.0f, s * l.spansPerMetre));
@@ -213,7 +213,7 @@ std::size_t FirstNotBefore(std::size_t count, std::size_t hint, Before before) {
 
 // `s` brought onto a loop of length `length` (> 0), as fmod and a lap added below zero bring it; the
 // laps either side of the first are done by one exact addition or subtraction.
-float WrapOnLoop(float s, float length) {
+inline float WrapOnLoop(float s, float length) {
   if (s >= 0.0f && s < length) return s;
   if (s >= length && s < 2.0f * length) return s - length;  // exact: s is within a factor 2 of length
   if (s < 0.0f && s >= -length) return s + length;         // fmod leaves such an s as it is
@@ -226,12 +226,12 @@ float WrapOnLoop(float s, float length) {
 
 WaypointPath::Spot WaypointPath::Locate(float s) const { return LocateNear(s, std::numeric_limits<std::size_t>::max()); }
 
-WaypointPath::Spot WaypointPath::LocateNear(float s, std::size_t near) const {
-  const Line& l = line();
+namespace {
+
+// LocateNear on a line of at least two points; `loop`: closed, of more than two points and a length.
+inline WaypointPath::Spot LocateOnLine(const WaypointPath::Line& l, bool loop, float s, std::size_t near) {
   const std::size_t n = l.p.size();
-  Spot spot;
-  if (n < 2) return spot;
-  const bool loop = closedLoop && n > 2 && l.length > 0;
+  WaypointPath::Spot spot;
   if (loop)
     s = WrapOnLoop(s, l.length);
   else
@@ -250,6 +250,15 @@ WaypointPath::Spot WaypointPath::LocateNear(float s, std::size_t near) const {
   const float segLen = l.seg[i].len;
   spot.t = segLen > 1e-6f ? std::clamp((s - l.s[i]) / segLen, 0.0f, 1.0f) : 0.0f;
   return spot;
+}
+
+}  // namespace
+
+WaypointPath::Spot WaypointPath::LocateNear(float s, std::size_t near) const {
+  const Line& l = line();
+  const std::size_t n = l.p.size();
+  if (n < 2) return Spot{};
+  return LocateOnLine(l, closedLoop && n > 2 && l.length > 0, s, near);
 }
 
 Vec3 WaypointPath::PointAt(float s, Vec2* dir) const {
@@ -276,7 +285,28 @@ Vec3 WaypointPath::PointAtNear(float s, std::size_t near, Vec2* dir, Spot* where
 }
 
 void WaypointPath::PointsAt(const float* s, std::size_t count, Vec3* at, Vec2* dir) const {
-  for (std::size_t k = 0; k < count; ++k) at[k] = PointAtNear(s[k], 0, &dir[k]);
+  const Line& l = line();
+  const std::size_t n = l.p.size();
+  const bool spans = !l.spanSegment.empty();
+  if (n < 2 || !spans) {
+    for (std::size_t k = 0; k < count; ++k) at[k] = PointAtNear(s[k], 0, &dir[k]);
+    return;
+  }
+  const bool loop = closedLoop && n > 2 && l.length > 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    // LocateOnLine's steps, kept in this loop.
+    const float sk = loop ? WrapOnLoop(s[k], l.length) : std::clamp(s[k], 0.0f, l.length);
+    if (std::isnan(sk)) {
+      at[k] = PointAtNear(s[k], 0, &dir[k]);
+      continue;
+    }
+    std::size_t i = SegmentBySpan(l, sk);
+    if (!loop && i >= n - 1) i = n - 2;
+    const Segment& g = l.seg[i];
+    const float t = g.len > 1e-6f ? std::clamp((sk - l.s[i]) / g.len, 0.0f, 1.0f) : 0.0f;
+    dir[k] = g.dir;
+    at[k] = g.a + g.d * t;
+  }
 }
 
 float WaypointPath::Project(Vec2 xz, float sFrom, float sTo, float* distance) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -92,6 +93,74 @@ TEST_F(AiTest, LocatingFromAnySegmentFindsWhatTheWholeSearchFinds) {
           ASSERT_EQ(p, pWhole);
           ASSERT_EQ(d, dWhole);
         }
+      }
+    }
+  }
+}
+
+// On a line of very uneven segments (repeated points, a few centimetres, tens of metres), open and
+// closed: where a distance falls is the last point at or before it, as a scan of every point finds
+// it; many distances at once give what one at a time gives; and a projection searched from any
+// segment gives what the whole search gives.
+TEST_F(AiTest, UnevenLinesAreLocatedAsAScanOfEveryPointLocatesThem) {
+  SceneObject* o = rig.scene->CreateObject("Uneven");
+  auto* road = o->AddComponent<WaypointPath>();
+  const float gaps[] = {5.0f, 0.0f, 0.05f, 80.0f, 5.0f, 0.0f, 0.0f, 33.0f, 0.3f, 120.0f, 2.0f, 7.5f};
+  Vec3 at(0.0f);
+  for (int k = 0; k < 40; ++k) {
+    o->CreateChild("Waypoint")->SetPosition(at);
+    const float a = 0.3f * static_cast<float>(k);
+    at += gaps[k % 12] * Vec3(std::cos(a), 0.0f, std::sin(a));
+  }
+  for (const bool loop : {false, true}) {
+    road->closedLoop = loop;
+    road->Rebuild();
+    const auto& l = road->line();
+    const std::size_t n = l.p.size();
+    std::vector<float> probes = {-1.0f, 0.0f, l.length, l.length + 0.5f, -l.length - 3.0f, 2.5f * l.length};
+    for (float s : l.s) {
+      probes.push_back(s);
+      probes.push_back(std::nextafter(s, -1.0f));
+      probes.push_back(std::nextafter(s, 1.0e9f));
+      probes.push_back(s + 0.02f);
+      probes.push_back(s + 1.7f);
+    }
+    std::vector<Vec3> batch(probes.size());
+    std::vector<Vec2> batchDir(probes.size());
+    road->PointsAt(probes.data(), probes.size(), batch.data(), batchDir.data());
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+      const float s = probes[k];
+      float w = s;
+      if (loop) {
+        w = std::fmod(s, l.length);
+        if (w < 0) w += l.length;
+      } else {
+        w = std::clamp(s, 0.0f, l.length);
+      }
+      std::size_t i = 0;
+      for (std::size_t j = 0; j < n; ++j)
+        if (l.s[j] <= w) i = j;
+      const bool pastEnd = !loop && i >= n - 1;
+      if (pastEnd) i = n - 2;
+      const WaypointPath::Spot spot = road->Locate(s);
+      ASSERT_EQ(spot.i, i) << "s " << s << (loop ? " on the loop" : "");
+      ASSERT_EQ(spot.pastEnd, pastEnd);
+      const float len = (i + 1 < n ? l.s[i + 1] : l.length) - l.s[i];
+      ASSERT_EQ(spot.t, len > 1e-6f ? std::clamp((w - l.s[i]) / len, 0.0f, 1.0f) : 0.0f) << "s " << s;
+      Vec2 dir;
+      const Vec3 p = road->PointAt(s, &dir);
+      ASSERT_EQ(batch[k], p) << "s " << s;
+      ASSERT_EQ(batchDir[k], dir);
+    }
+    for (int q = 0; q < 60; ++q) {
+      const Vec2 xz(at.x * static_cast<float>(q % 7) / 6.0f + static_cast<float>(q), at.z * static_cast<float>(q % 5) / 4.0f);
+      const float from = l.length * static_cast<float>(q % 9) / 8.0f - 30.0f, to = from + 15.0f + static_cast<float>(q);
+      float dWhole = 0;
+      const float whole = road->Project(xz, from, to, &dWhole);
+      for (std::size_t hint = 0; hint < n + 2; hint += 3) {
+        float d = 0;
+        ASSERT_EQ(road->ProjectNear(xz, from, to, hint, &d), whole) << "window " << from << ".." << to << " from " << hint;
+        ASSERT_EQ(d, dWhole);
       }
     }
   }
