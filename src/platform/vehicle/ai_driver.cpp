@@ -257,6 +257,13 @@ bool AiDriver::Prepare(Step& s) {
   if (!st_.init) Init(*vc, body);
   if (st_.profileTop != vc->maxspeed || st_.profileMass != mass || st_.profile.size() != l.p.size())
     BuildProfile(*vc, mass);
+  // The target speed is read a little ahead of last step's segment: in a big field each car's profile
+  // has left the cache since its last step, so ask for it now, while the car is located.
+  if (const std::size_t n = st_.profile.size(); n > 0) {
+    const std::size_t at = std::min(st_.segment, n - 1);
+    __builtin_prefetch(st_.profile.data() + at);
+    __builtin_prefetch(st_.profile.data() + std::min(at + 12, n - 1));
+  }
 
   s.vc = vc;
   s.body = body;
@@ -356,11 +363,15 @@ void AiDriver::PlanLane(Step& s) {
   // blockSeconds at the closing speed.
   // Taken in creation order, the first candidate stays unless a later one is strictly nearer, so: the
   // nearest, ties to the older car (and a first candidate whose distance is not a number stays).
+  // (The loops below test every condition of a car at once, `&` rather than `&&`: the same answer,
+  // with fewer branches to guess in a pack.)
+  const float blockMinAhead = t.blockMinAhead, corridor = t.corridor, blockGap = t.blockGap, blockSeconds = t.blockSeconds;
   const Near* block = nullptr;
   const Near* first = nullptr;
   for (const Near& n : near) {
-    if (n.ds <= t.blockMinAhead || std::abs(n.lat - actualLane) > t.corridor) continue;
-    if (n.ds > t.blockGap + t.blockSeconds * std::max(0.0f, v - n.v)) continue;
+    const bool candidate = !(n.ds <= blockMinAhead) & !(std::abs(n.lat - actualLane) > corridor) &
+                           !(n.ds > blockGap + blockSeconds * std::max(0.0f, v - n.v));
+    if (!candidate) continue;
     if (!first || n.order < first->order) first = &n;
     if (std::isnan(n.ds)) continue;
     if (!block || n.ds < block->ds || (n.ds == block->ds && n.order < block->order)) block = &n;
@@ -374,9 +385,10 @@ void AiDriver::PlanLane(Step& s) {
       bool found = false;
       for (float opt : options) {
         if (opt < -laneMax || opt > laneMax) continue;
-        bool free = true;
-        for (const Near& n : near)
-          if (n.ds > -t.freeBehind && n.ds < block->ds + t.freeBeyond && std::abs(n.lat - opt) < t.corridor) free = false;
+        bool taken = false;
+        const float from = -t.freeBehind, to = block->ds + t.freeBeyond;
+        for (const Near& n : near) taken |= (n.ds > from) & (n.ds < to) & (std::abs(n.lat - opt) < corridor);
+        const bool free = !taken;
         if (free && (!found || std::abs(opt - actualLane) < std::abs(best - actualLane))) {
           best = opt;
           found = true;
@@ -396,12 +408,15 @@ void AiDriver::PlanLane(Step& s) {
   float laneTarget = st_.avoid > 0.0f ? st_.avoidLane : s.laneGoal;
   if (std::abs(laneTarget - lane) > t.laneDeadband) {
     const float towards = laneTarget > lane ? 1.0f : -1.0f;
+    const float from = -t.driftBehind, driftAhead = t.driftAhead, driftSeconds = t.driftSeconds;
+    const float across = t.passGap + t.driftMargin;
+    bool alongside = false;
     for (const Near& n : near) {
-      const float ahead = t.driftAhead + t.driftSeconds * std::max(0.0f, v - n.v);
+      const float ahead = driftAhead + driftSeconds * std::max(0.0f, v - n.v);
       const float dl = n.lat - actualLane;
-      if (n.ds > -t.driftBehind && n.ds < ahead && dl * towards > 0.0f && std::abs(dl) < t.passGap + t.driftMargin)
-        laneTarget = lane;
+      alongside |= (n.ds > from) & (n.ds < ahead) & (dl * towards > 0.0f) & (std::abs(dl) < across);
     }
+    if (alongside) laneTarget = lane;
   }
   const float rate = (st_.avoid > 0.0f ? t.avoidLaneRate : t.laneRate) * s.dt;
   lane += std::clamp(laneTarget - lane, -rate, rate);
