@@ -78,6 +78,8 @@ void TrafficMoved(const PhysicsWorld& w) { ViewOf(w).step = -1; }
 
 }  // namespace
 
+void AiDriver::CarMoved(const PhysicsWorld& world) { TrafficMoved(world); }
+
 void AiDriver::Start() {
   st_.started = true;
   st_.preferredLane = Random::Value() * 2.0f - 1.0f;

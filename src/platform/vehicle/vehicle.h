@@ -204,7 +204,8 @@ class WaypointPath : public Component {
 // engine's shared generator when it starts. The cars it looks at come from one view of the physics
 // world's cars per step, shared by every driver (their places and velocities, filed by place as
 // CarGrid files them): a car its driver puts back onto the path is seen at its new place by the
-// drivers after it, a car moved otherwise from the next step on. Where two cars would do as well
+// drivers after it, and so is a car reported with CarMoved; a car moved otherwise from the next
+// step on. Where two cars would do as well
 // (equally near ahead), the older one counts, so their order makes no difference.
 class AiDriver : public Component {
   ZV_COMPONENT(AiDriver)
@@ -217,6 +218,11 @@ class AiDriver : public Component {
 
   void Start() override;
   void FixedUpdate() override;
+
+  // Game code that moves a car of `world` within a step, other than by this driver's own reset (a
+  // replay's reset, say), calls this so that the drivers after it in the step see the car at its new
+  // place, as they see a car that its driver put back onto the path.
+  static void CarMoved(const PhysicsWorld& world);
 
   // State for tests and tools.
   float progress = 0;  // distance along the path
