@@ -166,6 +166,53 @@ TEST_F(AiTest, UnevenLinesAreLocatedAsAScanOfEveryPointLocatesThem) {
   }
 }
 
+// Puts a car somewhere else in its first step, as a replay's reset does, and reports it to the drivers
+// when asked to.
+class MoveOnce : public Component {
+  ZV_COMPONENT(MoveOnce)
+ public:
+  CarBody* car = nullptr;
+  Vec3 to{0.0f};
+  bool report = false;
+  void FixedUpdate() override {
+    if (!car) return;
+    car->Teleport(to, 0.0f);
+    if (report) AiDriver::CarMoved(*PhysicsWorld::Of(gameObject().scene()));
+    car = nullptr;
+  }
+};
+
+struct AiSeesMovedCars : AiTest, ::testing::WithParamInterface<bool> {};
+
+// The drivers share one view of the traffic per step. A car put right ahead of a driver within a step
+// (after another driver has looked) is seen by that driver in the same step when the move is
+// reported, and from the next step on anyway: it moves over for it.
+TEST_P(AiSeesMovedCars, InTheSameStepOnceReported) {
+  const bool report = GetParam();
+  VehicleController* first = AiCar(Vec3(0, 0, 100), 0.0f);  // looks first, far ahead
+  first->canControl = true;
+  VehicleController* parked = rig.Car(Vec3(400, 0, -300), 0.0f);
+  parked->canControl = false;
+  auto* mover = rig.scene->CreateObject("Mover")->AddComponent<MoveOnce>();
+  VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);
+  vc->canControl = true;
+  rig.Steps(1);  // the bodies are made
+  ASSERT_LT(std::abs(Ai(vc)->lane), 1e-3f);
+  mover->car = parked->gameObject().GetComponent<CarBody>();
+  mover->to = vc->gameObject().position() + Vec3(0, 0, 9);
+  mover->report = report;
+  rig.Steps(1);
+  const float afterOne = Ai(vc)->lane;
+  if (report) {
+    EXPECT_GT(std::abs(afterOne), 0.05f) << "moving over in the step the car came";
+  }
+  rig.Steps(1);
+  EXPECT_GT(std::abs(Ai(vc)->lane), std::abs(afterOne) + 0.05f) << "moving over";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, AiSeesMovedCars, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Reported" : "NotReported"; });
+
 TEST_F(AiTest, DrivesTheLineThroughTheBendAndStopsAtItsEnd) {
   VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);
   vc->canControl = true;
