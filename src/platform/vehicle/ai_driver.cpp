@@ -22,6 +22,19 @@ std::vector<T>& StepList() {
   return list;
 }
 
+// PhysicsWorld::Of, remembering the last answer: asked by every driver every step, and a scene's
+// world rarely changes. The answer stands while that world lives and is still the scene's physics.
+const PhysicsWorld* WorldOf(const Scene* scene) {
+  thread_local Ref<PhysicsWorld> last;
+  if (scene) {
+    const PhysicsWorld* w = last.get();
+    if (w && static_cast<const Scene::Physics*>(w) == scene->physics()) return w;
+  }
+  const PhysicsWorld* w = PhysicsWorld::Of(scene);
+  if (w) last = w;
+  return w;
+}
+
 // The cars of one physics world as the drivers read them in one step: their places and velocities
 // side by side, and filed by place, read once per step rather than once by every driver that looks at
 // them (in a big field, each car's objects lie far apart in memory). A car put back onto the path by
@@ -316,7 +329,7 @@ void AiDriver::LookAtTraffic(Step& s) {
   const float behind = std::min(-std::max(tuning.freeBehind, tuning.driftBehind), tuning.blockMinAhead);
   std::vector<State::Near>& near = StepList<State::Near>();
   near.clear();
-  const PhysicsWorld* w = PhysicsWorld::Of(gameObject().scene());
+  const PhysicsWorld* w = WorldOf(gameObject().scene());
   if (!w) return;
   const WaypointPath& path = *s.path;
   const Vec2 dirMe = s.dirAt;

@@ -86,9 +86,9 @@ void WaypointPath::Rebuild() const {
     if (std::isnan(l.s[i]) || (i > 0 && l.s[i] < l.s[i - 1])) l.ordered = false;
   if (std::isnan(l.length) || (n > 0 && l.length < l.s[n - 1])) l.ordered = false;
   if (l.ordered && n >= 2 && std::isfinite(l.length) && l.length > 0.0f) {
-    // About two spans per segment; where a span's start falls is only where a lookup starts (it then
+    // About four spans per segment; where a span's start falls is only where a lookup starts (it then
     // steps to the right segment), so the rounding of these figures cannot mislead it.
-    const std::size_t spans = std::min<std::size_t>(2 * n, std::size_t{1} << 20);
+    const std::size_t spans = std::min<std::size_t>(4 * n, std::size_t{1} << 20);
     l.spansPerMetre = static_cast<float>(spans) / l.length;
     l.spanSegment.resize(spans);
     std::size_t i = 0;
