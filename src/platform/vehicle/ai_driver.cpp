@@ -335,24 +335,25 @@ void AiDriver::LookAtTraffic(Step& s) {
   const Vec2 dirMe = s.dirAt;
   // The step's view of the traffic gives the cars within range, in no particular order; each keeps
   // its place in creation order.
+  std::vector<int>& around = StepList<int>();
   const TrafficView& view = TrafficOf(*w);
+  view.grid.QueryWithin(s.xz, range, around);
   const std::vector<CarBody*>& cars = w->cars();
   std::vector<float>& along = StepList<float>();  // each one's distance along the path
   std::vector<Vec3>& onPath = StepList<Vec3>();
   std::vector<Vec2>& dirs = StepList<Vec2>();
   along.clear();
-  const float me = progress;
-  const Vec2 from(s.pos.x, s.pos.z);
-  const CarBody* self = s.body;
-  view.grid.ForEachWithin(s.xz, range, [&](int k, Vec2 op) {
-    if (cars[static_cast<std::size_t>(k)] == self) return;
-    const Vec2 rel(op.x - from.x, op.y - from.y);
-    const float so = me + glm::dot(rel, dirMe);
+  for (const int k : around) {
+    if (cars[static_cast<std::size_t>(k)] == s.body) continue;
+    const TrafficView::Car& o = view.cars[static_cast<std::size_t>(k)];
+    const Vec2 op = o.xz;
+    const Vec2 rel(op.x - s.pos.x, op.y - s.pos.z);
+    const float so = progress + glm::dot(rel, dirMe);
     // A car this far behind plays no part in planning the lane (see PlanLane): not worth placing.
-    if (so - me <= behind) return;
-    near.push_back({so - me, 0.0f, 0.0f, k});
+    if (so - progress <= behind) continue;
+    near.push_back({so - progress, 0.0f, 0.0f, k});
     along.push_back(so);
-  });
+  }
   // Where each of them is on the path, all in one pass over the line; then across and along it.
   onPath.resize(along.size());
   dirs.resize(along.size());

@@ -5,6 +5,19 @@
 
 namespace zv {
 
+namespace {
+constexpr std::int64_t kCellLimit = std::int64_t{1} << 30;  // cells beyond this are the edge one
+}  // namespace
+
+std::int64_t CarGrid::Cell(float v) {
+  const double c = std::floor(static_cast<double>(v) / static_cast<double>(kCell));
+  return static_cast<std::int64_t>(std::clamp(c, -static_cast<double>(kCellLimit), static_cast<double>(kCellLimit)));
+}
+
+std::int64_t CarGrid::Key(std::int64_t cx, std::int64_t cz) {
+  return cz * (std::int64_t{1} << 32) + (cx + (std::int64_t{1} << 31));
+}
+
 void CarGrid::Build(const std::vector<Vec2>& places) {
   const auto less = [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; };
   // The last filing's order, when it filed as many places; otherwise index order.
@@ -27,8 +40,6 @@ void CarGrid::Build(const std::vector<Vec2>& places) {
       entries_.push_back({Key(Cell(p.x), Cell(p.y)), i, p});
   }
   std::sort(unplaced_.begin(), unplaced_.end());
-  unplacedPlaces_.clear();
-  for (const int i : unplaced_) unplacedPlaces_.push_back(places[static_cast<std::size_t>(i)]);
   // Nearly in order after a step: an insertion sort, unless it has more to move than a full sort.
   std::size_t moves = 0;
   const std::size_t budget = 8 * entries_.size() + 64;
@@ -58,6 +69,27 @@ void CarGrid::Query(Vec2 at, float radius, std::vector<int>& out) const {
   std::sort(out.begin(), out.end());
 }
 
+template <class Visit>
+bool CarGrid::VisitCells(Vec2 at, float radius, Visit&& visit) const {
+  if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(radius)) return false;
+  // A metre, and more far from the origin, for the rounding of the callers' own measure.
+  const float reach = std::abs(radius) + 1.0f + 1e-4f * (std::abs(at.x) + std::abs(at.y));
+  const std::int64_t x0 = Cell(at.x - reach), x1 = Cell(at.x + reach);
+  const std::int64_t z0 = Cell(at.y - reach), z1 = Cell(at.y + reach);
+  // A window of more rows than there are cars is read faster as a whole.
+  if (z1 - z0 + 1 > static_cast<std::int64_t>(entries_.size())) return false;
+  auto keyLess = [](const Entry& e, std::int64_t k) { return e.key < k; };
+  // The rows z0..z1 that hold cars, each searched for its cells x0..x1.
+  auto row = std::lower_bound(rows_.begin(), rows_.end(), z0, [](const Row& r, std::int64_t z) { return r.z < z; });
+  for (; row != rows_.end() && row->z <= z1; ++row) {
+    const auto begin = entries_.begin() + row->begin;
+    const auto end = row + 1 != rows_.end() ? entries_.begin() + (row + 1)->begin : entries_.end();
+    const std::int64_t hi = Key(x1, row->z);
+    for (auto it = std::lower_bound(begin, end, Key(x0, row->z), keyLess); it != end && it->key <= hi; ++it) visit(*it);
+  }
+  return true;
+}
+
 void CarGrid::QueryAnyOrder(Vec2 at, float radius, std::vector<int>& out) const {
   out.clear();
   if (!VisitCells(at, radius, [&](const Entry& e) { out.push_back(e.index); })) {
@@ -69,7 +101,20 @@ void CarGrid::QueryAnyOrder(Vec2 at, float radius, std::vector<int>& out) const 
 
 void CarGrid::QueryWithin(Vec2 at, float radius, std::vector<int>& out) const {
   out.clear();
-  ForEachWithin(at, radius, [&](int index, Vec2) { out.push_back(index); });
+  const float r2 = radius * radius;
+  const bool cells = VisitCells(at, radius, [&](const Entry& e) {
+    const Vec2 rel(e.place.x - at.x, e.place.y - at.y);
+    if (!(glm::dot(rel, rel) > r2)) out.push_back(e.index);
+  });
+  if (!cells) {
+    // Every place; those Build filed are measured all the same (a point or radius that is not a
+    // finite number keeps every one of them).
+    for (const Entry& e : entries_) {
+      const Vec2 rel(e.place.x - at.x, e.place.y - at.y);
+      if (!(glm::dot(rel, rel) > r2)) out.push_back(e.index);
+    }
+  }
+  out.insert(out.end(), unplaced_.begin(), unplaced_.end());
 }
 
 }  // namespace zv
