@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/engine/engine.h"
+#include "platform/vehicle/car_grid.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace zv {
@@ -21,7 +22,76 @@ std::vector<T>& StepList() {
   return list;
 }
 
+// PhysicsWorld::Of, remembering the last answer: asked by every driver every step, and a scene's
+// world rarely changes. The answer stands while that world lives and is still the scene's physics.
+const PhysicsWorld* WorldOf(const Scene* scene) {
+  thread_local Ref<PhysicsWorld> last;
+  if (scene) {
+    const PhysicsWorld* w = last.get();
+    if (w && static_cast<const Scene::Physics*>(w) == scene->physics()) return w;
+  }
+  const PhysicsWorld* w = PhysicsWorld::Of(scene);
+  if (w) last = w;
+  return w;
+}
+
+// The cars of one physics world as the drivers read them in one step: their places and velocities
+// side by side, and filed by place, read once per step rather than once by every driver that looks at
+// them (in a big field, each car's objects lie far apart in memory). A car put back onto the path by
+// its driver is seen at its new place by the drivers after it, as the physics world's own neighbour
+// query sees it; a car that game code moves otherwise is seen at its new place from the next step on.
+struct TrafficView {
+  struct Car {
+    Vec2 xz;   // the object's x,z
+    Vec2 vel;  // the body's velocity
+  };
+  Ref<PhysicsWorld> world;
+  const Engine* engine = nullptr;
+  long step = -1;
+  std::vector<Car> cars;  // in cars() order
+  std::vector<Vec2> places;
+  CarGrid grid;
+};
+
+// The view of world `w` for this step (built on the first call in a step). Two worlds may take turns.
+TrafficView& ViewOf(const PhysicsWorld& w) {
+  thread_local TrafficView views[2];
+  thread_local unsigned turn = 0;
+  TrafficView* v = nullptr;
+  for (TrafficView& c : views)
+    if (c.world.get() == &w) v = &c;
+  if (!v) {
+    v = &views[turn++ % 2];
+    v->world = &w;
+    v->step = -1;
+  }
+  return *v;
+}
+
+const TrafficView& TrafficOf(const PhysicsWorld& w) {
+  TrafficView& v = ViewOf(w);
+  const Engine& e = Engine::Current();
+  const std::vector<CarBody*>& cars = w.cars();
+  if (v.engine == &e && v.step == e.fixedStepCount() && v.cars.size() == cars.size()) return v;
+  v.engine = &e;
+  v.step = e.fixedStepCount();
+  v.cars.resize(cars.size());
+  v.places.resize(cars.size());
+  for (std::size_t k = 0; k < cars.size(); ++k) {
+    const Vec3 p = cars[k]->gameObject().position();
+    v.places[k] = Vec2(p.x, p.z);
+    v.cars[k] = {v.places[k], cars[k]->Velocity()};
+  }
+  v.grid.Build(v.places);
+  return v;
+}
+
+// A car was put somewhere else: the drivers after it in this step look again.
+void TrafficMoved(const PhysicsWorld& w) { ViewOf(w).step = -1; }
+
 }  // namespace
+
+void AiDriver::CarMoved(const PhysicsWorld& world) { TrafficMoved(world); }
 
 void AiDriver::Start() {
   st_.started = true;
@@ -140,9 +210,10 @@ void AiDriver::ResetOntoPath(VehicleController& /*vc*/) {
   }
   const Vec3 p(on.x + r.x * bestLane, on.y, on.z + r.y * bestLane);
   const float heading = glm::degrees(std::atan2(dir.x, dir.y));
-  if (CarBody* body = gameObject().GetComponent<CarBody>())
+  if (CarBody* body = gameObject().GetComponent<CarBody>()) {
     body->Teleport(p, heading);
-  else
+    if (w) TrafficMoved(*w);
+  } else
     gameObject().SetPositionAndRotation(p, EulerDeg(0.0f, heading));
   progress = s;
   lane = bestLane;
@@ -201,6 +272,13 @@ bool AiDriver::Prepare(Step& s) {
   if (!st_.init) Init(*vc, body);
   if (st_.profileTop != vc->maxspeed || st_.profileMass != mass || st_.profile.size() != l.p.size())
     BuildProfile(*vc, mass);
+  // The target speed is read a little ahead of last step's segment: in a big field each car's profile
+  // has left the cache since its last step, so ask for it now, while the car is located.
+  if (const std::size_t n = st_.profile.size(); n > 0) {
+    const std::size_t at = std::min(st_.segment, n - 1);
+    __builtin_prefetch(st_.profile.data() + at);
+    __builtin_prefetch(st_.profile.data() + std::min(at + 12, n - 1));
+  }
 
   s.vc = vc;
   s.body = body;
@@ -227,8 +305,9 @@ void AiDriver::LocateOnPath(Step& s) {
   const AiTuning& t = tuning;
   const WaypointPath& path = *s.path;
   float dist = 0.0f;
-  float along = path.Project(s.xz, progress - t.searchBehind, progress + t.searchAhead, &dist);
-  if (dist > path.width) along = path.Project(s.xz, progress - t.wideSearchBehind, progress + t.wideSearchAhead, &dist);
+  float along = path.ProjectNear(s.xz, progress - t.searchBehind, progress + t.searchAhead, st_.segment, &dist);
+  if (dist > path.width)
+    along = path.ProjectNear(s.xz, progress - t.wideSearchBehind, progress + t.wideSearchAhead, st_.segment, &dist);
   progress = along;
   atEnd = !s.loop && progress >= s.line->length - t.endMargin;
   WaypointPath::Spot spot;
@@ -250,28 +329,40 @@ void AiDriver::LookAtTraffic(Step& s) {
   const float behind = std::min(-std::max(tuning.freeBehind, tuning.driftBehind), tuning.blockMinAhead);
   std::vector<State::Near>& near = StepList<State::Near>();
   near.clear();
-  const PhysicsWorld* w = PhysicsWorld::Of(gameObject().scene());
+  const PhysicsWorld* w = WorldOf(gameObject().scene());
   if (!w) return;
   const WaypointPath& path = *s.path;
   const Vec2 dirMe = s.dirAt;
-  // The world's neighbour query gives the cars around, in no particular order (and perhaps a few
-  // beyond the range: the distance is measured here); each keeps its place in creation order.
+  // The step's view of the traffic gives the cars within range, in no particular order; each keeps
+  // its place in creation order.
   std::vector<int>& around = StepList<int>();
-  w->CarsNearAnyOrder(s.xz, range, around);
+  const TrafficView& view = TrafficOf(*w);
+  view.grid.QueryWithin(s.xz, range, around);
   const std::vector<CarBody*>& cars = w->cars();
+  std::vector<float>& along = StepList<float>();  // each one's distance along the path
+  std::vector<Vec3>& onPath = StepList<Vec3>();
+  std::vector<Vec2>& dirs = StepList<Vec2>();
+  along.clear();
   for (const int k : around) {
-    const CarBody* o = cars[static_cast<std::size_t>(k)];
-    if (o == s.body) continue;
-    const Vec3 op = o->gameObject().position();
-    const Vec2 rel(op.x - s.pos.x, op.z - s.pos.z);
-    if (glm::dot(rel, rel) > range * range) continue;
+    if (cars[static_cast<std::size_t>(k)] == s.body) continue;
+    const TrafficView::Car& o = view.cars[static_cast<std::size_t>(k)];
+    const Vec2 op = o.xz;
+    const Vec2 rel(op.x - s.pos.x, op.y - s.pos.z);
     const float so = progress + glm::dot(rel, dirMe);
     // A car this far behind plays no part in planning the lane (see PlanLane): not worth placing.
     if (so - progress <= behind) continue;
-    Vec2 dirO;
-    const Vec3 on = path.PointAtNear(so, st_.segment, &dirO);
-    near.push_back({so - progress, glm::dot(Vec2(op.x - on.x, op.z - on.z), RightOf(dirO)),
-                    glm::dot(o->Velocity(), dirO), k});
+    near.push_back({so - progress, 0.0f, 0.0f, k});
+    along.push_back(so);
+  }
+  // Where each of them is on the path, all in one pass over the line; then across and along it.
+  onPath.resize(along.size());
+  dirs.resize(along.size());
+  path.PointsAt(along.data(), along.size(), onPath.data(), dirs.data());
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    const TrafficView::Car& o = view.cars[static_cast<std::size_t>(near[i].order)];
+    const Vec3& on = onPath[i];
+    near[i].lat = glm::dot(Vec2(o.xz.x - on.x, o.xz.y - on.z), RightOf(dirs[i]));
+    near[i].v = glm::dot(o.vel, dirs[i]);
   }
 }
 
@@ -287,11 +378,15 @@ void AiDriver::PlanLane(Step& s) {
   // blockSeconds at the closing speed.
   // Taken in creation order, the first candidate stays unless a later one is strictly nearer, so: the
   // nearest, ties to the older car (and a first candidate whose distance is not a number stays).
+  // (The loops below test every condition of a car at once, `&` rather than `&&`: the same answer,
+  // with fewer branches to guess in a pack.)
+  const float blockMinAhead = t.blockMinAhead, corridor = t.corridor, blockGap = t.blockGap, blockSeconds = t.blockSeconds;
   const Near* block = nullptr;
   const Near* first = nullptr;
   for (const Near& n : near) {
-    if (n.ds <= t.blockMinAhead || std::abs(n.lat - actualLane) > t.corridor) continue;
-    if (n.ds > t.blockGap + t.blockSeconds * std::max(0.0f, v - n.v)) continue;
+    const bool candidate = !(n.ds <= blockMinAhead) & !(std::abs(n.lat - actualLane) > corridor) &
+                           !(n.ds > blockGap + blockSeconds * std::max(0.0f, v - n.v));
+    if (!candidate) continue;
     if (!first || n.order < first->order) first = &n;
     if (std::isnan(n.ds)) continue;
     if (!block || n.ds < block->ds || (n.ds == block->ds && n.order < block->order)) block = &n;
@@ -305,9 +400,10 @@ void AiDriver::PlanLane(Step& s) {
       bool found = false;
       for (float opt : options) {
         if (opt < -laneMax || opt > laneMax) continue;
-        bool free = true;
-        for (const Near& n : near)
-          if (n.ds > -t.freeBehind && n.ds < block->ds + t.freeBeyond && std::abs(n.lat - opt) < t.corridor) free = false;
+        bool taken = false;
+        const float from = -t.freeBehind, to = block->ds + t.freeBeyond;
+        for (const Near& n : near) taken |= (n.ds > from) & (n.ds < to) & (std::abs(n.lat - opt) < corridor);
+        const bool free = !taken;
         if (free && (!found || std::abs(opt - actualLane) < std::abs(best - actualLane))) {
           best = opt;
           found = true;
@@ -327,12 +423,15 @@ void AiDriver::PlanLane(Step& s) {
   float laneTarget = st_.avoid > 0.0f ? st_.avoidLane : s.laneGoal;
   if (std::abs(laneTarget - lane) > t.laneDeadband) {
     const float towards = laneTarget > lane ? 1.0f : -1.0f;
+    const float from = -t.driftBehind, driftAhead = t.driftAhead, driftSeconds = t.driftSeconds;
+    const float across = t.passGap + t.driftMargin;
+    bool alongside = false;
     for (const Near& n : near) {
-      const float ahead = t.driftAhead + t.driftSeconds * std::max(0.0f, v - n.v);
+      const float ahead = driftAhead + driftSeconds * std::max(0.0f, v - n.v);
       const float dl = n.lat - actualLane;
-      if (n.ds > -t.driftBehind && n.ds < ahead && dl * towards > 0.0f && std::abs(dl) < t.passGap + t.driftMargin)
-        laneTarget = lane;
+      alongside |= (n.ds > from) & (n.ds < ahead) & (dl * towards > 0.0f) & (std::abs(dl) < across);
     }
+    if (alongside) laneTarget = lane;
   }
   const float rate = (st_.avoid > 0.0f ? t.avoidLaneRate : t.laneRate) * s.dt;
   lane += std::clamp(laneTarget - lane, -rate, rate);

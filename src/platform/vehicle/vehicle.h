@@ -14,6 +14,7 @@
 // AssembleCar() below adds them. The scene needs one PhysicsWorld (and a TrackSurface for heights).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/scene.h"
@@ -136,12 +137,25 @@ class WaypointPath : public Component {
   std::vector<Vec3> Points() const;  // world positions of the active children, in child order
 
   // The line as the AI reads it, computed once from Points() (call Rebuild() after moving points).
+  // Segment i runs from p[i] to p[(i + 1) % n]; its figures are kept side by side in seg[i], so that
+  // a lookup reads one record and computes no root or square of its own.
+  struct Segment {
+    Vec3 a{0.0f};          // its start, p[i]
+    float len = 0;         // its length along the line: s[i + 1] - s[i] (to `length` for the closing one)
+    Vec3 d{0.0f};          // its end less its start
+    Vec2 dir{0.0f, 1.0f};  // unit direction (x,z); (0,1) for a segment of no length
+  };
   struct Line {
     std::vector<Vec3> p;         // points
     std::vector<float> s;        // distance along the line at each point
     std::vector<float> radius;   // radius of curvature at each point (large on straights)
+    std::vector<Segment> seg;    // one per point (the last is the closing segment of a loop)
     float length = 0;
     bool ordered = false;        // every s a number and none smaller than the one before
+    // An ordered line of some length is cut into equal spans, each naming the segment its start falls
+    // on: a lookup starts there and steps a segment or two, wherever on the line it asks.
+    std::vector<std::uint32_t> spanSegment;
+    float spansPerMetre = 0;
   };
   const Line& line() const;
   void Rebuild() const;
@@ -161,8 +175,12 @@ class WaypointPath : public Component {
   Vec3 PointAt(float s, Vec2* dir = nullptr) const;
   // The same, searched from segment `near` (LocateNear); `spot`, when given, receives where s fell.
   Vec3 PointAtNear(float s, std::size_t near, Vec2* dir, Spot* spot = nullptr) const;
+  // PointAt for `count` distances at once: at[k] and dir[k] for s[k].
+  void PointsAt(const float* s, std::size_t count, Vec3* at, Vec2* dir) const;
   // Nearest distance along the line to (x,z), searching segments whose start lies in [sFrom, sTo].
   float Project(Vec2 xz, float sFrom, float sTo, float* distance = nullptr) const;
+  // The same answer, with the window's first segment searched outwards from segment `near`.
+  float ProjectNear(Vec2 xz, float sFrom, float sTo, std::size_t near, float* distance = nullptr) const;
 
  private:
   struct Cache {
@@ -190,9 +208,12 @@ class WaypointPath : public Component {
 //     with the opposite steering; without progress for resetSeconds it is put back onto the path,
 //     facing along it.
 // It acts only while its car's controller has control; random choices (lane, pace) come from the
-// engine's shared generator when it starts. The cars it looks at come from the physics world's
-// neighbour query (PhysicsWorld::CarsNearAnyOrder); where two cars would do as well (equally near
-// ahead), the older one counts, so their order makes no difference.
+// engine's shared generator when it starts. The cars it looks at come from one view of the physics
+// world's cars per step, shared by every driver (their places and velocities, filed by place as
+// CarGrid files them): a car its driver puts back onto the path is seen at its new place by the
+// drivers after it, and so is a car reported with CarMoved; a car moved otherwise from the next
+// step on. Where two cars would do as well
+// (equally near ahead), the older one counts, so their order makes no difference.
 class AiDriver : public Component {
   ZV_COMPONENT(AiDriver)
  public:
@@ -204,6 +225,11 @@ class AiDriver : public Component {
 
   void Start() override;
   void FixedUpdate() override;
+
+  // Game code that moves a car of `world` within a step, other than by this driver's own reset (a
+  // replay's reset, say), calls this so that the drivers after it in the step see the car at its new
+  // place, as they see a car that its driver put back onto the path.
+  static void CarMoved(const PhysicsWorld& world);
 
   // State for tests and tools.
   float progress = 0;  // distance along the path

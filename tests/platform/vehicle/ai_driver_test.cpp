@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -96,6 +97,121 @@ TEST_F(AiTest, LocatingFromAnySegmentFindsWhatTheWholeSearchFinds) {
     }
   }
 }
+
+// On a line of very uneven segments (repeated points, a few centimetres, tens of metres), open and
+// closed: where a distance falls is the last point at or before it, as a scan of every point finds
+// it; many distances at once give what one at a time gives; and a projection searched from any
+// segment gives what the whole search gives.
+TEST_F(AiTest, UnevenLinesAreLocatedAsAScanOfEveryPointLocatesThem) {
+  SceneObject* o = rig.scene->CreateObject("Uneven");
+  auto* road = o->AddComponent<WaypointPath>();
+  const float gaps[] = {5.0f, 0.0f, 0.05f, 80.0f, 5.0f, 0.0f, 0.0f, 33.0f, 0.3f, 120.0f, 2.0f, 7.5f};
+  Vec3 at(0.0f);
+  for (int k = 0; k < 40; ++k) {
+    o->CreateChild("Waypoint")->SetPosition(at);
+    const float a = 0.3f * static_cast<float>(k);
+    at += gaps[k % 12] * Vec3(std::cos(a), 0.0f, std::sin(a));
+  }
+  for (const bool loop : {false, true}) {
+    road->closedLoop = loop;
+    road->Rebuild();
+    const auto& l = road->line();
+    const std::size_t n = l.p.size();
+    std::vector<float> probes = {-1.0f, 0.0f, l.length, l.length + 0.5f, -l.length - 3.0f, 2.5f * l.length};
+    for (float s : l.s) {
+      probes.push_back(s);
+      probes.push_back(std::nextafter(s, -1.0f));
+      probes.push_back(std::nextafter(s, 1.0e9f));
+      probes.push_back(s + 0.02f);
+      probes.push_back(s + 1.7f);
+    }
+    std::vector<Vec3> batch(probes.size());
+    std::vector<Vec2> batchDir(probes.size());
+    road->PointsAt(probes.data(), probes.size(), batch.data(), batchDir.data());
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+      const float s = probes[k];
+      float w = s;
+      if (loop) {
+        w = std::fmod(s, l.length);
+        if (w < 0) w += l.length;
+      } else {
+        w = std::clamp(s, 0.0f, l.length);
+      }
+      std::size_t i = 0;
+      for (std::size_t j = 0; j < n; ++j)
+        if (l.s[j] <= w) i = j;
+      const bool pastEnd = !loop && i >= n - 1;
+      if (pastEnd) i = n - 2;
+      const WaypointPath::Spot spot = road->Locate(s);
+      ASSERT_EQ(spot.i, i) << "s " << s << (loop ? " on the loop" : "");
+      ASSERT_EQ(spot.pastEnd, pastEnd);
+      const float len = (i + 1 < n ? l.s[i + 1] : l.length) - l.s[i];
+      ASSERT_EQ(spot.t, len > 1e-6f ? std::clamp((w - l.s[i]) / len, 0.0f, 1.0f) : 0.0f) << "s " << s;
+      Vec2 dir;
+      const Vec3 p = road->PointAt(s, &dir);
+      ASSERT_EQ(batch[k], p) << "s " << s;
+      ASSERT_EQ(batchDir[k], dir);
+    }
+    for (int q = 0; q < 60; ++q) {
+      const Vec2 xz(at.x * static_cast<float>(q % 7) / 6.0f + static_cast<float>(q), at.z * static_cast<float>(q % 5) / 4.0f);
+      const float from = l.length * static_cast<float>(q % 9) / 8.0f - 30.0f, to = from + 15.0f + static_cast<float>(q);
+      float dWhole = 0;
+      const float whole = road->Project(xz, from, to, &dWhole);
+      for (std::size_t hint = 0; hint < n + 2; hint += 3) {
+        float d = 0;
+        ASSERT_EQ(road->ProjectNear(xz, from, to, hint, &d), whole) << "window " << from << ".." << to << " from " << hint;
+        ASSERT_EQ(d, dWhole);
+      }
+    }
+  }
+}
+
+// Puts a car somewhere else in its first step, as a replay's reset does, and reports it to the drivers
+// when asked to.
+class MoveOnce : public Component {
+  ZV_COMPONENT(MoveOnce)
+ public:
+  CarBody* car = nullptr;
+  Vec3 to{0.0f};
+  bool report = false;
+  void FixedUpdate() override {
+    if (!car) return;
+    car->Teleport(to, 0.0f);
+    if (report) AiDriver::CarMoved(*PhysicsWorld::Of(gameObject().scene()));
+    car = nullptr;
+  }
+};
+
+struct AiSeesMovedCars : AiTest, ::testing::WithParamInterface<bool> {};
+
+// The drivers share one view of the traffic per step. A car put right ahead of a driver within a step
+// (after another driver has looked) is seen by that driver in the same step when the move is
+// reported, and from the next step on anyway: it moves over for it.
+TEST_P(AiSeesMovedCars, InTheSameStepOnceReported) {
+  const bool report = GetParam();
+  VehicleController* first = AiCar(Vec3(0, 0, 100), 0.0f);  // looks first, far ahead
+  first->canControl = true;
+  VehicleController* parked = rig.Car(Vec3(400, 0, -300), 0.0f);
+  parked->canControl = false;
+  auto* mover = rig.scene->CreateObject("Mover")->AddComponent<MoveOnce>();
+  VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);
+  vc->canControl = true;
+  rig.Steps(1);  // the bodies are made
+  ASSERT_LT(std::abs(Ai(vc)->lane), 1e-3f);
+  mover->car = parked->gameObject().GetComponent<CarBody>();
+  mover->to = vc->gameObject().position() + Vec3(0, 0, 9);
+  mover->report = report;
+  rig.Steps(1);
+  const float afterOne = Ai(vc)->lane;
+  if (report) {
+    EXPECT_GT(std::abs(afterOne), 0.05f) << "moving over in the step the car came";
+  }
+  rig.Steps(1);
+  EXPECT_GT(std::abs(Ai(vc)->lane), std::abs(afterOne) + 0.05f) << "moving over";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, AiSeesMovedCars, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Reported" : "NotReported"; });
 
 TEST_F(AiTest, DrivesTheLineThroughTheBendAndStopsAtItsEnd) {
   VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);

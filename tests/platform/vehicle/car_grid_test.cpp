@@ -85,6 +85,10 @@ TEST_P(CarGridProperty, FindsWhatAScanOfEveryCarFinds) {
       EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
       std::sort(unordered.begin(), unordered.end());
       EXPECT_EQ(unordered, candidates) << "in any order, the same cars";
+      std::vector<int> within;
+      grid.QueryWithin(at, f.radius, within);
+      std::sort(within.begin(), within.end());
+      ASSERT_EQ(within, Within(places, Everyone(n), at, f.radius)) << "measured by the grid: exactly the cars in range";
       ASSERT_EQ(Within(places, candidates, at, f.radius), Within(places, Everyone(n), at, f.radius))
           << "round " << round << ", query " << q << " at " << at.x << "," << at.y;
     }
@@ -111,6 +115,64 @@ TEST(CarGrid, PlacesAndPointsThatAreNotNumbersCountAsNear) {
       << "a scan would count the car that is not a number";
   grid.Query(Vec2(nan, 0), 70.0f, out);
   EXPECT_EQ(out, Everyone(4)) << "from a point that is not a number, every car";
+  grid.QueryWithin(Vec2(0, 0), 70.0f, out);
+  std::sort(out.begin(), out.end());
+  EXPECT_EQ(out, (std::vector<int>{0, 1, 3}));
+  for (const Vec2 at : {Vec2(nan, 0), Vec2(0, nan)}) {
+    grid.QueryWithin(at, 70.0f, out);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, Everyone(4)) << "from a point that is not a number, every car, as a scan measures";
+  }
+  grid.QueryWithin(Vec2(0, 0), nan, out);
+  std::sort(out.begin(), out.end());
+  EXPECT_EQ(out, Everyone(4)) << "a radius that is not a number keeps every car, as a scan measures";
+}
+
+// Filing the cars again a step later (most of them in the same cells, some far away, some that stop
+// or start being numbers, one more or one fewer) gives exactly the answers, in the same order, of a
+// grid that files them afresh.
+TEST(CarGrid, FilingMovedCarsAgainAnswersAsAFreshFiling) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  std::vector<Vec2> places;
+  for (int i = 0; i < 400; ++i) places.emplace_back(2000.0f * u(rng) - 1000.0f, 2000.0f * u(rng) - 1000.0f);
+  CarGrid grid;
+  grid.Build(places);
+  for (int round = 0; round < 30; ++round) {
+    for (Vec2& p : places) {
+      const float r = u(rng);
+      if (std::isnan(p.x)) {
+        if (r < 0.5f) p = Vec2(100.0f * u(rng), 100.0f * u(rng));
+      } else if (r < 0.02f) {
+        p = Vec2(2000.0f * u(rng) - 1000.0f, 2000.0f * u(rng) - 1000.0f);  // put somewhere else
+      } else if (r < 0.03f) {
+        p = Vec2(nan, p.y);
+      } else {
+        p += Vec2(4.0f * u(rng) - 2.0f, 4.0f * u(rng) - 2.0f);  // a step of driving
+      }
+    }
+    if (round == 10) places.emplace_back(5.0f, 5.0f);
+    if (round == 20) places.pop_back();
+    if (round == 25)  // everyone somewhere else: more to sort than a step's driving
+      for (Vec2& p : places) p = Vec2(2000.0f * u(rng) - 1000.0f, 2000.0f * u(rng) - 1000.0f);
+    grid.Build(places);
+    CarGrid fresh;
+    fresh.Build(places);
+    ASSERT_EQ(grid.size(), places.size());
+    std::vector<int> a, b;
+    for (int q = 0; q < 20; ++q) {
+      const Vec2 at(2000.0f * u(rng) - 1000.0f, 2000.0f * u(rng) - 1000.0f);
+      grid.QueryAnyOrder(at, 150.0f, a);
+      fresh.QueryAnyOrder(at, 150.0f, b);
+      ASSERT_EQ(a, b) << "round " << round;
+      grid.QueryWithin(at, 150.0f, a);
+      fresh.QueryWithin(at, 150.0f, b);
+      ASSERT_EQ(a, b) << "round " << round;
+      std::sort(a.begin(), a.end());
+      ASSERT_EQ(a, Within(places, Everyone(places.size()), at, 150.0f)) << "round " << round;
+    }
+  }
 }
 
 // The world's query follows the cars: each step, after a teleport, and when a car goes.
