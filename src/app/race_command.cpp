@@ -92,7 +92,12 @@ class ReplayDriver : public Component {
     b->SetLinearVelocity(b2Vec2(0, 0));
     b->SetAngularVelocity(0);
     b->SetAwake(true);
-    if (PhysicsWorld* w = PhysicsWorld::Of(gameObject().scene())) w->WriteBack(*body);
+    if (PhysicsWorld* w = PhysicsWorld::Of(gameObject().scene())) {
+      w->WriteBack(*body);
+      // The neighbour queries and the drivers after this car in the step see it at its new place.
+      w->CarMoved();
+      AiDriver::CarMoved(*w);
+    }
   }
 };
 
