@@ -17,6 +17,7 @@ reason in its note.
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -97,13 +98,19 @@ def run_process(cmd):
     """(wall seconds, peak resident MB, parsed JSON stdout, monotonic time at the spawn)."""
     spawned = time.monotonic()
     t0 = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = proc.stdout.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - t0
+    with tempfile.TemporaryFile() as log:
+        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=log)
+        out = proc.stdout.read()
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - t0
+        log.seek(0)
+        said = re.search(rb"race: peak memory ([0-9.]+) MB", log.read())
     if status != 0:
         raise Missing(f"{' '.join(cmd[:4])} ... failed (status {status})")
-    return wall, usage.ru_maxrss / 1024.0, json.loads(out), spawned
+    # The race's own figure (its VmHWM, in its log); wait4's ru_maxrss would count this Python
+    # process's image, which the child had until it ran the game.
+    peak = float(said.group(1)) if said else usage.ru_maxrss / 1024.0
+    return wall, peak, json.loads(out), spawned
 
 
 class RaceProcesses:
@@ -152,9 +159,7 @@ class RaceProcesses:
                 if not clock:
                     raise Missing("missing: the race output has no sim.first_frame_wall_clock_s")
                 starts.append((clock - spawned) * 1000.0)
-                # The race's own figure (its VmHWM); wait4's ru_maxrss would count this Python process's
-                # image, which the child had until it ran the game.
-                peaks.append(out["sim"].get("peak_resident_mb", peak))
+                peaks.append(peak)
             self.cache["startup"] = (statistics.median(starts), max(peaks))
         return self.cache["startup"]
 
@@ -233,7 +238,7 @@ def build_figures(g, races, frames):
         ("headless_startup_to_first_frame", "ms", at_most(20), lambda: races.startup()[0],
          "spawn of `zorvanta race` to the end of its first simulated frame, median"),
         ("headless_peak_memory", "MB", at_most(16), lambda: races.startup()[1],
-         "peak resident set of a whole `zorvanta race` process (its own VmHWM, as it reports it)"),
+         "peak resident set of a whole `zorvanta race` process (its own VmHWM, from its log)"),
         ("menu_interactive_returning_player", "ms", at_most(100),
          lambda: g.time("BM_BootToMenuReturningPlayer", "ms"), "boot to a menu that takes taps, beyond authored waits"),
         ("menu_interactive_first_run", "ms", at_most(100),

@@ -269,7 +269,6 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, const std::ve
               {"game_seconds", std::round(res.gameSeconds * 100.0) / 100.0},
               {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0},
               {"first_frame_wall_clock_s", res.firstFrameClockSeconds}};
-  if (const double peak = PeakResidentMb(); peak >= 0) j["sim"]["peak_resident_mb"] = std::round(peak * 100.0) / 100.0;
   out << j.dump() << "\n";
 }
 
@@ -345,6 +344,8 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
     err << "zorvanta: the race could not start: " << res.error << "\n";
     return 1;
   }
+  // In the log, not in the result: the figure changes from run to run, and a race's output does not.
+  if (const double peak = PeakResidentMb(); peak >= 0) log::Info("race: peak memory ", peak, " MB");
   if (r.json) {
     PrintJson(r, res, hashing ? &hashes : nullptr, out);
   } else {

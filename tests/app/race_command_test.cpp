@@ -57,7 +57,6 @@ TEST_F(RaceCommandTest, JsonReportsTheRaceAndSavesTheWinnings) {
   EXPECT_EQ(j["finish_order"].size(), 5u);
   EXPECT_EQ(j["standings"].size(), 5u);
   EXPECT_GT(j["sim"]["frames"].get<int>(), 0);
-  EXPECT_GT(j["sim"].value("peak_resident_mb", 0.0), 1.0) << "the process's own peak memory";
 
   // The winnings are in the saved progress.
   ASSERT_EQ(Run({"prefs", "get", "Cash"}, out, err), 0);
