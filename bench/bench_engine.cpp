@@ -45,13 +45,16 @@ void BuildThousand(Scene& s) {
   }
 }
 
-void BM_EngineFrame1000Objects(benchmark::State& state) {
+// Frames of the scene `build` makes, after a first one that starts its components.
+void RunFrames(benchmark::State& state, void (*build)(Scene&)) {
   Engine engine;
-  engine.RegisterScene("bench", BuildThousand);
+  engine.RegisterScene("bench", build);
   engine.LoadSceneNow(0);
   engine.Frame(1.0f / 60);
   for (auto _ : state) engine.Frame(1.0f / 60);
 }
+
+void BM_EngineFrame1000Objects(benchmark::State& state) { RunFrames(state, BuildThousand); }
 BENCHMARK(BM_EngineFrame1000Objects)->Unit(benchmark::kMicrosecond);
 
 // The same frame with every other object's spinner of the other type: each run of one type in the
@@ -69,13 +72,7 @@ void BuildThousandAlternating(Scene& s) {
   }
 }
 
-void BM_EngineFrame1000ObjectsAlternatingTypes(benchmark::State& state) {
-  Engine engine;
-  engine.RegisterScene("bench", BuildThousandAlternating);
-  engine.LoadSceneNow(0);
-  engine.Frame(1.0f / 60);
-  for (auto _ : state) engine.Frame(1.0f / 60);
-}
+void BM_EngineFrame1000ObjectsAlternatingTypes(benchmark::State& state) { RunFrames(state, BuildThousandAlternating); }
 BENCHMARK(BM_EngineFrame1000ObjectsAlternatingTypes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

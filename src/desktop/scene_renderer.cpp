@@ -150,6 +150,12 @@ std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& m) {
   return p;
 }
 
+// The largest stretch of a model matrix's axes: a bounding sphere's radius grows by it.
+float LargestScale(const glm::mat4& model) {
+  return std::max(
+      {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
+}
+
 bool SphereInView(const std::array<glm::vec4, 6>& planes, const glm::vec3& c, float r) {
   for (const glm::vec4& q : planes)
     if (glm::dot(glm::vec3(q), c) + q.w < -r) return false;
@@ -313,10 +319,8 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     if (!g || g->count == 0) continue;
     const glm::mat4 model = WorldMatrix(m->gameObject());
     // Outside the view: not drawn (a software renderer pays for every triangle it sets up).
-    const glm::vec3 centre = glm::vec3(model * glm::vec4(g->centre, 1.0f));
-    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                  glm::length(glm::vec3(model[2]))});
-    if (!SphereInView(planes, centre, g->radius * scale)) continue;
+    const float scale = LargestScale(model);
+    if (!SphereInView(planes, glm::vec3(model * glm::vec4(g->centre, 1.0f)), g->radius * scale)) continue;
     const auto firstRange = static_cast<std::uint32_t>(ranges_.size());
     if (g->chunks.empty()) {
       ranges_.push_back({0, g->count});
@@ -553,10 +557,7 @@ std::uint64_t SceneRenderer::MapSignature(Engine& engine, const glm::mat4& viewP
     GpuMesh* g = MeshFor(*m);
     if (!g || g->count == 0) continue;
     const glm::mat4 model = WorldMatrix(m->gameObject());
-    const glm::vec3 centre = glm::vec3(model * glm::vec4(g->centre, 1.0f));
-    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                  glm::length(glm::vec3(model[2]))});
-    if (!SphereInView(planes, centre, g->radius * scale)) continue;
+    if (!SphereInView(planes, glm::vec3(model * glm::vec4(g->centre, 1.0f)), g->radius * LargestScale(model))) continue;
     Mix(h, reinterpret_cast<std::uintptr_t>(m));
     Mix(h, g->hash);
     Mix(h, static_cast<std::uint64_t>(m->layer));
