@@ -63,26 +63,36 @@ SceneObject* FindFinishLine(SceneObject& level) {
   return found;
 }
 
+// Calls f(text) for each line the standings panel shows for `racers` cars, top first; stops early when f
+// returns false.
+template <class F>
+void VisitStandings(int racers, F&& f) {
+  RankManager* rm = RankManager::instance;
+  if (!rm) return;
+  for (int i = 0; i < racers && i < static_cast<int>(rm->txtRanks.size()); ++i)
+    if (const TextLabel* l = rm->txtRanks[static_cast<std::size_t>(i)].get())
+      if (!f(l->text)) return;
+}
+
 std::vector<std::string> StandingsLines(int racers) {
   std::vector<std::string> lines;
-  RankManager* rm = RankManager::instance;
-  if (!rm) return lines;
-  for (int i = 0; i < racers && i < static_cast<int>(rm->txtRanks.size()); ++i)
-    if (TextLabel* l = rm->txtRanks[static_cast<std::size_t>(i)].get()) lines.push_back(l->text);
+  VisitStandings(racers, [&lines](const std::string& text) {
+    lines.push_back(text);
+    return true;
+  });
   return lines;
 }
 
 // Whether the panel shows `lines` now (compared in place: asked every frame, and the panel seldom changes).
 bool SameStandings(int racers, const std::vector<std::string>& lines) {
-  RankManager* rm = RankManager::instance;
   std::size_t n = 0;
-  for (int i = 0; rm && i < racers && i < static_cast<int>(rm->txtRanks.size()); ++i) {
-    const TextLabel* l = rm->txtRanks[static_cast<std::size_t>(i)].get();
-    if (!l) continue;
-    if (n >= lines.size() || lines[n] != l->text) return false;
+  bool same = true;
+  VisitStandings(racers, [&](const std::string& text) {
+    same = n < lines.size() && lines[n] == text;
     ++n;
-  }
-  return n == lines.size();
+    return same;
+  });
+  return same && n == lines.size();
 }
 
 std::vector<ResultRow> ResultsTable(SceneObject* finishLine) {
