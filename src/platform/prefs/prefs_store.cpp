@@ -293,6 +293,7 @@ Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int bus
   // The browser build: the page's file system has no shared memory for a WAL, so a rollback journal;
   // the page copies the folder to IndexedDB between commits.
   if (!readOnly) Exec(*db, "PRAGMA journal_mode = DELETE");
+  sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 #else
   if (!readOnly) {
     Stmt wal(*db, "PRAGMA journal_mode = WAL");
@@ -300,9 +301,12 @@ Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int bus
                     IEquals(ColumnText(wal.get(), 0), "wal");
     if (!ok) log::Warn("prefs: ", file.string(), " could not switch to WAL mode; using its rollback journal");
     Exec(*db, "PRAGMA synchronous = FULL");
+    // The WAL stays beside the file between runs (closing does not checkpoint it), so a save is one
+    // append and one sync, and exiting costs none; a write that finds the WAL this many pages long folds
+    // it back into the file first.
+    Exec(*db, "PRAGMA wal_autocheckpoint = 64");
   }
 #endif  // __EMSCRIPTEN__
-  sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
   if (fresh) {
     if (readOnly) return {Outcome::Ok, {}};  // nothing saved yet, and nothing can be

@@ -9,7 +9,8 @@
 //
 // Crash safety: the database runs in WAL mode with synchronous=FULL, so a committed write survives a
 // killed process or a power cut, and an interrupted one rolls back whole. A crash therefore loses at most
-// the changes of the last second and never leaves half of a write behind.
+// the changes of the last second and never leaves half of a write behind. The -wal and -shm files stay
+// beside the file between runs: they are part of the store.
 //
 // A file that is not a database, fails its integrity check or holds another schema is moved aside to
 // "<file>.damaged-<UTC time>" (with its -wal/-journal files), a warning names both paths, and a fresh
