@@ -104,7 +104,7 @@ double ThreadSeconds() {
 // field is packed as densely (rows of three every 12 m), so a flat cost per car means that no car's
 // step grows with the size of the field. Measured over 10 s of racing after 3 s
 // of getting going. Counters: cars; us_per_car (the frame's processor time per car); per_car_vs_20 (us_per_car
-// over the 20-car field's, when that ran first in this process); mean_kmh (the field is racing).
+// over the 20-car field's last run in this process); mean_kmh (the field is racing).
 void BM_ManyCarsFrame(benchmark::State& state) {
   zv::log::SetEchoToStderr(false);
   const int n = static_cast<int>(state.range(0));
@@ -162,7 +162,17 @@ void BM_ManyCarsFrame(benchmark::State& state) {
   if (n != 20 && usPerCarOf20 > 0) state.counters["per_car_vs_20"] = usPerCar / usPerCarOf20;
   state.counters["mean_kmh"] = samples ? kmh / static_cast<double>(samples) : 0.0;
 }
-BENCHMARK(BM_ManyCarsFrame)->Arg(20)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(10 * 60);
+// Four runs of each field, which run_bench.py (with --benchmark_enable_random_interleaving) shuffles
+// among each other: the machine's slow and fast minutes then fall on the 20-car and the 1,000-car fields
+// alike, and the ratio of their medians compares like with like.
+BENCHMARK(BM_ManyCarsFrame)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(10 * 60)
+    ->Repetitions(4)
+    ->ReportAggregatesOnly(false);
 
 // The track build alone: all 20 level objects of the race scene (tracks parsed once and cached).
 void BM_BuildTrackLevels(benchmark::State& state) {

@@ -44,7 +44,8 @@ def run_google_benchmark(build, quick, extra):
     if not os.access(exe, os.X_OK):
         return {}, f"no {exe}"
     out = os.path.join(build, "bench-gbench.json")
-    cmd = [exe, "--benchmark_format=console", f"--benchmark_out={out}", "--benchmark_out_format=json"]
+    cmd = [exe, "--benchmark_format=console", f"--benchmark_out={out}", "--benchmark_out_format=json",
+           "--benchmark_enable_random_interleaving=true"]
     if quick:
         cmd.append("--benchmark_min_time=0.05")
     cmd += extra  # e.g. --benchmark_filter=...: the rows of benchmarks left out then read "missing"
@@ -54,11 +55,17 @@ def run_google_benchmark(build, quick, extra):
         return {}, f"zv_bench failed (exit {proc.returncode})"
     with open(out) as f:
         data = json.load(f)
-    runs = {}
+    # A benchmark that runs several times (Repetitions in its definition) counts by its median; the
+    # others by their one run.
+    runs, medians = {}, {}
     for b in data.get("benchmarks", []):
-        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+        if b.get("error_occurred"):
             continue
-        runs[b["name"]] = b
+        if b.get("run_type", "iteration") == "iteration":
+            runs[b.get("run_name", b["name"])] = b
+        elif b.get("aggregate_name") == "median":
+            medians[b["run_name"]] = b
+    runs.update(medians)
     return runs, ""
 
 
