@@ -124,7 +124,8 @@ void BM_ManyCarsFrame(benchmark::State& state) {
   engine.LoadSceneNow(idx);
   for (int k = 0; k < n; ++k) {
     // The front row first, so that creation order runs from the head of the pack to its tail.
-    const float along = length - 10.0f - rowGap * static_cast<float>(k / 3);
+    const int row = k / 3;
+    const float along = length - 10.0f - rowGap * static_cast<float>(row);
     zv::Vec2 dir;
     const zv::Vec3 on = path->PointAt(along, &dir);
     const float lane = (static_cast<float>(k % 3) - 1.0f) * 3.8f;

@@ -234,7 +234,7 @@ std::string TruncatedDb(const fs::path& file) {
 }
 
 std::string TextFile(const fs::path& file) {
-  const std::string text = "Cash=300\nCar0=1\n";
+  std::string text = "Cash=300\nCar0=1\n";
   WriteBytes(file, text);
   return text;
 }
@@ -716,7 +716,7 @@ TEST_F(PrefsStoreTest, ReadOnlyStoreIsReadAndRefusesWrites) {
     return 0;
   });
   EXPECT_EQ(code, 0) << "10 open error, 11 value, 12 not read-only, 13 write claimed, 14/15 -shm left read-only, "
-                       "16-18 writable files in a read-only folder";
+                        "16-18 writable files in a read-only folder";
 }
 
 }  // namespace
