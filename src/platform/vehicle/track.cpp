@@ -59,36 +59,54 @@ void TrackSurface::Rebuild() const {
   for (int i = 0; i < segs; ++i) {
     const Vec3& a = line[static_cast<std::size_t>(i)];
     const Vec3& b = line[static_cast<std::size_t>((i + 1) % n)];
-    const int x0 = std::max(0, static_cast<int>((std::min(a.x, b.x) - kGridReach - grid_.minX) / c));
-    const int x1 = std::min(grid_.nx - 1, static_cast<int>((std::max(a.x, b.x) + kGridReach - grid_.minX) / c));
-    const int z0 = std::max(0, static_cast<int>((std::min(a.z, b.z) - kGridReach - grid_.minZ) / c));
-    const int z1 = std::min(grid_.nz - 1, static_cast<int>((std::max(a.z, b.z) + kGridReach - grid_.minZ) / c));
-    for (int zi = z0; zi <= z1; ++zi)
-      for (int xi = x0; xi <= x1; ++xi)
-        grid_.cells[static_cast<std::size_t>(zi * grid_.nx + xi)].push_back(i);
+    const float sx0 = std::min(a.x, b.x), sx1 = std::max(a.x, b.x);
+    const float sz0 = std::min(a.z, b.z), sz1 = std::max(a.z, b.z);
+    const int x0 = std::max(0, static_cast<int>((sx0 - kGridReach - grid_.minX) / c));
+    const int x1 = std::min(grid_.nx - 1, static_cast<int>((sx1 + kGridReach - grid_.minX) / c));
+    const int z0 = std::max(0, static_cast<int>((sz0 - kGridReach - grid_.minZ) / c));
+    const int z1 = std::min(grid_.nz - 1, static_cast<int>((sz1 + kGridReach - grid_.minZ) / c));
+    for (int zi = z0; zi <= z1; ++zi) {
+      for (int xi = x0; xi <= x1; ++xi) {
+        // The gap between the cell and the segment's box: no point of the cell is nearer the segment.
+        // A centimetre less, so that rounding never puts a segment out of reach that a point can reach.
+        const float cx0 = grid_.minX + static_cast<float>(xi) * c, cz0 = grid_.minZ + static_cast<float>(zi) * c;
+        const float gx = std::max({0.0f, sx0 - (cx0 + c), cx0 - sx1});
+        const float gz = std::max({0.0f, sz0 - (cz0 + c), cz0 - sz1});
+        const float reach = std::max(0.0f, std::sqrt(gx * gx + gz * gz) - 0.01f);
+        grid_.cells[static_cast<std::size_t>(zi * grid_.nx + xi)].push_back({reach * reach, i});
+      }
+    }
   }
+  for (auto& cell : grid_.cells)
+    std::sort(cell.begin(), cell.end(), [](const Grid::Candidate& l, const Grid::Candidate& r) {
+      return l.reach2 < r.reach2 || (l.reach2 == r.reach2 && l.segment < r.segment);
+    });
 }
 
-float TrackSurface::Nearest(float x, float z, const std::vector<int>* candidates, int* segment) const {
+float TrackSurface::Nearest(float x, float z, const std::vector<Grid::Candidate>* candidates, int* segment) const {
   const int segs = SegmentCount();
   const Grid::Segment* seg = grid_.segments.data();
   float best = std::numeric_limits<float>::max();
   float height = line[0].y;
   int bestSeg = 0;
+  // The nearest segment; of several as near (the two that meet at a corner), the first along the line.
   auto test = [&](int i) {
     const Grid::Segment& g = seg[i];
     float t = g.len2 > 1e-9f ? ((x - g.ax) * g.dx + (z - g.az) * g.dz) / g.len2 : 0.0f;
     t = std::clamp(t, 0.0f, 1.0f);
     const float px = g.ax + t * g.dx - x, pz = g.az + t * g.dz - z;
     const float d2 = px * px + pz * pz;
-    if (d2 < best) {
+    if (d2 < best || (d2 == best && i < bestSeg)) {
       best = d2;
       height = g.ay + t * g.dy;
       bestSeg = i;
     }
   };
   if (candidates) {
-    for (int i : *candidates) test(i);
+    for (const Grid::Candidate& c : *candidates) {
+      if (c.reach2 > best) break;  // this one and all after it are further than the best
+      test(c.segment);
+    }
   } else {
     for (int i = 0; i < segs; ++i) test(i);
   }

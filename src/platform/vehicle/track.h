@@ -37,7 +37,13 @@ class TrackSurface : public Component {
     float cell = 8.0f;
     float minX = 0, minZ = 0;
     int nx = 0, nz = 0;
-    std::vector<std::vector<int>> cells;  // segment indices near each cell
+    // The segments near each cell, nearest first: each with the square of a distance no point of the
+    // cell can be closer to it than, so a search stops at the first one further than its best.
+    struct Candidate {
+      float reach2;
+      int segment;
+    };
+    std::vector<std::vector<Candidate>> cells;
     // Each segment's start and its run to the end, side by side for the nearest-point search.
     struct Segment {
       float ax, az, ay, dx, dz, dy, len2;
@@ -47,7 +53,7 @@ class TrackSurface : public Component {
     Grid(const Grid&) {}
     Grid& operator=(const Grid&) { return *this; }
   };
-  float Nearest(float x, float z, const std::vector<int>* candidates, int* segment) const;
+  float Nearest(float x, float z, const std::vector<Grid::Candidate>* candidates, int* segment) const;
   int SegmentCount() const;
   mutable Grid grid_;
 };
