@@ -1,7 +1,11 @@
 // The soak: one long player session in one process, as the game runs it (saves, analytics and log in a
 // data dir of its own): 500 loads of the race scene for every race type and level, and 100 races to the
-// end. Run under ASan/LSan (./dev test --soak) a leak or a bad access anywhere fails it; in any build the
-// resident memory may grow by at most 2 MB from the end of the warm-up (20 loads, 5 races) to the end.
+// end. Run under ASan/LSan (./dev test --soak) a leak or a bad access anywhere fails it. The memory the
+// game holds may grow by at most 2 MB from the end of the warm-up (20 loads, 5 races) to the end: the
+// resident set in a plain build; under ASan the bytes the game has allocated and not freed, since there
+// the resident set also holds the sanitizer's own records, which grow by design (a stack trace kept for
+// every new place that allocates, the quarantine of freed blocks): +3 MB over a session whose plain build
+// grows by 0.2 MB.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +23,7 @@
 using namespace zv;
 
 #ifdef __SANITIZE_ADDRESS__
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 // A small quarantine: freed memory comes back into use soon enough for the resident figure to mean
 // something (the default holds 256 MB of freed blocks, and their red zones), and a use of a block freed
 // shortly before is still caught.
@@ -42,8 +47,17 @@ long ResidentKb() {
   return -1;
 }
 
+// What the growth is measured on: the resident set, or under ASan the bytes allocated and not yet freed.
+#ifdef __SANITIZE_ADDRESS__
+constexpr const char* kHeld = "live heap";
+long HeldKb() { return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024); }
+#else
+constexpr const char* kHeld = "VmRSS";
+long HeldKb() { return ResidentKb(); }
+#endif
+
 void Progress(const char* what, int done) {
-  std::printf("soak: %d %s, VmRSS %ld kB\n", done, what, ResidentKb());
+  std::printf("soak: %d %s, VmRSS %ld kB, %s %ld kB\n", done, what, ResidentKb(), kHeld, HeldKb());
   std::fflush(stdout);
 }
 
@@ -76,7 +90,7 @@ struct Soak : ::testing::Test {
 TEST_F(Soak, ALongSessionOfSceneLoadsAndRacesHoldsItsMemory) {
   GameApp app(GameApp::Options{dir.path, 7});
   ASSERT_TRUE(app.store().OpenError().empty()) << app.store().OpenError();
-  const long startKb = ResidentKb();
+  const long startKb = HeldKb();
 
   // A scene load: the race scene built for the request, its first frame preparing the race.
   auto loads = [&](int from, int to) {
@@ -104,22 +118,22 @@ TEST_F(Soak, ALongSessionOfSceneLoadsAndRacesHoldsItsMemory) {
   loads(0, kWarmUpLoads);
   races(0, kWarmUpRaces);
   if (HasFatalFailure()) return;
-  const long warmKb = ResidentKb();
+  const long warmKb = HeldKb();
   loads(kWarmUpLoads, kSceneLoads);
   if (HasFatalFailure()) return;
-  const long afterLoadsKb = ResidentKb();
+  const long afterLoadsKb = HeldKb();
   races(kWarmUpRaces, kRaces);
   if (HasFatalFailure()) return;
-  const long endKb = ResidentKb();
+  const long endKb = HeldKb();
   EXPECT_TRUE(app.store().Flush()) << app.store().LastError();
 
-  std::printf("soak: VmRSS start %ld kB, after the warm-up (%d loads, %d races) %ld kB, after %d loads %ld kB, "
+  std::printf("soak: %s start %ld kB, after the warm-up (%d loads, %d races) %ld kB, after %d loads %ld kB, "
               "after %d races %ld kB (%d won); growth after the warm-up %+ld kB\n",
-              startKb, kWarmUpLoads, kWarmUpRaces, warmKb, kSceneLoads, afterLoadsKb, kRaces, endKb, won,
+              kHeld, startKb, kWarmUpLoads, kWarmUpRaces, warmKb, kSceneLoads, afterLoadsKb, kRaces, endKb, won,
               endKb - warmKb);
-  RecordProperty("rss_start_kb", std::to_string(startKb));
-  RecordProperty("rss_warm_kb", std::to_string(warmKb));
-  RecordProperty("rss_after_loads_kb", std::to_string(afterLoadsKb));
-  RecordProperty("rss_end_kb", std::to_string(endKb));
-  EXPECT_LE(endKb - warmKb, kAllowedGrowthKb) << "resident memory grew from " << warmKb << " kB to " << endKb << " kB";
+  RecordProperty("held_start_kb", std::to_string(startKb));
+  RecordProperty("held_warm_kb", std::to_string(warmKb));
+  RecordProperty("held_after_loads_kb", std::to_string(afterLoadsKb));
+  RecordProperty("held_end_kb", std::to_string(endKb));
+  EXPECT_LE(endKb - warmKb, kAllowedGrowthKb) << kHeld << " grew from " << warmKb << " kB to " << endKb << " kB";
 }
