@@ -247,11 +247,17 @@ struct AiDriver::Step {
 };
 
 bool AiDriver::Prepare(Step& s) {
-  if (!st_.vc) {
-    st_.vc = gameObject().GetComponent<VehicleController>();
-    st_.body = gameObject().GetComponent<CarBody>();
+  VehicleController* vc = st_.vcRaw;
+  CarBody* body = st_.bodyRaw;
+  if (const std::uint64_t now = Component::Removals(); !vc || st_.partsStamp != now) {
+    if (!st_.vc) {
+      st_.vc = gameObject().GetComponent<VehicleController>();
+      st_.body = gameObject().GetComponent<CarBody>();
+    }
+    vc = st_.vcRaw = st_.vc.get();
+    body = st_.bodyRaw = st_.body.get();
+    st_.partsStamp = now;
   }
-  VehicleController* vc = st_.vc.get();
   if (!vc) return false;
   WaypointPath* path = waypointPath.get();
   if (!path) {
@@ -267,7 +273,6 @@ bool AiDriver::Prepare(Step& s) {
     st_.stuckTime = st_.recoverLeft = st_.noProgressTime = 0;
     return false;
   }
-  CarBody* body = st_.body.get();
   const float mass = body ? body->mass : kDefaultMass;
   if (!st_.init) Init(*vc, body);
   if (st_.profileTop != vc->maxspeed || st_.profileMass != mass || st_.profile.size() != l.p.size())
