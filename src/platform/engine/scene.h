@@ -60,7 +60,7 @@ class Component : public Object {
   Component() = default;
   Component(const Component& o) : Object(o), flags_(o.flags_ & kEnabled) {}
   Component& operator=(const Component&) = delete;
-  ~Component() override = default;
+  ~Component() override { removals_.fetch_add(1, std::memory_order_relaxed); }
 
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
   virtual const char* TypeName() const = 0;
@@ -78,6 +78,11 @@ class Component : public Object {
   void SetEnabled(bool on);
   bool isActiveAndEnabled() const;
   bool started() const { return Is(kStarted); }
+
+  // A number that changes whenever any component is destroyed (in any scene): a plain pointer to a
+  // component, kept together with this number, points to a live component while the number holds
+  // (what a Ref says, without reaching for the component's life token).
+  static std::uint64_t Removals() { return removals_.load(std::memory_order_relaxed); }
 
   // Hooks; override what the component needs. The engine stops calling a per-frame hook that a
   // component does not override (the base versions take it off the scene's list), so do not call the
@@ -141,15 +146,17 @@ class Component : public Object {
   int hookIndex_[3] = {-1, -1, -1};
   int registryIndex_ = -1;
   void SetEnabledState(bool on);
+  static inline std::atomic<std::uint64_t> removals_{1};
 };
 
-class SceneObject : public Object {
- public:
-  explicit SceneObject(std::string name = "GameObject");
-  ~SceneObject() override;
-  SceneObject(const SceneObject&) = delete;
-  SceneObject& operator=(const SceneObject&) = delete;
+// Objects start on a cache line of their own: in a big field every step reads each car's object afresh,
+// and what it reads (the header, the parent, the local pose and the activity flags) then takes one line.
+class alignas(64) SceneObject : public Object {
+  // The parent and the activity flags sit in that first line, around the local pose (position() and
+  // rotation() ask for the parent first; isActiveAndEnabled() for the flags).
+  SceneObject* parent_ = nullptr;
 
+ public:
   // --- transform (local to the parent) ---
   // The world pose is kept from the last time it was asked for, together with the local pose and the
   // parent's world pose it was made from; it is worked out again only when one of those has changed,
@@ -157,6 +164,19 @@ class SceneObject : public Object {
   // The local pose comes first, next to the object's header: what a frame reads of an object lies together.
   Vec3 localPosition{0.0f};
   Quat localRotation = QuatIdentity();
+
+ private:
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool live_ = false;
+  bool destroyPending_ = false;
+
+ public:
+  explicit SceneObject(std::string name = "GameObject");
+  ~SceneObject() override;
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
   Vec3 localScale{1.0f};
 
   std::string name;
@@ -262,15 +282,10 @@ class SceneObject : public Object {
   static void NoteHierarchyChange() { hierarchyVersion_.fetch_add(1, std::memory_order_relaxed); }
   static inline std::atomic<std::uint64_t> hierarchyVersion_{1};
 
-  // What walks of the hierarchy read, together.
-  SceneObject* parent_ = nullptr;
+  // What walks of the hierarchy read, together (with the parent and the flags above).
   Scene* scene_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool live_ = false;
-  bool destroyPending_ = false;
   bool persistent_ = false;
   mutable WorldPose world_;
 };

@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/engine/engine.h"
 #include "platform/vehicle/car_grid.h"
@@ -13,6 +17,17 @@ namespace {
 constexpr float kDefaultMass = 1200.0f;  // kg, a car without a body (a CarBody's default)
 
 Vec2 RightOf(Vec2 dir) { return Vec2(dir.y, -dir.x); }
+
+// std::max(0.0f, x), without a branch: in the traffic loops x is the closing speed on each car around,
+// positive or not by turns, a branch the processor cannot guess. The same answer for every x (a
+// number that is not one, and -0, give +0 as std::max does).
+inline float NoLessThanZero(float x) {
+#if defined(__SSE__)
+  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(x), _mm_setzero_ps()));
+#else
+  return std::max(0.0f, x);
+#endif
+}
 
 // A step's lists, shared by every driver on the thread: in a big field one list that stays in the
 // cache, not one per car to be fetched again every step.
@@ -244,14 +259,21 @@ struct AiDriver::Step {
   float laneGoal = 0;    // the lane it would keep without traffic
   float want = 0;        // target speed, m/s
   bool follow = false;   // following a car ahead (no boost)
+  std::size_t nearCount = 0;  // the traffic that matters: this many of the step's list of cars around
 };
 
 bool AiDriver::Prepare(Step& s) {
-  if (!st_.vc) {
-    st_.vc = gameObject().GetComponent<VehicleController>();
-    st_.body = gameObject().GetComponent<CarBody>();
+  VehicleController* vc = st_.vcRaw;
+  CarBody* body = st_.bodyRaw;
+  if (const std::uint64_t now = Component::Removals(); !vc || st_.partsStamp != now) {
+    if (!st_.vc) {
+      st_.vc = gameObject().GetComponent<VehicleController>();
+      st_.body = gameObject().GetComponent<CarBody>();
+    }
+    vc = st_.vcRaw = st_.vc.get();
+    body = st_.bodyRaw = st_.body.get();
+    st_.partsStamp = now;
   }
-  VehicleController* vc = st_.vc.get();
   if (!vc) return false;
   WaypointPath* path = waypointPath.get();
   if (!path) {
@@ -267,7 +289,6 @@ bool AiDriver::Prepare(Step& s) {
     st_.stuckTime = st_.recoverLeft = st_.noProgressTime = 0;
     return false;
   }
-  CarBody* body = st_.body.get();
   const float mass = body ? body->mass : kDefaultMass;
   if (!st_.init) Init(*vc, body);
   if (st_.profileTop != vc->maxspeed || st_.profileMass != mass || st_.profile.size() != l.p.size())
@@ -327,8 +348,9 @@ void AiDriver::LookAtTraffic(Step& s) {
   const float range = tuning.trafficRange;
   // Cars at or behind this (ds) are neither blocking, nor in a passing lane, nor alongside.
   const float behind = std::min(-std::max(tuning.freeBehind, tuning.driftBehind), tuning.blockMinAhead);
+  // The cars around, as far as they matter (s.nearCount of the step's list; the list only grows).
   std::vector<State::Near>& near = StepList<State::Near>();
-  near.clear();
+  s.nearCount = 0;
   const PhysicsWorld* w = WorldOf(gameObject().scene());
   if (!w) return;
   const WaypointPath& path = *s.path;
@@ -342,23 +364,27 @@ void AiDriver::LookAtTraffic(Step& s) {
   std::vector<float>& along = StepList<float>();  // each one's distance along the path
   std::vector<Vec3>& onPath = StepList<Vec3>();
   std::vector<Vec2>& dirs = StepList<Vec2>();
-  along.clear();
+  // Each car is written down and then kept or not (this car itself, and a car this far behind, which
+  // plays no part in planning the lane, see PlanLane), without a branch: in a pack, whether the next
+  // car is ahead or behind is anyone's guess.
+  if (near.size() < around.size()) near.resize(around.size());
+  if (along.size() < around.size()) along.resize(around.size());
+  std::size_t kept = 0;
   for (const int k : around) {
-    if (cars[static_cast<std::size_t>(k)] == s.body) continue;
     const TrafficView::Car& o = view.cars[static_cast<std::size_t>(k)];
     const Vec2 op = o.xz;
     const Vec2 rel(op.x - s.pos.x, op.y - s.pos.z);
     const float so = progress + glm::dot(rel, dirMe);
-    // A car this far behind plays no part in planning the lane (see PlanLane): not worth placing.
-    if (so - progress <= behind) continue;
-    near.push_back({so - progress, 0.0f, 0.0f, k});
-    along.push_back(so);
+    near[kept] = {so - progress, 0.0f, 0.0f, k};
+    along[kept] = so;
+    kept += static_cast<std::size_t>((cars[static_cast<std::size_t>(k)] != s.body) & !(so - progress <= behind));
   }
+  s.nearCount = kept;
   // Where each of them is on the path, all in one pass over the line; then across and along it.
-  onPath.resize(along.size());
-  dirs.resize(along.size());
-  path.PointsAt(along.data(), along.size(), onPath.data(), dirs.data());
-  for (std::size_t i = 0; i < near.size(); ++i) {
+  if (onPath.size() < kept) onPath.resize(kept);
+  if (dirs.size() < kept) dirs.resize(kept);
+  path.PointsAt(along.data(), kept, onPath.data(), dirs.data());
+  for (std::size_t i = 0; i < kept; ++i) {
     const TrafficView::Car& o = view.cars[static_cast<std::size_t>(near[i].order)];
     const Vec3& on = onPath[i];
     near[i].lat = glm::dot(Vec2(o.xz.x - on.x, o.xz.y - on.z), RightOf(dirs[i]));
@@ -372,7 +398,7 @@ void AiDriver::LookAtTraffic(Step& s) {
 void AiDriver::PlanLane(Step& s) {
   using Near = State::Near;
   const AiTuning& t = tuning;
-  const std::vector<Near>& near = StepList<Near>();
+  const std::span<const Near> near(StepList<Near>().data(), s.nearCount);
   const float v = s.v, actualLane = s.actualLane, laneMax = s.laneMax;
   // The nearest car ahead in this car's corridor, close enough to matter: within blockGap, or
   // blockSeconds at the closing speed.
@@ -385,7 +411,7 @@ void AiDriver::PlanLane(Step& s) {
   const Near* first = nullptr;
   for (const Near& n : near) {
     const bool candidate = !(n.ds <= blockMinAhead) & !(std::abs(n.lat - actualLane) > corridor) &
-                           !(n.ds > blockGap + blockSeconds * std::max(0.0f, v - n.v));
+                           !(n.ds > blockGap + blockSeconds * NoLessThanZero(v - n.v));
     if (!candidate) continue;
     if (!first || n.order < first->order) first = &n;
     if (std::isnan(n.ds)) continue;
@@ -427,7 +453,7 @@ void AiDriver::PlanLane(Step& s) {
     const float across = t.passGap + t.driftMargin;
     bool alongside = false;
     for (const Near& n : near) {
-      const float ahead = driftAhead + driftSeconds * std::max(0.0f, v - n.v);
+      const float ahead = driftAhead + driftSeconds * NoLessThanZero(v - n.v);
       const float dl = n.lat - actualLane;
       alongside |= (n.ds > from) & (n.ds < ahead) & (dl * towards > 0.0f) & (std::abs(dl) < across);
     }

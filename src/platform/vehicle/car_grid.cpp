@@ -71,6 +71,13 @@ void CarGrid::Query(Vec2 at, float radius, std::vector<int>& out) const {
 
 template <class Visit>
 bool CarGrid::VisitCells(Vec2 at, float radius, Visit&& visit) const {
+  return VisitRuns(at, radius, [&](const Entry* e, const Entry* end) {
+    for (; e != end; ++e) visit(*e);
+  });
+}
+
+template <class VisitRun>
+bool CarGrid::VisitRuns(Vec2 at, float radius, VisitRun&& visit) const {
   if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(radius)) return false;
   // A metre, and more far from the origin, for the rounding of the callers' own measure.
   const float reach = std::abs(radius) + 1.0f + 1e-4f * (std::abs(at.x) + std::abs(at.y));
@@ -85,7 +92,10 @@ bool CarGrid::VisitCells(Vec2 at, float radius, Visit&& visit) const {
     const auto begin = entries_.begin() + row->begin;
     const auto end = row + 1 != rows_.end() ? entries_.begin() + (row + 1)->begin : entries_.end();
     const std::int64_t hi = Key(x1, row->z);
-    for (auto it = std::lower_bound(begin, end, Key(x0, row->z), keyLess); it != end && it->key <= hi; ++it) visit(*it);
+    auto it = std::lower_bound(begin, end, Key(x0, row->z), keyLess);
+    auto stop = it;
+    while (stop != end && stop->key <= hi) ++stop;
+    if (it != stop) visit(&*it, &*it + (stop - it));
   }
   return true;
 }
@@ -102,10 +112,20 @@ void CarGrid::QueryAnyOrder(Vec2 at, float radius, std::vector<int>& out) const 
 void CarGrid::QueryWithin(Vec2 at, float radius, std::vector<int>& out) const {
   out.clear();
   const float r2 = radius * radius;
-  const bool cells = VisitCells(at, radius, [&](const Entry& e) {
-    const Vec2 rel(e.place.x - at.x, e.place.y - at.y);
-    if (!(glm::dot(rel, rel) > r2)) out.push_back(e.index);
+  // Each run of entries is written down whole and each entry kept or not, without a branch: near the
+  // edge of the radius, in or out is anyone's guess.
+  // (Into a scratch list as long as all the entries, then copied out.)
+  if (within_.size() < entries_.size()) within_.resize(entries_.size());
+  int* const kept = within_.data();
+  std::size_t n = 0;
+  const bool cells = VisitRuns(at, radius, [&](const Entry* e, const Entry* end) {
+    for (; e != end; ++e) {
+      const Vec2 rel(e->place.x - at.x, e->place.y - at.y);
+      kept[n] = e->index;
+      n += static_cast<std::size_t>(!(glm::dot(rel, rel) > r2));
+    }
   });
+  out.assign(kept, kept + n);
   if (!cells) {
     // Every place; those Build filed are measured all the same (a point or radius that is not a
     // finite number keeps every one of them).

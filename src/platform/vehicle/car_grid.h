@@ -42,6 +42,9 @@ class CarGrid {
   // query reads every place, and visits nothing).
   template <class Visit>
   bool VisitCells(Vec2 at, float radius, Visit&& visit) const;
+  // The same entries as runs: visit(first, end) for each row's entries in the window, in order.
+  template <class VisitRun>
+  bool VisitRuns(Vec2 at, float radius, VisitRun&& visit) const;
   struct Row {
     std::int64_t z;      // the row's cells
     std::uint32_t begin; // its first entry
@@ -52,6 +55,7 @@ class CarGrid {
   std::vector<Row> rows_;       // the rows that hold entries, in order (each runs to the next's begin)
   std::vector<int> unplaced_;   // places that are not numbers, in index order
   std::vector<int> order_;      // scratch: the last filing's order
+  mutable std::vector<int> within_;  // scratch of QueryWithin
   std::size_t count_ = 0;
 };
 

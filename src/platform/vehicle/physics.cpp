@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <typeinfo>
 
@@ -169,9 +170,15 @@ void ChainCollider::AddShapes(b2Body& body) const {
 }
 
 VehicleController* CarBody::controller() const {
-  if (VehicleController* vc = cached_.vc.get()) return vc;
-  VehicleController* vc = gameObject().GetComponent<VehicleController>();
-  cached_.vc = vc;
+  const std::uint64_t now = Component::Removals();
+  if (cached_.raw && cached_.stamp == now) return cached_.raw;
+  VehicleController* vc = cached_.vc.get();
+  if (!vc) {
+    vc = gameObject().GetComponent<VehicleController>();
+    cached_.vc = vc;
+  }
+  cached_.raw = vc;
+  cached_.stamp = now;
   return vc;
 }
 
@@ -314,20 +321,17 @@ void PhysicsWorld::FlushPending() {
       c->slot_.Reset();
 }
 
-void PhysicsWorld::SyncTeleports() {
-  for (Collider* c : bodies_) {
-    if (c->isStatic) continue;
-    SceneObject& o = c->gameObject();
-    const Vec3 p = o.position();
-    const Quat r = o.rotation();
-    if (p == c->slot_.lastPos && r == c->slot_.lastRot) continue;
-    // Game code moved the object: the body follows (keeping its velocity).
-    b2Body* b = c->slot_.body;
-    b->SetTransform(b2Vec2(p.x, p.z), HeadingToAngle(HeadingDeg(r)));
-    b->SetAwake(true);
-    c->slot_.lastPos = p;
-    c->slot_.lastRot = r;
-  }
+void PhysicsWorld::SyncTeleport(Collider& c) {
+  SceneObject& o = c.gameObject();
+  const Vec3 p = o.position();
+  const Quat r = o.rotation();
+  if (p == c.slot_.lastPos && r == c.slot_.lastRot) return;
+  // Game code moved the object: the body follows (keeping its velocity).
+  b2Body* b = c.slot_.body;
+  b->SetTransform(b2Vec2(p.x, p.z), HeadingToAngle(HeadingDeg(r)));
+  b->SetAwake(true);
+  c.slot_.lastPos = p;
+  c.slot_.lastRot = r;
 }
 
 void PhysicsWorld::WriteBack(Collider& c) {
@@ -356,11 +360,19 @@ void PhysicsWorld::WriteBack(Collider& c) {
 void PhysicsWorld::Simulate(float dt) {
   if (!world_) return;
   FlushPending();
-  SyncTeleports();
-  // Forces: each car's controller (disabled ones hold the car with the brakes).
-  for (CarBody* car : cars_) {
-    if (VehicleController* vc = car->controller()) vc->Drive(*car, dt);
+  // One walk over the bodies before the step: a dynamic body whose object game code moved follows it,
+  // and a car's controller applies its forces (disabled ones hold the car with the brakes). The cars
+  // come in the bodies' order (cars_ is that order's cars), so every body is moved, and every car
+  // driven, in the same order as by a walk of each kind; a car's forces touch no other body.
+  std::size_t nextCar = 0;
+  for (Collider* c : bodies_) {
+    if (!c->isStatic) SyncTeleport(*c);
+    if (nextCar < cars_.size() && cars_[nextCar] == c) {
+      CarBody* car = cars_[nextCar++];
+      if (VehicleController* vc = car->controller()) vc->Drive(*car, dt);
+    }
   }
+  assert(nextCar == cars_.size());
   world_->Step(dt, velocityIterations, positionIterations);
   for (Collider* c : bodies_)
     if (!c->isStatic) WriteBack(*c);

@@ -8,8 +8,10 @@
 // One PhysicsWorld per scene. It registers itself as the scene's physics hook while enabled and is
 // stepped by the engine once per fixed step (0.02 s), after every FixedUpdate. A step, in order:
 //   1. bodies of colliders enabled since the last step are created (lazily, at their object's pose);
-//   2. dynamic bodies whose object was moved by game code (a teleport) are moved to the object's pose;
-//   3. every car's controller applies its forces (VehicleController::Drive);
+//   2. dynamic bodies whose object was moved by game code (a teleport) are moved to the object's pose,
+//   3. and every car's controller applies its forces (VehicleController::Drive), both in one walk over
+//      the bodies in their order (a car's forces touch no other body, so this is the same as moving
+//      every body first and driving every car after);
 //   4. Box2D steps; sensor begin-contacts are counted per pair of objects and a new overlap is queued
 //      with Engine::QueueTriggerEnter(sensor object, other object); the engine dispatches them after
 //      the step, to both sides, so a handler may change the world freely;
@@ -148,6 +150,10 @@ class CarBody : public Collider {
  private:
   struct Cached {
     Ref<VehicleController> vc;
+    // The same controller as a plain pointer, while no component has been destroyed since
+    // (Component::Removals): asked for every step, without reaching for its life token.
+    VehicleController* raw = nullptr;
+    std::uint64_t stamp = 0;
     Cached() = default;
     Cached(const Cached&) {}
     Cached& operator=(const Cached&) { return *this; }
@@ -204,7 +210,8 @@ class PhysicsWorld : public Component, public Scene::Physics {
   void DestroyBody(Collider& c);
   void DestroyAll();
   void FlushPending();
-  void SyncTeleports();
+  // A dynamic body whose object game code moved goes where the object now is.
+  void SyncTeleport(Collider& c);
 
   std::unique_ptr<b2World> world_;
   std::unique_ptr<Contacts> contacts_;

@@ -260,6 +260,11 @@ class AiDriver : public Component {
     std::size_t segment = 0;  // the path segment the car was on last step (where the search starts)
     Ref<VehicleController> vc;  // this car's parts, looked up once
     Ref<CarBody> body;
+    // The same parts as plain pointers, while no component has been destroyed since
+    // (Component::Removals): read every step without reaching for their life tokens.
+    VehicleController* vcRaw = nullptr;
+    CarBody* bodyRaw = nullptr;
+    std::uint64_t partsStamp = 0;
     State() = default;
     State(const State&) {}
     State& operator=(const State&) { return *this; }

@@ -253,6 +253,24 @@ TEST_F(AiTest, WaitsForControl) {
   EXPECT_FLOAT_EQ(vc->controls.throttle, 0.0f);
 }
 
+// A driver keeps its car's parts at hand, and looks again once one is gone: with its controller
+// destroyed it drives nothing, and it drives the controller added after.
+TEST_F(AiTest, DrivesTheControllerItsCarHasNow) {
+  VehicleController* vc = AiCar(Vec3(0, 0, 2), 0.0f);
+  vc->canControl = true;
+  SceneObject& car = vc->gameObject();
+  rig.Seconds(1.0f);
+  ASSERT_GT(vc->controls.throttle, 0.0f);
+  Destroy(vc);
+  rig.Seconds(1.0f);  // nothing to drive, and nothing read of the old controller
+  auto* added = car.AddComponent<VehicleController>();
+  added->canControl = true;
+  const float from = car.position().z;
+  rig.Seconds(2.0f);
+  EXPECT_GT(added->controls.throttle, 0.0f);
+  EXPECT_GT(car.position().z, from + 5.0f);
+}
+
 TEST_F(AiTest, GetsPastACarParkedInItsLane) {
   VehicleController* parked = rig.Car(Vec3(0, 0, 60), 0.0f);
   parked->canControl = false;

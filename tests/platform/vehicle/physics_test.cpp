@@ -132,6 +132,64 @@ TEST(PhysicsWorld, MovingAnObjectTeleportsItsBody) {
   EXPECT_NEAR(car->gameObject().position().z, 50.0f, 0.05f);
 }
 
+// Game code that moves several dynamic bodies in one frame, cars and others in between, while the
+// cars drive: every body follows its object, and each car drives off from its new place.
+TEST(PhysicsWorld, BodiesMovedTogetherAllFollowAndTheCarsDriveFromThere) {
+  VehicleRig rig;
+  VehicleController* a = rig.Car(Vec3(0.0f));
+  BoxCollider* crate = rig.Box("Crate", Vec3(20, 0, 0), Vec3(1, 1, 1), false);
+  crate->isStatic = false;
+  VehicleController* b = rig.Car(Vec3(40, 0, 0));
+  rig.Steps(2);
+  a->controls.throttle = 1.0f;
+  b->controls.throttle = 1.0f;
+  struct Move {
+    SceneObject* object;
+    Vec3 to;
+    float heading;
+  };
+  const Move moves[] = {{&a->gameObject(), Vec3(-200, 0, 0), 90.0f},
+                        {&crate->gameObject(), Vec3(0, 0, 300), 0.0f},
+                        {&b->gameObject(), Vec3(200, 0, 100), 180.0f}};
+  for (const Move& m : moves) m.object->SetPositionAndRotation(m.to, EulerDeg(0, m.heading));
+  rig.Steps(1);
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.object->name);
+    EXPECT_NEAR(m.object->position().x, m.to.x, 0.5f);
+    EXPECT_NEAR(m.object->position().z, m.to.z, 0.5f);
+    EXPECT_NEAR(HeadingDeg(m.object->rotation()), m.heading, 0.5f);
+  }
+  rig.Seconds(1.0f);
+  EXPECT_GT(a->gameObject().position().x, -198.0f) << "drives along +x from its new place";
+  EXPECT_LT(b->gameObject().position().z, 98.0f) << "drives along -z from its new place";
+  EXPECT_NEAR(crate->gameObject().position().z, 300.0f, 0.5f) << "nothing pushes the crate";
+}
+
+// The car body keeps its controller at hand, and asks again once it is gone: a destroyed controller
+// drives nothing, and one added later drives the car. Destroying some other component changes nothing.
+TEST(PhysicsWorld, ACarDrivesWithTheControllerItHasNow) {
+  VehicleRig rig;
+  VehicleController* vc = rig.Car(Vec3(0.0f));
+  CarBody* body = vc->gameObject().GetComponent<CarBody>();
+  VehicleController* other = rig.Car(Vec3(50, 0, 0));
+  rig.Steps(2);
+  ASSERT_EQ(body->controller(), vc);
+  Destroy(other->gameObject().GetComponent<CarBody>());
+  rig.Steps(1);
+  EXPECT_EQ(body->controller(), vc);
+  Destroy(vc);
+  rig.Steps(1);
+  EXPECT_EQ(body->controller(), nullptr);
+  rig.Steps(5);  // no controller: nothing to drive, and nothing read of the old one
+  auto* added = body->gameObject().AddComponent<VehicleController>();
+  added->canControl = true;
+  added->controls.throttle = 1.0f;
+  EXPECT_EQ(body->controller(), added);
+  rig.Seconds(1.0f);
+  EXPECT_GT(body->gameObject().position().z, 2.0f);
+  EXPECT_GT(added->speed, 10.0f);
+}
+
 TEST(TrackSurface, CarsSitOnTheSurfaceAndPitchWithIt) {
   VehicleRig rig;
   SceneObject* level = rig.scene->CreateObject("Level");
