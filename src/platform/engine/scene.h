@@ -40,6 +40,8 @@ struct HookPass;
 // Defines what every component type needs from the engine: the copy operation for template copies, its
 // name, and the frame passes' runner for its hooks (see Scene::HookEntry). Put it in the class body of
 // every concrete component.
+// T names a class in `T&` and `zvSelf_.T::Update()`, where it cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZV_COMPONENT(T)                                                                    \
  public:                                                                                   \
   std::unique_ptr<::zv::Component> CloneComponent() const override {                       \
@@ -54,6 +56,7 @@ struct HookPass;
   static void ZvLateUpdate_(T& zvSelf_) { zvSelf_.T::LateUpdate(); }                       \
                                                                                            \
  private:
+// NOLINTEND(bugprone-macro-parentheses)
 
 class Component : public Object {
  public:
@@ -100,7 +103,7 @@ class Component : public Object {
 
   // Delayed calls by operation name, on scaled time; they die with the component.
   template <class C>
-  void Invoke(void (C::*op)(), float delaySeconds, std::string name) {
+  void Invoke(void (C::*op)(), float delaySeconds, std::string name) {  // NOLINT(performance-unnecessary-value-param): moved on
     C* self = static_cast<C*>(this);
     InvokeFn(std::move(name), delaySeconds, [self, op] { (self->*op)(); });
   }

@@ -410,8 +410,9 @@ void AiDriver::PlanLane(Step& s) {
   const Near* block = nullptr;
   const Near* first = nullptr;
   for (const Near& n : near) {
+    const float closing = NoLessThanZero(v - n.v);
     const bool candidate = !(n.ds <= blockMinAhead) & !(std::abs(n.lat - actualLane) > corridor) &
-                           !(n.ds > blockGap + blockSeconds * NoLessThanZero(v - n.v));
+                           !(n.ds > blockGap + blockSeconds * closing);
     if (!candidate) continue;
     if (!first || n.order < first->order) first = &n;
     if (std::isnan(n.ds)) continue;
