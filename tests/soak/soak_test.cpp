@@ -127,10 +127,11 @@ TEST_F(Soak, ALongSessionOfSceneLoadsAndRacesHoldsItsMemory) {
   const long endKb = HeldKb();
   EXPECT_TRUE(app.store().Flush()) << app.store().LastError();
 
-  std::printf("soak: %s start %ld kB, after the warm-up (%d loads, %d races) %ld kB, after %d loads %ld kB, "
-              "after %d races %ld kB (%d won); growth after the warm-up %+ld kB\n",
-              kHeld, startKb, kWarmUpLoads, kWarmUpRaces, warmKb, kSceneLoads, afterLoadsKb, kRaces, endKb, won,
-              endKb - warmKb);
+  std::printf(
+      "soak: %s start %ld kB, after the warm-up (%d loads, %d races) %ld kB, after %d loads %ld kB, "
+      "after %d races %ld kB (%d won); growth after the warm-up %+ld kB\n",
+      kHeld, startKb, kWarmUpLoads, kWarmUpRaces, warmKb, kSceneLoads, afterLoadsKb, kRaces, endKb, won,
+      endKb - warmKb);
   RecordProperty("held_start_kb", std::to_string(startKb));
   RecordProperty("held_warm_kb", std::to_string(warmKb));
   RecordProperty("held_after_loads_kb", std::to_string(afterLoadsKb));

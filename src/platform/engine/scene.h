@@ -103,7 +103,8 @@ class Component : public Object {
 
   // Delayed calls by operation name, on scaled time; they die with the component.
   template <class C>
-  void Invoke(void (C::*op)(), float delaySeconds, std::string name) {  // NOLINT(performance-unnecessary-value-param): moved on
+  void Invoke(void (C::*op)(), float delaySeconds,
+              std::string name) {  // NOLINT(performance-unnecessary-value-param): moved on
     C* self = static_cast<C*>(this);
     InvokeFn(std::move(name), delaySeconds, [self, op] { (self->*op)(); });
   }
