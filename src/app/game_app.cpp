@@ -16,7 +16,9 @@ GameApp::GameApp(Options o) {
     store_ = PrefsStore::InMemory();
     Analytics::UseMemorySink();
   } else {
-    store_ = PrefsStore::Open(o.dataDir / "prefs.db");
+    PrefsStore::Options store;
+    store.foldWalOnClose = o.foldWalOnClose;
+    store_ = PrefsStore::Open(o.dataDir / "prefs.db", store);
     if (o.analyticsToFile) {
 #ifdef __EMSCRIPTEN__
       // The page has no threads for the file writer: the events wait in memory, and the page's saving

@@ -19,6 +19,7 @@ class GameApp {
     std::filesystem::path dataDir;           // empty: an in-memory store, analytics in memory
     std::optional<std::uint32_t> seed;       // seeds the engine's shared random generator
     bool analyticsToFile = true;
+    bool foldWalOnClose = true;  // PrefsStore::Options::foldWalOnClose
   };
   explicit GameApp(Options o);
   ~GameApp();

@@ -287,7 +287,10 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
           << GameVersion() << ", and the race may run differently\n";
   }
   // A replay races on a store of its own, filled with the progress the recording started from.
-  GameApp app(GameApp::Options{replay ? std::filesystem::path() : r.dataDir, r.seed});
+  // A race on the command line saves once, at its end: it leaves the store's WAL to the next run, and
+  // exits without a sync.
+  GameApp app(GameApp::Options{
+      .dataDir = replay ? std::filesystem::path() : r.dataDir, .seed = r.seed, .foldWalOnClose = false});
   // Progress that cannot be read is never raced over as if it were a new install.
   if (!app.store().OpenError().empty()) {
     err << "zorvanta: the saved progress cannot be read: " << app.store().OpenError() << "\n";

@@ -271,7 +271,8 @@ Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int bus
   if (rc != SQLITE_OK) return fail(FromCode(*db, rc, "opening"));
   sqlite3_busy_timeout(*db, busyMs);
   const bool readOnly = sqlite3_db_readonly(*db, "main") == 1;
-  // Until the file has passed its checks, closing must leave its WAL exactly as found.
+  // Until the file has passed its checks, closing must leave its WAL exactly as found (and so it stays
+  // for a store that keeps its WAL between runs).
   sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   if (Verdict v = CheckIntegrity(*db); v.outcome != Outcome::Ok) return fail(v);
@@ -301,9 +302,9 @@ Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int bus
                     IEquals(ColumnText(wal.get(), 0), "wal");
     if (!ok) log::Warn("prefs: ", file.string(), " could not switch to WAL mode; using its rollback journal");
     Exec(*db, "PRAGMA synchronous = FULL");
-    // The WAL stays beside the file between runs (closing does not checkpoint it), so a save is one
-    // append and one sync, and exiting costs none; a write that finds the WAL this many pages long folds
-    // it back into the file first.
+    // Where closing leaves the WAL beside the file (Options::foldWalOnClose), a save is one append and
+    // one sync, and exiting costs none; a write that finds the WAL this many pages long folds it back
+    // into the file first.
     Exec(*db, "PRAGMA wal_autocheckpoint = 64");
   }
 #endif  // __EMSCRIPTEN__
@@ -386,6 +387,7 @@ void PrefsStore::OpenFile(const std::filesystem::path& file) {
       }
     }
     if (v.outcome == Outcome::Ok) {
+      if (options_.foldWalOnClose) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
       readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
       if (readOnly_) log::Warn("prefs: ", file.string(), " is read-only; changes will not be saved");
       return;

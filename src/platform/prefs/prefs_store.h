@@ -9,8 +9,8 @@
 //
 // Crash safety: the database runs in WAL mode with synchronous=FULL, so a committed write survives a
 // killed process or a power cut, and an interrupted one rolls back whole. A crash therefore loses at most
-// the changes of the last second and never leaves half of a write behind. The -wal and -shm files stay
-// beside the file between runs: they are part of the store.
+// the changes of the last second and never leaves half of a write behind. Between runs the -wal and -shm
+// files may stay beside the file (see Options::foldWalOnClose): they are part of the store.
 //
 // A file that is not a database, fails its integrity check or holds another schema is moved aside to
 // "<file>.damaged-<UTC time>" (with its -wal/-journal files), a warning names both paths, and a fresh
@@ -51,6 +51,10 @@ class PrefsStore {
   struct Options {
     // How long a write (or the first read) waits for another process's write lock before it fails.
     int busyTimeoutMs = 5000;
+    // Closing folds the -wal file back into the store and removes it, so that after a run the file
+    // alone holds everything. A short process that saves once (a headless race) may leave the WAL to the
+    // next run instead: its exit then costs no sync, and nothing is less safe.
+    bool foldWalOnClose = true;
   };
   // A store kept in `file`; never fails (when the file cannot be used at all the store logs an error,
   // sets OpenError() and keeps its values in memory only).

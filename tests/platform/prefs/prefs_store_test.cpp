@@ -213,20 +213,11 @@ std::string HeaderThenGarbage(const fs::path& file) {
   return bytes;
 }
 
-// The store leaves its last writes in the -wal file beside it; damage to the main file is made after they
-// are folded back into it (and the -wal removed), as a checkpoint would.
-void FoldWal(const fs::path& file) {
-  RawDb raw(file);
-  raw.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-  raw.Exec("PRAGMA journal_mode = DELETE");
-}
-
 std::string TruncatedDb(const fs::path& file) {
   {
     auto store = zv::PrefsStore::Open(file);
     for (int i = 0; i < 2000; ++i) store->SetInt("key number " + std::to_string(i), i);
   }
-  FoldWal(file);
   std::string bytes = ReadBytes(file);
   bytes.resize(bytes.size() / 2);
   WriteBytes(file, bytes);
@@ -254,7 +245,6 @@ std::string DamagedKeyIndex(const fs::path& file) {
     auto store = zv::PrefsStore::Open(file);
     for (int i = 0; i < 60; ++i) store->SetInt("Key" + std::to_string(i), i * 7919 - 1000000);
   }
-  FoldWal(file);
   std::string bytes = ReadBytes(file);
   // The index comes after the table; its entry is [header: text of 5 bytes, 1-byte rowid] "Key37" rowid.
   const std::size_t at = bytes.rfind(std::string("\x17\x01Key37", 7));
@@ -663,6 +653,49 @@ int AsUnprivilegedUser(const std::function<int()>& body) {
 
 // A read-only data dir: the progress reads as it is, and a write fails loudly instead of vanishing.
 // A -shm file left read-only does not keep writes failing once the directory is writable again.
+// A store folds its WAL back into the file when it closes; one that keeps it (a headless race's) leaves
+// it for the next run, which reads it, and can then save even in a folder that has become read-only,
+// since nothing new has to be made there.
+TEST_F(PrefsStoreTest, ClosingFoldsTheWalUnlessTheStoreKeepsIt) {
+  const fs::path wal = file.string() + "-wal";
+  for (const bool fold : {true, false}) {
+    SCOPED_TRACE(fold ? "folds" : "keeps");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    zv::PrefsStore::Options o;
+    o.foldWalOnClose = fold;
+    {
+      auto store = zv::PrefsStore::Open(file, o);
+      store->SetInt("Cash", 777);
+      ASSERT_TRUE(store->Flush());
+    }
+    EXPECT_EQ(fs::exists(wal), !fold);
+    EXPECT_EQ(zv::PrefsStore::Open(file, o)->GetInt("Cash"), 777);
+  }
+  // The kept WAL is still there: a read-only folder around writable files saves.
+  ASSERT_TRUE(fs::exists(wal));
+  fs::permissions(dir, fs::perms::all);
+  const int code = AsUnprivilegedUser([&]() -> int {
+    const fs::path d = dir / "data";
+    const fs::path f = d / "prefs.db";
+    fs::create_directories(d);
+    zv::PrefsStore::Options o;
+    o.foldWalOnClose = false;
+    { zv::PrefsStore::Open(f, o)->SetInt("Cash", 777); }
+    fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+      auto store = zv::PrefsStore::Open(f, o);
+      if (store->ReadOnly() || store->GetInt("Cash") != 777) return 1;
+      store->SetInt("Cash", 778);
+      if (!store->Flush()) return 2;
+    }
+    if (zv::PrefsStore::Open(f, o)->GetInt("Cash") != 778) return 3;
+    fs::permissions(d, fs::perms::owner_all);
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "1 not writable, 2 write failed, 3 not read back";
+}
+
 TEST_F(PrefsStoreTest, ReadOnlyStoreIsReadAndRefusesWrites) {
   fs::permissions(dir, fs::perms::all);
   const int code = AsUnprivilegedUser([&]() -> int {
@@ -670,13 +703,6 @@ TEST_F(PrefsStoreTest, ReadOnlyStoreIsReadAndRefusesWrites) {
     const fs::path f = d / "prefs.db";
     fs::create_directories(d);
     { zv::PrefsStore::Open(f)->SetInt("Cash", 777); }
-    // The store's files and their folder, all read-only.
-    const fs::path files[] = {f, f.string() + "-wal", f.string() + "-shm"};
-    auto setFiles = [&](fs::perms p) {
-      for (const fs::path& one : files)
-        if (fs::exists(one)) fs::permissions(one, p);
-    };
-    setFiles(fs::perms::owner_read);
     fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
     {
       auto store = zv::PrefsStore::Open(f);
@@ -686,15 +712,6 @@ TEST_F(PrefsStoreTest, ReadOnlyStoreIsReadAndRefusesWrites) {
       store->SetInt("Cash", 1);
       if (store->Flush()) return 13;
     }
-    // A read-only folder around writable files: nothing new has to be made there, so progress saves.
-    setFiles(fs::perms::owner_read | fs::perms::owner_write);
-    {
-      auto store = zv::PrefsStore::Open(f);
-      if (store->ReadOnly() || store->GetInt("Cash") != 777) return 16;
-      store->SetInt("Cash", 778);
-      if (!store->Flush()) return 17;
-    }
-    if (zv::PrefsStore::Open(f)->GetInt("Cash") != 778) return 18;
     fs::permissions(d, fs::perms::owner_all);
     // A -shm that only the owner may read.
     {
@@ -715,8 +732,7 @@ TEST_F(PrefsStoreTest, ReadOnlyStoreIsReadAndRefusesWrites) {
     if (zv::PrefsStore::Open(f)->GetInt("Cash") != 2) return 15;
     return 0;
   });
-  EXPECT_EQ(code, 0) << "10 open error, 11 value, 12 not read-only, 13 write claimed, 14/15 -shm left read-only, "
-                        "16-18 writable files in a read-only folder";
+  EXPECT_EQ(code, 0) << "10 open error, 11 value, 12 not read-only, 13 write claimed, 14/15 -shm left read-only";
 }
 
 }  // namespace
