@@ -172,8 +172,7 @@ BENCHMARK(BM_ManyCarsFrame)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(10 * 60)
-    ->Repetitions(4)
-    ->ReportAggregatesOnly(false);
+    ->Repetitions(4);
 
 // The track build alone: all 20 level objects of the race scene (tracks parsed once and cached).
 void BM_BuildTrackLevels(benchmark::State& state) {

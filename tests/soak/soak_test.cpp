@@ -24,9 +24,8 @@ using namespace zv;
 
 #ifdef __SANITIZE_ADDRESS__
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-// A small quarantine: freed memory comes back into use soon enough for the resident figure to mean
-// something (the default holds 256 MB of freed blocks, and their red zones), and a use of a block freed
-// shortly before is still caught.
+// A small quarantine keeps the sanitizer's own memory modest (the default holds 256 MB of freed blocks,
+// and their red zones), and a use of a block freed shortly before is still caught.
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8"; }
 #endif
 

@@ -271,8 +271,8 @@ Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int bus
   if (rc != SQLITE_OK) return fail(FromCode(*db, rc, "opening"));
   sqlite3_busy_timeout(*db, busyMs);
   const bool readOnly = sqlite3_db_readonly(*db, "main") == 1;
-  // Until the file has passed its checks, closing must leave its WAL exactly as found (and so it stays
-  // for a store that keeps its WAL between runs).
+  // Until the file has passed its checks, closing must leave its WAL exactly as found (OpenFile then
+  // lets closing fold it back, unless the store keeps its WAL between runs).
   sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   if (Verdict v = CheckIntegrity(*db); v.outcome != Outcome::Ok) return fail(v);
@@ -294,7 +294,6 @@ Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int bus
   // The browser build: the page's file system has no shared memory for a WAL, so a rollback journal;
   // the page copies the folder to IndexedDB between commits.
   if (!readOnly) Exec(*db, "PRAGMA journal_mode = DELETE");
-  sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 #else
   if (!readOnly) {
     Stmt wal(*db, "PRAGMA journal_mode = WAL");

@@ -2,9 +2,6 @@
 #include <cmath>
 #include <limits>
 #include <span>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include "platform/engine/engine.h"
 #include "platform/vehicle/car_grid.h"
@@ -17,17 +14,6 @@ namespace {
 constexpr float kDefaultMass = 1200.0f;  // kg, a car without a body (a CarBody's default)
 
 Vec2 RightOf(Vec2 dir) { return Vec2(dir.y, -dir.x); }
-
-// std::max(0.0f, x), without a branch: in the traffic loops x is the closing speed on each car around,
-// positive or not by turns, a branch the processor cannot guess. The same answer for every x (a
-// number that is not one, and -0, give +0 as std::max does).
-inline float NoLessThanZero(float x) {
-#if defined(__SSE__)
-  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(x), _mm_setzero_ps()));
-#else
-  return std::max(0.0f, x);
-#endif
-}
 
 // A step's lists, shared by every driver on the thread: in a big field one list that stays in the
 // cache, not one per car to be fetched again every step.
@@ -410,7 +396,7 @@ void AiDriver::PlanLane(Step& s) {
   const Near* block = nullptr;
   const Near* first = nullptr;
   for (const Near& n : near) {
-    const float closing = NoLessThanZero(v - n.v);
+    const float closing = std::max(0.0f, v - n.v);
     const bool candidate = !(n.ds <= blockMinAhead) & !(std::abs(n.lat - actualLane) > corridor) &
                            !(n.ds > blockGap + blockSeconds * closing);
     if (!candidate) continue;
@@ -454,7 +440,7 @@ void AiDriver::PlanLane(Step& s) {
     const float across = t.passGap + t.driftMargin;
     bool alongside = false;
     for (const Near& n : near) {
-      const float ahead = driftAhead + driftSeconds * NoLessThanZero(v - n.v);
+      const float ahead = driftAhead + driftSeconds * std::max(0.0f, v - n.v);
       const float dl = n.lat - actualLane;
       alongside |= (n.ds > from) & (n.ds < ahead) & (dl * towards > 0.0f) & (std::abs(dl) < across);
     }

@@ -651,8 +651,6 @@ int AsUnprivilegedUser(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
-// A read-only data dir: the progress reads as it is, and a write fails loudly instead of vanishing.
-// A -shm file left read-only does not keep writes failing once the directory is writable again.
 // A store folds its WAL back into the file when it closes; one that keeps it (a headless race's) leaves
 // it for the next run, which reads it, and can then save even in a folder that has become read-only,
 // since nothing new has to be made there.
@@ -696,6 +694,8 @@ TEST_F(PrefsStoreTest, ClosingFoldsTheWalUnlessTheStoreKeepsIt) {
   EXPECT_EQ(code, 0) << "1 not writable, 2 write failed, 3 not read back";
 }
 
+// A read-only data dir: the progress reads as it is, and a write fails loudly instead of vanishing.
+// A -shm file left read-only does not keep writes failing once the directory is writable again.
 TEST_F(PrefsStoreTest, ReadOnlyStoreIsReadAndRefusesWrites) {
   fs::permissions(dir, fs::perms::all);
   const int code = AsUnprivilegedUser([&]() -> int {
