@@ -101,10 +101,13 @@ double ThreadSeconds() {
 
 // One 60 Hz frame of a field of N AI cars (the Arg) on a loop road: the physics world, the cars'
 // bodies, controllers and drivers, nothing of the race rules. The road is the same for every N and the
-// field is packed as densely (rows of three every 12 m), so a flat cost per car means that no car's
-// step grows with the size of the field. Measured over 10 s of racing after 3 s
-// of getting going. Counters: cars; us_per_car (the frame's processor time per car); per_car_vs_20 (us_per_car
-// over the 20-car field's last run in this process); mean_kmh (the field is racing).
+// field is packed alike (rows of three every 12 m). A driver looks at the cars within 70 m: in the
+// 20-car pack (84 m long) that is about 19 cars, inside a longer pack about 33, so the ratio of the
+// 1,000-car field to the 20-car one counts that traffic as well as the size of the field.
+// Measured over 10 s of racing after 3 s of getting going. Counters: cars; us_per_car (the frame's
+// processor time per car); box2d_step_us_per_car (the part of it inside Box2D's own step, by the
+// steady clock); per_car_vs_20 (us_per_car over the 20-car field's last run in this process);
+// mean_kmh (the field is racing).
 void BM_ManyCarsFrame(benchmark::State& state) {
   zv::log::SetEchoToStderr(false);
   const int n = static_cast<int>(state.range(0));
@@ -142,6 +145,7 @@ void BM_ManyCarsFrame(benchmark::State& state) {
   }
   engine.RunSeconds(3.0f);  // on the move
   zv::PhysicsWorld* w = zv::PhysicsWorld::Of(engine.activeScene());
+  w->timeSteps = true;
   double kmh = 0, seconds = 0;
   long samples = 0, frame = 0;
   for (auto _ : state) {
@@ -160,6 +164,7 @@ void BM_ManyCarsFrame(benchmark::State& state) {
   if (n == 20) usPerCarOf20 = usPerCar;
   state.counters["cars"] = static_cast<double>(w->cars().size());
   state.counters["us_per_car"] = usPerCar;
+  state.counters["box2d_step_us_per_car"] = 1e6 * w->stepSeconds / static_cast<double>(frame) / static_cast<double>(n);
   if (n != 20 && usPerCarOf20 > 0) state.counters["per_car_vs_20"] = usPerCar / usPerCarOf20;
   state.counters["mean_kmh"] = samples ? kmh / static_cast<double>(samples) : 0.0;
 }

@@ -226,6 +226,17 @@ def build_figures(g, races, frames):
         per20 = g.time("BM_ManyCarsFrame/20", "us") / 20.0
         return per1000 / per20
 
+    def cars_note():
+        # What of the cost per car is Box2D's own step, which the game cannot change.
+        text = "cost per car of 1,000 cars over that of 20 (BM_ManyCarsFrame/1000 and /20)"
+        step = lambda n: g.counter(f"BM_ManyCarsFrame/{n}", "box2d_step_us_per_car")
+        per = lambda n: g.time(f"BM_ManyCarsFrame/{n}", "us") / n
+        try:
+            return (f"{text}: {per(20):.2f} and {per(1000):.2f} us, "
+                    f"of which Box2D's step {step(20):.2f} and {step(1000):.2f} us")
+        except Missing:
+            return text
+
     figures = [
         ("engine_frame_1000_objects_x3_components", "us", at_most(10),
          lambda: g.time("BM_EngineFrame1000Objects", "us"), ""),
@@ -240,8 +251,7 @@ def build_figures(g, races, frames):
          lambda: min(races.realtime(l) for l in RACE_LEVELS), "the slowest of levels 0..5"),
         ("cars_1000_frame", "ms", at_most(3),
          lambda: g.time("BM_ManyCarsFrame/1000", "ms"), "one 60 Hz frame of 1,000 AI cars (BM_ManyCarsFrame/1000)"),
-        ("cars_per_car_1000_vs_20", "ratio", at_most(1.3), cars_ratio,
-         "cost per car of 1,000 cars over that of 20 (BM_ManyCarsFrame/1000 and /20)"),
+        ("cars_per_car_1000_vs_20", "ratio", at_most(1.3), cars_ratio, cars_note),
         ("headless_startup_to_first_frame", "ms", at_most(20), lambda: races.startup()[0],
          "spawn of `zorvanta race` to the end of its first simulated frame, median"),
         ("headless_peak_memory", "MB", at_most(16), lambda: races.startup()[1],
@@ -262,6 +272,8 @@ def rows_of(figures):
     rows = []
     for name, unit, (target, holds), value, note in figures:
         row = {"name": name, "value": None, "unit": unit, "target": target, "holds": False}
+        if callable(note):
+            note = note()
         try:
             v = value()
             row["value"] = round(v, 3 if abs(v) < 100 else 1)

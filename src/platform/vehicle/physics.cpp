@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 #include <typeinfo>
 
@@ -192,8 +193,11 @@ void CarBody::AddShapes(b2Body& body) const {
 
 PhysicsWorld::PhysicsWorld() = default;
 PhysicsWorld::PhysicsWorld(const PhysicsWorld& o)
-    : Component(o), Scene::Physics(o), velocityIterations(o.velocityIterations),
-      positionIterations(o.positionIterations) {}
+    : Component(o),
+      Scene::Physics(o),
+      velocityIterations(o.velocityIterations),
+      positionIterations(o.positionIterations),
+      timeSteps(o.timeSteps) {}
 PhysicsWorld::~PhysicsWorld() { DestroyAll(); }
 
 PhysicsWorld* PhysicsWorld::Of(const Scene* s) {
@@ -373,7 +377,13 @@ void PhysicsWorld::Simulate(float dt) {
     }
   }
   assert(nextCar == cars_.size());
-  world_->Step(dt, velocityIterations, positionIterations);
+  if (timeSteps) {
+    const auto t0 = std::chrono::steady_clock::now();
+    world_->Step(dt, velocityIterations, positionIterations);
+    stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  } else {
+    world_->Step(dt, velocityIterations, positionIterations);
+  }
   for (Collider* c : bodies_)
     if (!c->isStatic) WriteBack(*c);
   near_.stale = true;

@@ -166,6 +166,10 @@ class PhysicsWorld : public Component, public Scene::Physics {
  public:
   int velocityIterations = 8;
   int positionIterations = 3;
+  // Off unless a benchmark asks: the time spent in Box2D's own steps, summed into stepSeconds (s, the
+  // steady clock), to tell the library's share of a frame from the game's.
+  bool timeSteps = false;
+  double stepSeconds = 0.0;
 
   PhysicsWorld();
   PhysicsWorld(const PhysicsWorld& o);
