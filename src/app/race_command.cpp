@@ -317,6 +317,8 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
   o.car = r.car;
   o.seed = r.seed;
   o.presentation = false;  // nobody watches a race on the command line
+  o.skill = r.skill;
+  if (r.reverse) o.driver = RaceSessionOptions::Driver::Reverse;
   if (replay) o.frameSeconds = replay->frameSeconds;
   recording.frameSeconds = o.frameSeconds;
   const bool hashing = replay || r.record;

@@ -34,7 +34,9 @@ struct RaceSessionOptions {
   enum class Driver {
     Autopilot,  // the player's car's AiDriver drives from the moment the race starts
     None,       // nobody drives the player's car
+    Reverse,    // the player only holds the brake (reverse at a standstill) from GO
   } driver = Driver::Autopilot;
+  float skill = 1.0f;  // the autopilot drives as a player of this skill would (AiDriver::DriveLikeAPlayer)
   // Off for a race nobody watches: once the first frame has prepared the race, what only feeds the
   // screen is switched off (the wheels' roll and steer, the driving camera, the touch controls, the
   // standings highlight and the HUD's read-outs). The race itself runs the same.
