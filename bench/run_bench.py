@@ -6,8 +6,9 @@
 Runs the Google Benchmark binary (zv_bench, all of bench/*.cpp) once with JSON output, measures whole
 `zorvanta` processes (a headless race per level, its start-up and peak memory, and the desktop's frame
 times under a virtual display), prints one table and writes the same rows to FILE (default
-<build>/../bench.json, i.e. build/bench.json) as a JSON list of {"name", "value", "unit", "target", "holds"}
-(plus "note" where a row needs one).
+<build>/../bench.json, i.e. build/bench.json) as {"figures": [...], "challenge": {...}}: the figures a list
+of {"name", "value", "unit", "target", "holds"} (plus "note" where a row needs one), the challenge the
+table of bench/challenge.py (mean place and win rate by mode, level and skill), printed after the figures.
 
 A figure is one line of FIGURES below: where its value comes from, its unit, its target. A figure whose
 source is missing (a benchmark not built, no virtual display) is still listed, with holds false and the
@@ -24,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import challenge
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -318,8 +321,14 @@ def main():
     finally:
         races.close()
     print_table(rows)
+    try:
+        table = challenge.challenge_table(os.path.join(a.build, "zorvanta"), jobs=2 if a.quick else None)
+        challenge.print_table(table)
+    except Exception as e:  # the figures still land
+        table = {"error": f"{type(e).__name__}: {e}"}
+        print(f"bench: no challenge table: {table['error']}", file=sys.stderr)
     with open(out, "w") as f:
-        json.dump(rows, f, indent=1)
+        json.dump({"figures": rows, "challenge": table}, f, indent=1)
         f.write("\n")
     print(f"bench: wrote {out}", file=sys.stderr)
     return 0

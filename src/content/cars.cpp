@@ -1,5 +1,6 @@
 #include "content/cars.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -213,6 +214,12 @@ SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::str
   }
   if (VehicleController* vc = parts.controller) {
     vc->drive() = c.drive;
+    if (!ai) {
+      // The garage's bars are what the car does: its handling bar sets its tyres' grip, its nitro bar
+      // how long a full boost lasts (speed and power are the top speed and torque themselves).
+      vc->maxLateralAccel = c.drive.maxLateralAccel * HandlingGrip(c.handling);
+      vc->nitroDrainPerSecond = c.drive.nitroDrainPerSecond * NitroDrain(c.nitro);
+    }
     vc->maxspeed = c.speed;
     vc->maxEngineTorque = c.maxEngineTorque;
     vc->maxEngineTorqueAtRpm = c.maxEngineTorqueAtRpm;
@@ -378,6 +385,9 @@ CarCatalog LoadCarCatalog(const std::filesystem::path& file) {
 }
 
 std::filesystem::path CarCatalogPath() { return ContentRoot() / "cars.json"; }
+
+float HandlingGrip(float handling) { return 0.85f + 0.3f * std::clamp(handling, 0.0f, 1.0f); }
+float NitroDrain(float nitro) { return 1.3f - 0.6f * std::clamp(nitro, 0.0f, 1.0f); }
 
 void BuildCarTemplates(GamePlayBuild& b, const CarCatalog& cars) {
   if (!b.gm.nosButton) log::Warn("cars: the race screen has no boost button yet; player cars boost by input only");

@@ -81,6 +81,12 @@ std::filesystem::path CarCatalogPath();
 // "Shadow" on the ground under it all. An unknown style draws as a coupe.
 void AddCarLook(SceneObject& identity, const CarDef& c);
 
+// A player car's garage bars as it drives: its grip is the drive's maxLateralAccel times
+// HandlingGrip(handling) (1 at a bar of 0.5, more above), its boost drains at nitroDrainPerSecond times
+// NitroDrain(nitro) (a fuller bar lasts longer). Speed and power are the car's speed and torque.
+float HandlingGrip(float handling);
+float NitroDrain(float nitro);
+
 // Builds the templates from a catalogue and sets b.gm.car_AI and b.gm.playerCars.
 void BuildCarTemplates(GamePlayBuild& b, const CarCatalog& cars);
 
