@@ -6,7 +6,9 @@
 //   maxEngineTorque              N·m
 //   maxEngineTorqueAtRpm         rpm of the peak torque
 //   brake                        brake torque, N·m
-//   skill, aggression            the AI driver (on player cars: the autopilot), skill 0.5..1, aggression 0..1
+//   skill, aggression            the AI driver (on player cars: the autopilot): skill 0.5..1 is its share of
+//                                the pace the level asks for (data/levels.json), aggression 0..1 how readily
+//                                it overtakes, defends and boosts (the level scales it)
 //   colour                       "#rrggbb", the body colour painters use
 //   body                         optional: the body's shape, one of kCarBodyStyles ("coupe" when absent)
 //   drive                        optional: an object of driving-model numbers (DriveDef, with the names,

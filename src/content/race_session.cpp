@@ -268,6 +268,13 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     if (c.player && !c.afterLoss) r.place = c.finishLineCount;
   if (gm) r.score = gm->levelWon ? gm->score : 0;
   r.finalStandings = StandingsLines(racers);
+  if (gm)
+    for (const Ref<SceneObject>& car : gm->allCarsInScene)
+      if (const SceneObject* c = car.get())
+        if (const auto* ai = c->GetComponent<AiDriver>()) {
+          r.aiRecoveries += ai->recoveries;
+          r.aiResets += ai->resets;
+        }
   r.results = ResultsTable(finishLine);
   r.cashAfter = keys::Read(keys::kCash);
   r.gameSeconds = engine.time() - sceneStart;

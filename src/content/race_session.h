@@ -90,6 +90,8 @@ struct RaceSessionResult {
   std::vector<std::string> finalStandings;
   std::vector<ResultRow> results;
   long frames = 0;
+  // How often a driver (the autopilot included) backed out of a jam, or was put back onto the path.
+  int aiRecoveries = 0, aiResets = 0;
   double gameSeconds = 0;  // game time from the scene's start
   double wallSeconds = 0;
   // The steady clock (CLOCK_MONOTONIC on Linux, in seconds) once the first frame had run: a caller that

@@ -286,7 +286,8 @@ void Materialize(SceneObject& level, const TrackDef& def, const TrackLayout& t) 
       auto* chain = o->AddComponent<ChainCollider>();
       chain->points = w.points;
       chain->loop = w.loop;
-      chain->friction = 0.1f;
+      // A car pressed along a wall scrubs speed: riding the barrier round a bend is slower than the line.
+      chain->friction = 0.5f;
       chain->restitution = 0.2f;
       if (w.loop) Hint(*o, "barrier", Vec3(0.5f, 1.0f, 0.0f), 0xD32F2F);  // the grid's wall is not drawn
     }

@@ -454,7 +454,17 @@ void AiDriver::PlanLane(Step& s) {
     if (s.follow && v > block->v - t.followSlack)
       s.want = std::min(s.want, std::max(0.0f, block->v + (block->ds - t.followGap) * t.followGain));
   }
-  float laneTarget = st_.avoid > 0.0f ? st_.avoidLane : s.laneGoal;
+  // Defending: a driver aggressive enough, with a faster car close behind, covers that car's line
+  // (the drift check below still keeps it from moving into a car alongside).
+  float laneGoal = s.laneGoal;
+  if (st_.avoid <= 0.0f && aggression >= t.defendAggression) {
+    const Near* chaser = nullptr;
+    for (const Near& n : near)
+      if (n.ds < -t.defendMin && n.ds > -t.freeBehind && n.v > v + t.defendClosing && (!chaser || n.ds > chaser->ds))
+        chaser = &n;
+    if (chaser) laneGoal = std::clamp(chaser->lat, -laneMax, laneMax);
+  }
+  float laneTarget = st_.avoid > 0.0f ? st_.avoidLane : laneGoal;
   if (std::abs(laneTarget - lane) > t.laneDeadband) {
     const float towards = laneTarget > lane ? 1.0f : -1.0f;
     const float from = -t.driftBehind, driftAhead = t.driftAhead, driftSeconds = t.driftSeconds;

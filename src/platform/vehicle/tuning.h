@@ -98,6 +98,9 @@ struct AiTuning {
   float driftAhead = 6.0f;      // ... to this far ahead ...
   float driftSeconds = 1.5f;    // ... plus this many seconds at the closing speed ...
   float driftMargin = 0.3f;     // ... and within passGap + this sideways stops a drift towards it
+  float defendAggression = 0.6f;  // a driver this aggressive covers the line of a car closing from behind ...
+  float defendMin = 2.5f;       // ... from this far behind (to freeBehind) ...
+  float defendClosing = 0.5f;   // ... when it is faster by more than this, m/s
 
   // --- target speed ---
   // A driver at full share (skill x pace = 1) corners at cornerGrip of the car's maxLateralAccel and
@@ -227,6 +230,9 @@ void ForEachAiTuningField(T& t, F&& f) {
   f("driftAhead", t.driftAhead, 0.0f, 100.0f);
   f("driftSeconds", t.driftSeconds, 0.0f, 20.0f);
   f("driftMargin", t.driftMargin, 0.0f, 10.0f);
+  f("defendAggression", t.defendAggression, 0.0f, 2.0f);
+  f("defendMin", t.defendMin, 0.0f, 100.0f);
+  f("defendClosing", t.defendClosing, 0.0f, 20.0f);
   f("cornerGrip", t.cornerGrip, 0.05f, 2.0f);
   f("brakeShare", t.brakeShare, 0.05f, 2.0f);
   f("shareMin", t.shareMin, 0.05f, 2.0f);
