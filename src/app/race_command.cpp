@@ -269,6 +269,7 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, const std::ve
               {"game_seconds", std::round(res.gameSeconds * 100.0) / 100.0},
               {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0},
               {"first_frame_wall_clock_s", res.firstFrameClockSeconds},
+              {"first_frame_cpu_s", res.firstFrameCpuSeconds},
               {"ai_recoveries", res.aiRecoveries},
               {"ai_resets", res.aiResets}};
   out << j.dump() << "\n";
