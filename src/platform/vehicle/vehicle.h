@@ -260,8 +260,8 @@ class AiDriver : public Component {
     float gridBlend = 0;
     float pace = 1;  // this race's form: a share of the driver's pace, drawn at the start
     float lookFactor = 1;
-    float profileShare = -1;  // the share the profile was built for
-    CarControls lagged;       // the controls as a less precise driver applies them
+    float profileShare = -1;                             // the share the profile was built for
+    CarControls lagged;                                  // the controls as a less precise driver applies them
     float wander = 0, wanderTarget = 0, wanderLeft = 0;  // m across: the line's error
     float stuckTime = 0, recoverLeft = 0, noProgressTime = 0, progressMark = 0;
     float lastSteer = 0;
