@@ -47,19 +47,32 @@ void DressRoad(SceneObject& level, const TrackShape& shape) {
                        Vec3(maxX - minX + margin, 0, maxZ - minZ + margin),
                        Dry(level) ? Rgb(0xC8A86B) : Rgb(0x4F8A3A));
   ground->layer = 0;
+  ground->pattern = Dry(level) ? MeshRenderer::Pattern::Sand : MeshRenderer::Pattern::Grass;
+  ground->grain = 0.2f;
+  ground->cell = 8.0f;
 
-  auto ribbon = [&](const char* name, float width, Color c, int layer, float lift) {
-    auto* m = Shape(road, name, MeshRenderer::Shape::Ribbon, Vec3(0, lift, 0), Vec3(1), c);
-    m->path = shape.centerLine;
-    m->width = width;
-    m->closed = shape.loop;
-    m->layer = layer;
-    return m;
+  // The road in one piece, its bands side by side from the left verge to the right one: a software
+  // renderer shades each pixel of it once.
+  using Band = MeshRenderer::Band;
+  const Color verge = Rgb(0x8D8468), kerbRed = Rgb(0xD32F2F), kerbWhite = Rgb(0xEEEEEE), asphalt = Rgb(0x3A3D42),
+              line = Rgb(0xF2F2F2);
+  const float edge = 0.15f, centre = 0.25f;
+  const float lane = std::max(0.5f, 0.5f * shape.width - edge - 0.5f * centre);
+  auto* m = Shape(road, "Road", MeshRenderer::Shape::Ribbon, Vec3(0, 0.04f, 0), Vec3(1), Color::White());
+  m->path = shape.centerLine;
+  m->closed = shape.loop;
+  m->width = shape.width + 6.0f;
+  m->layer = 1;
+  m->pattern = MeshRenderer::Pattern::Asphalt;
+  m->bands = {
+      Band{2.4f, verge, verge, 0.0f, 0.2f},       Band{0.6f, kerbRed, kerbWhite, 2.0f, 0.04f},
+      Band{edge, line, line, 0.0f, 0.0f},          Band{0.5f * lane, asphalt, asphalt, 0.0f, 0.16f},
+      Band{0.5f * lane, asphalt, asphalt, 0.0f, 0.16f},
+      Band{centre, line, asphalt, 4.0f, 0.03f},    Band{0.5f * lane, asphalt, asphalt, 0.0f, 0.16f},
+      Band{0.5f * lane, asphalt, asphalt, 0.0f, 0.16f},
+      Band{edge, line, line, 0.0f, 0.0f},          Band{0.6f, kerbWhite, kerbRed, 2.0f, 0.04f},
+      Band{2.4f, verge, verge, 0.0f, 0.2f},
   };
-  ribbon("Verge", shape.width + 6.0f, Rgb(0x8D8468), 1, 0.02f);
-  ribbon("Kerb", shape.width + 1.2f, Rgb(0xE0E0E0), 2, 0.04f);
-  ribbon("Asphalt", shape.width, Rgb(0x3A3D42), 3, 0.06f);
-  ribbon("Centre Line", 0.25f, Rgb(0xF2F2F2, 0.9f), 4, 0.08f);
 }
 
 // Walls stand on the road's surface, so they follow the hills.
@@ -72,6 +85,11 @@ void DressWall(SceneObject& o, const ChainCollider& chain, const TrackSurface* s
   m->path = std::move(path);
   m->width = 0.6f;
   m->closed = chain.loop;
+  // Panels in the barrier's colour and a lighter one by turns.
+  const Color c = Rgb(colour);
+  const Color light{c.r + (1.0f - c.r) * 0.75f, c.g + (1.0f - c.g) * 0.75f, c.b + (1.0f - c.b) * 0.75f, 1.0f};
+  m->color = Color::White();
+  m->bands = {MeshRenderer::Band{1.0f, c, light, 3.0f, 0.08f}};
 }
 
 void DressGate(SceneObject& o, const MeshHint& h, bool finish) {
