@@ -6,6 +6,8 @@
 
 #include "content/gameplay_parts.h"
 #include "content/track_builder.h"
+#include "content/track_looks.h"
+#include "platform/log/log.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/physics.h"
 #include "platform/vehicle/track.h"
@@ -31,7 +33,13 @@ bool Dry(const SceneObject& level) {
   return dry;
 }
 
-void DressRoad(SceneObject& level, const TrackShape& shape) {
+MeshRenderer::Pattern GroundPattern(const std::string& kind) {
+  if (kind == "sand" || kind == "snow") return MeshRenderer::Pattern::Sand;
+  if (kind == "gravel") return MeshRenderer::Pattern::Gravel;
+  return MeshRenderer::Pattern::Grass;
+}
+
+void DressRoad(SceneObject& level, const TrackShape& shape, const TrackLook& look) {
   SceneObject& road = shape.gameObject();
   // Ground under the whole level, a little below the lowest point of the road.
   float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f, minY = 1e9f;
@@ -45,17 +53,17 @@ void DressRoad(SceneObject& level, const TrackShape& shape) {
   auto* ground = Shape(level, "Ground", MeshRenderer::Shape::Plane,
                        Vec3(0.5f * (minX + maxX), minY - 0.3f, 0.5f * (minZ + maxZ)),
                        Vec3(maxX - minX + margin, 0, maxZ - minZ + margin),
-                       Dry(level) ? Rgb(0xC8A86B) : Rgb(0x4F8A3A));
+                       Rgb(look.groundColour));
   ground->layer = 0;
-  ground->pattern = Dry(level) ? MeshRenderer::Pattern::Sand : MeshRenderer::Pattern::Grass;
-  ground->grain = 0.2f;
+  ground->pattern = GroundPattern(look.ground);
+  ground->grain = look.grain;
   ground->cell = 8.0f;
 
   // The road in one piece, its bands side by side from the left verge to the right one: a software
   // renderer shades each pixel of it once.
   using Band = MeshRenderer::Band;
-  const Color verge = Rgb(0x8D8468), kerbRed = Rgb(0xD32F2F), kerbWhite = Rgb(0xEEEEEE), asphalt = Rgb(0x3A3D42),
-              line = Rgb(0xF2F2F2);
+  const Color verge = Rgb(look.verge), kerbRed = Rgb(look.kerb), kerbWhite = Rgb(look.kerbAlternate),
+              asphalt = Rgb(look.asphalt), line = Rgb(0xF2F2F2);
   const float edge = 0.15f, centre = 0.25f;
   const float lane = std::max(0.5f, 0.5f * shape.width - edge - 0.5f * centre);
   auto* m = Shape(road, "Road", MeshRenderer::Shape::Ribbon, Vec3(0, 0.04f, 0), Vec3(1), Color::White());
@@ -152,14 +160,26 @@ void DressThing(SceneObject& o, const MeshHint& h) {
 
 }  // namespace
 
-void DressLevel(SceneObject& level) {
+void DressLevel(SceneObject& level, const TrackLook* given) {
+  // Without a look of its own a desert track (one with cacti) still gets sand.
+  TrackLook look;
+  if (given) {
+    look = *given;
+  } else if (Dry(level)) {
+    look.ground = "sand";
+    look.groundColour = 0xC8A86B;
+  }
+  auto* air = level.AddComponent<Atmosphere>();
+  air->zenith = Rgb(look.zenith);
+  air->horizon = Rgb(look.horizon);
+  air->clouds = look.clouds;
   TrackShape* shape = nullptr;
   level.Walk([&](SceneObject& o) {
     if (!shape) shape = o.GetComponent<TrackShape>();
     return !shape;
   });
   const TrackSurface* surface = level.GetComponent<TrackSurface>();
-  if (shape) DressRoad(level, *shape);
+  if (shape) DressRoad(level, *shape, look);
   std::vector<SceneObject*> hinted;
   level.Walk([&](SceneObject& o) {
     if (o.GetComponent<MeshHint>()) hinted.push_back(&o);
@@ -178,9 +198,17 @@ void DressLevel(SceneObject& level) {
 }
 
 void DressTrackLevels(GamePlayBuild& b) {
+  TrackLooks looks;
+  try {
+    looks = LoadTrackLooks(TrackLooksPath());
+  } catch (const DataError& e) {
+    log::Error("track looks: ", e.what(), "; the tracks get the plain look");
+  }
   // Only the levels that are raced are ever seen.
-  for (std::size_t i = 0; i < b.levels.size(); ++i)
-    if (b.levels[i] && !TrackFileForLevel(static_cast<int>(i)).empty()) DressLevel(*b.levels[i]);
+  for (std::size_t i = 0; i < b.levels.size(); ++i) {
+    const std::string file = TrackFileForLevel(static_cast<int>(i));
+    if (b.levels[i] && !file.empty()) DressLevel(*b.levels[i], looks.For(file));
+  }
 }
 
 }  // namespace zv

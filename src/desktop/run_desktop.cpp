@@ -92,6 +92,23 @@ bool ParseSize(const char* text, glm::ivec2& out) {
   return true;
 }
 
+// "3" (level 3 of the races) or "TYPE:N" with TYPE race, time, checkpoint or championship; N 0..5.
+bool ParseRace(const char* text, RaceType& type, int& level) {
+  std::string_view s(text);
+  type = RaceType::Race;
+  if (const auto colon = s.find(':'); colon != std::string_view::npos) {
+    const std::string_view t = s.substr(0, colon);
+    if (t == "race") type = RaceType::Race;
+    else if (t == "time") type = RaceType::Time;
+    else if (t == "checkpoint") type = RaceType::CheckPoint;
+    else if (t == "championship") type = RaceType::ChampionLeague;
+    else return false;
+    s = s.substr(colon + 1);
+  }
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), level);
+  return ec == std::errc() && p == s.data() + s.size() && level >= 0 && level <= 5;
+}
+
 bool ParseSeconds(const char* text, double& out) {
   const std::string_view s(text);
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -666,11 +683,25 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
     exitCode = 1;
     return nullptr;
   }
+  // ZV_LEVEL [TYPE:]N: the race a frame-time run, or a scripted start of the GamePlay scene, drives.
+  RaceType raceType = RaceType::Race;
+  int raceLevel = 0;
+  const char* levelText = Env("ZV_LEVEL");
+  if (levelText && !ParseRace(levelText, raceType, raceLevel)) {
+    std::cerr << "zorvanta: ZV_LEVEL='" << levelText << "' is not a level such as 3 or championship:1\n";
+    return nullptr;
+  }
+  if (levelText) {
+    GameConstants::raceType = raceType;
+    GameConstants::currentMode = ModeNumber(raceType);
+    GameConstants::currentLevel = raceLevel;
+  }
   if (bench) {
-    // A five-car race on level 0 with the player's car on autopilot, from its first frame.
-    GameConstants::raceType = RaceType::Race;
-    GameConstants::currentMode = 0;
-    GameConstants::currentLevel = 0;
+    // A five-car race (level 0 unless ZV_LEVEL says) with the player's car on autopilot, from its
+    // first frame.
+    GameConstants::raceType = raceType;
+    GameConstants::currentMode = ModeNumber(raceType);
+    GameConstants::currentLevel = raceLevel;
     GameConstants::currentCar = 0;
     GameConstants::TotalAi_Cars = 4;
     p.run->SetBench(options.benchFrames, options.json, size);

@@ -613,6 +613,16 @@ bool SceneRenderer::DrawWorld(Engine& engine, glm::ivec2 fb) {
 }
 
 bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
+  // The sky of the scene's weather (a track's look), else a clear day.
+  sky_ = SkyLook{};
+  for (const Atmosphere* a : engine.FindObjectsOfType<Atmosphere>()) {
+    if (!a->isActiveAndEnabled()) continue;
+    sky_.zenith = Rgb(a->zenith);
+    sky_.horizon = Rgb(a->horizon);
+    sky_.below = glm::mix(sky_.horizon, glm::vec3(0.40f, 0.45f, 0.42f), 0.5f);
+    sky_.cloudCover = a->clouds;
+    break;
+  }
   glViewport(0, 0, fb.x, fb.y);
   glDisable(GL_SCISSOR_TEST);
   Camera* cam = FindViewCamera(engine);

@@ -52,6 +52,16 @@ class MeshRenderer : public Component {
   Pattern pattern = Pattern::None;
 };
 
+// The sky over a scene and the haze towards it (a track's weather): the renderer takes it from the
+// first active one, else a clear day.
+class Atmosphere : public Component {
+  ZV_COMPONENT(Atmosphere)
+ public:
+  Color zenith{0.30f, 0.52f, 0.86f, 1.0f};
+  Color horizon{0.74f, 0.84f, 0.94f, 1.0f};
+  float clouds = 0.55f;  // 0: overcast .. 1: clear
+};
+
 // A new child of `parent` at `localPos` that draws `shape` of `size` in `colour`.
 inline MeshRenderer* AddMesh(SceneObject& parent, std::string name, MeshRenderer::Shape shape, Vec3 localPos,
                              Vec3 size, Color colour) {
