@@ -10,8 +10,13 @@
 namespace zv {
 namespace {
 
+// A file of its own for each case: the tests run in parallel processes.
 std::filesystem::path Write(const std::string& text) {
-  const auto p = std::filesystem::temp_directory_path() / "zv_track_looks_test.json";
+  static int n = 0;
+  const std::string name = std::string("zv_track_looks_") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                           std::to_string(n++) + ".json";
+  const auto p = std::filesystem::temp_directory_path() / name;
   std::ofstream(p) << text;
   return p;
 }
