@@ -193,7 +193,9 @@ class DesktopRun {
     engine_.paintStep = [this] { Paint(); };
     Application::ResetQuit();
     Application::SetLinkOpener([](const std::string& url) {
-      if (SDL_OpenURL(url.c_str()) != 0) log::Warn("desktop: cannot open ", url, ": ", SDL_GetError());
+      if (SDL_OpenURL(url.c_str()) == 0) return true;
+      log::Warn("desktop: cannot open ", url, ": ", SDL_GetError());
+      return false;
     });
     InstallDesktopShareBridge();
     pads_.Open();

@@ -41,6 +41,16 @@ void Menu::Start() {
 void Menu::Update() {
   cash = keys::Read(keys::kCash);
   if (TextLabel* t = cashText.get()) t->text = std::to_string(cash);
+  if (TextLabel* n = notice.get(); n && n->gameObject().activeSelf() && Engine::Current().unscaledTime() >= noticeUntil_)
+    n->gameObject().SetActive(false);
+}
+
+void Menu::ShowNotice(const std::string& text) {
+  TextLabel* n = notice.get();
+  if (!n) return;
+  n->text = text;
+  n->gameObject().SetActive(true);
+  noticeUntil_ = Engine::Current().unscaledTime() + noticeSeconds;
 }
 
 void Menu::ButtonClick() { PlayCue(Effects::Click); }
@@ -112,7 +122,7 @@ void Menu::QuitGame() {
 
 void Menu::OpenLink(const std::string& link) {
   ButtonClick();
-  Application::OpenURL(link);
+  if (!Application::OpenURL(link)) ShowNotice("Cannot open " + link + " here");
 }
 
 void Menu::Sound() {

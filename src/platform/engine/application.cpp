@@ -7,7 +7,7 @@ namespace zv {
 namespace {
 struct AppState {
   bool quit = false;
-  std::function<void(const std::string&)> opener;
+  std::function<bool(const std::string&)> opener;
   std::vector<std::string> links;
 };
 AppState& State() {
@@ -80,11 +80,11 @@ bool Application::OpenURL(const std::string& url) {
   State().links.push_back(url);
   if (State().opener) {
     const auto opener = State().opener;  // a copy: the opener may replace itself while it runs
-    opener(url);
+    return opener(url);
   }
   return true;
 }
-void Application::SetLinkOpener(std::function<void(const std::string&)> opener) { State().opener = std::move(opener); }
+void Application::SetLinkOpener(std::function<bool(const std::string&)> opener) { State().opener = std::move(opener); }
 const std::vector<std::string>& Application::openedLinks() { return State().links; }
 void Application::ClearOpenedLinks() { State().links.clear(); }
 
