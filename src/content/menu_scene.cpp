@@ -158,7 +158,8 @@ void BuildMainMenu(MenuBuild& b) {
   auto* shareApp = share->gameObject().AddComponent<ShareApp>();
   share->AddListener([shareApp, m] {
     m->ButtonClick();
-    if (!shareApp->shareText()) m->ShowNotice("Cannot share from here. The link: " + shareApp->body);
+    const bool taken = shareApp->shareText();
+    m->NoticeOnFailure(taken, "Cannot share from here. The link: " + shareApp->body);
   });
   // What RATE or SHARE could not do on this device, above the two.
   m->notice = AddLabel(page, "Notice", Corner(1, 1, 24, 112, 760, 80), "", 28);

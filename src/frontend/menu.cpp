@@ -41,8 +41,23 @@ void Menu::Start() {
 void Menu::Update() {
   cash = keys::Read(keys::kCash);
   if (TextLabel* t = cashText.get()) t->text = std::to_string(cash);
-  if (TextLabel* n = notice.get(); n && n->gameObject().activeSelf() && Engine::Current().unscaledTime() >= noticeUntil_)
+  const double now = Engine::Current().unscaledTime();
+  if (!Application::TakeLinkFailures().empty() && now < pendingUntil_) {
+    pendingUntil_ = 0;
+    ShowNotice(pending_);
+  }
+  if (TextLabel* n = notice.get(); n && n->gameObject().activeSelf() && now >= noticeUntil_)
     n->gameObject().SetActive(false);
+}
+
+void Menu::NoticeOnFailure(bool taken, const std::string& text) {
+  if (!taken) {
+    pendingUntil_ = 0;
+    ShowNotice(text);
+    return;
+  }
+  pending_ = text;
+  pendingUntil_ = Engine::Current().unscaledTime() + 10.0;
 }
 
 void Menu::ShowNotice(const std::string& text) {
@@ -122,7 +137,8 @@ void Menu::QuitGame() {
 
 void Menu::OpenLink(const std::string& link) {
   ButtonClick();
-  if (!Application::OpenURL(link)) ShowNotice("Cannot open " + link + " here");
+  const bool opened = Application::OpenURL(link);
+  NoticeOnFailure(opened, "Cannot open " + link + " here");
 }
 
 void Menu::Sound() {

@@ -50,12 +50,17 @@ class Menu : public Component {
   // Opens the link; when this device cannot open it, the notice says so and names the link.
   void OpenLink(const std::string& _link);
   void ShowNotice(const std::string& text);
+  // After a link or a share was handed to the system: shows `text` now when it was not `taken`, or
+  // when the system reports within a few seconds that it could not open it after all.
+  void NoticeOnFailure(bool taken, const std::string& text);
   void Sound();
   void Music();
   void Controls(int x);
 
  private:
   double noticeUntil_ = 0;  // unscaled time
+  std::string pending_;     // what to say if the system reports a failure before pendingUntil_
+  double pendingUntil_ = 0;
 };
 
 }  // namespace zv

@@ -198,6 +198,14 @@ TEST_F(MenuTest, RateAndShareSayOnScreenWhenTheLinkCannotBeOpened) {
   EXPECT_EQ(Text(notice), "Cannot share from here. The link: https://zorvanta.example/store");
   for (int i = 0; i < 5 * 60 + 5; ++i) engine->Frame(kFrame);
   EXPECT_FALSE(Shown(notice)) << "gone after five seconds";
+  // The system takes the link, and its handler finds nothing to open it with a moment later.
+  Application::SetLinkOpener([](const std::string&) { return true; });
+  Tap("Canvas/Main Menu/Rate Button");
+  EXPECT_FALSE(Shown(notice));
+  Application::ReportLinkFailure("https://zorvanta.example/store");
+  engine->Frame(kFrame);
+  EXPECT_TRUE(Shown(notice));
+  EXPECT_EQ(Text(notice), "Cannot open https://zorvanta.example/store here");
   log::SetEchoToStderr(true);
   Share::SetSender(nullptr);
   Application::SetLinkOpener(nullptr);

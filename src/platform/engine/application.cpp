@@ -9,6 +9,7 @@ struct AppState {
   bool quit = false;
   std::function<bool(const std::string&)> opener;
   std::vector<std::string> links;
+  std::vector<std::string> failures;
 };
 AppState& State() {
   static AppState s;
@@ -85,7 +86,19 @@ bool Application::OpenURL(const std::string& url) {
   return true;
 }
 void Application::SetLinkOpener(std::function<bool(const std::string&)> opener) { State().opener = std::move(opener); }
+void Application::ReportLinkFailure(const std::string& url) {
+  log::Warn("application: the system could not open a ", url.rfind("mailto:", 0) == 0 ? "mail" : "web", " link");
+  State().failures.push_back(url);
+}
+std::vector<std::string> Application::TakeLinkFailures() {
+  std::vector<std::string> out;
+  out.swap(State().failures);
+  return out;
+}
 const std::vector<std::string>& Application::openedLinks() { return State().links; }
-void Application::ClearOpenedLinks() { State().links.clear(); }
+void Application::ClearOpenedLinks() {
+  State().links.clear();
+  State().failures.clear();
+}
 
 }  // namespace zv

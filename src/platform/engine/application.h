@@ -24,6 +24,10 @@ struct Application {
   static bool IsOpenableLink(std::string_view url);
   // The opener returns whether it could open the link.
   static void SetLinkOpener(std::function<bool(const std::string&)> opener);
+  // The opener's word, later, that the system could not open a link after all (its handler found
+  // nothing to open it with); game thread. The game takes these with TakeLinkFailures.
+  static void ReportLinkFailure(const std::string& url);
+  static std::vector<std::string> TakeLinkFailures();
   // Links accepted so far (opened or not), oldest first.
   static const std::vector<std::string>& openedLinks();
   static void ClearOpenedLinks();
