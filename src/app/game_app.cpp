@@ -8,17 +8,20 @@
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
 #include "platform/paths.h"
+#include "platform/vehicle/vehicle_settings.h"
 
 namespace zv {
 
 GameApp::GameApp(Options o) {
   if (o.dataDir.empty()) {
     store_ = PrefsStore::InMemory();
+    vehicleStore_ = PrefsStore::InMemory();
     Analytics::UseMemorySink();
   } else {
     PrefsStore::Options store;
     store.foldWalOnClose = o.foldWalOnClose;
     store_ = PrefsStore::Open(o.dataDir / "prefs.db", store);
+    vehicleStore_ = PrefsStore::Open(o.dataDir / VehicleSettings::kFileName, store);
     if (o.analyticsToFile) {
 #ifdef __EMSCRIPTEN__
       // The page has no threads for the file writer: the events wait in memory, and the page's saving
@@ -32,6 +35,7 @@ GameApp::GameApp(Options o) {
     }
   }
   Prefs::Use(store_.get());
+  VehicleSettings::Use(vehicleStore_.get());
   Assets::SetRoot(ContentRoot() / "assets");
   GameConstants::Reset();
   engine_ = std::make_unique<Engine>();
@@ -41,10 +45,16 @@ GameApp::GameApp(Options o) {
   // and would write its progress every few milliseconds; on the clock, a whole headless race writes
   // once, at its end.
   PrefsStore* store = store_.get();
-  engine_->frameBegin.push_back([store, start = std::chrono::steady_clock::now()](float) {
-    store->Tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  PrefsStore* settings = vehicleStore_.get();
+  engine_->frameBegin.push_back([store, settings, start = std::chrono::steady_clock::now()](float) {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    store->Tick(now);
+    settings->Tick(now);
   });
-  engine_->beforeSceneLoad.push_back([store] { store->Flush(); });
+  engine_->beforeSceneLoad.push_back([store, settings] {
+    store->Flush();
+    settings->Flush();
+  });
   RegisterGameScenes(*engine_);
 }
 
@@ -52,12 +62,15 @@ GameApp::~GameApp() {
   Flush();
   engine_.reset();  // scenes go first: their components may still save
   store_->Flush();
+  vehicleStore_->Flush();
+  VehicleSettings::Use(nullptr);
   Prefs::Use(nullptr);
   Analytics::Close();
 }
 
 void GameApp::Flush() {
   store_->Flush();
+  vehicleStore_->Flush();
   Analytics::Flush();
 }
 

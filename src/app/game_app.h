@@ -28,11 +28,14 @@ class GameApp {
 
   Engine& engine() { return *engine_; }
   PrefsStore& store() { return *store_; }
-  // Flushes the saved progress (focus loss, exit).
+  // The vehicle package's own settings (the driving scheme, the hints shown), beside the saves.
+  PrefsStore& vehicleSettings() { return *vehicleStore_; }
+  // Flushes the saved progress and the settings (focus loss, exit).
   void Flush();
 
  private:
   std::unique_ptr<PrefsStore> store_;
+  std::unique_ptr<PrefsStore> vehicleStore_;
   std::unique_ptr<Engine> engine_;
 };
 

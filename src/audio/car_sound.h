@@ -35,7 +35,7 @@ class CarSound : public Component {
 
   float idlePitch = 0.6f, redlinePitch = 1.9f;
   float engineIdleVolume = 0.35f, engineFullVolume = 0.75f;
-  float tyresVolume = 0.55f, boostVolume = 0.6f, pickupVolume = 0.8f;
+  float tyresVolume = 0.55f, boostVolume = 0.8f, pickupVolume = 0.8f;
   float playerGain = 1.25f;
 
   // The engine note's pitch for an rpm between the controller's idle and redline (clamped).

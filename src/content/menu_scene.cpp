@@ -73,7 +73,7 @@ SceneObject* AddLock(SceneObject* button, const std::string& hint, float font) {
   shade->color = kLockShade;
   shade->raycastTarget = false;
   AddLabel(lock, "Text", UiRect{{0, 0.3f}, {1, 0.62f}, {0, 0}, {0, 0}}, "LOCKED", font)->color = kTitleYellow;
-  if (!hint.empty()) AddLabel(lock, "Hint", UiRect{{0.05f, 0.62f}, {0.95f, 0.9f}, {0, 0}, {0, 0}}, hint, 19);
+  if (!hint.empty()) AddLabel(lock, "Hint", UiRect{{0.05f, 0.62f}, {0.95f, 0.9f}, {0, 0}, {0, 0}}, hint, 23);
   return lock;
 }
 
@@ -158,8 +158,14 @@ void BuildMainMenu(MenuBuild& b) {
   auto* shareApp = share->gameObject().AddComponent<ShareApp>();
   share->AddListener([shareApp, m] {
     m->ButtonClick();
-    shareApp->shareText();
+    const bool taken = shareApp->shareText();
+    m->NoticeOnFailure(taken, "Cannot share from here. The link: " + shareApp->body);
   });
+  // What RATE or SHARE could not do on this device, above the two.
+  m->notice = AddLabel(page, "Notice", Corner(1, 1, 24, 112, 760, 80), "", 28);
+  m->notice->align = TextLabel::Align::Right;
+  m->notice->color = kWarning;
+  m->notice->gameObject().SetActive(false);
 }
 
 void BuildModeChooser(MenuBuild& b, SceneObject* page) {
@@ -172,8 +178,8 @@ void BuildModeChooser(MenuBuild& b, SceneObject* page) {
     Button* card = AddButton(chooser, std::string(look.object) + " Mode",
                              FromMiddle((static_cast<float>(i) - 1.5f) * 236.0f, 0.5f, 224, 320), "");
     SceneObject* o = &card->gameObject();
-    AddLabel(o, "Name", UiRect{{0, 0.08f}, {1, 0.28f}, {10, 0}, {-10, 0}}, look.name, 34);
-    AddLabel(o, "Info", UiRect{{0, 0.3f}, {1, 0.5f}, {14, 0}, {-14, 0}}, look.info, 21);
+    AddLabel(o, "Name", UiRect{{0, 0.08f}, {1, 0.28f}, {4, 0}, {-4, 0}}, look.name, 30);
+    AddLabel(o, "Info", UiRect{{0, 0.3f}, {1, 0.5f}, {12, 0}, {-12, 0}}, look.info, 23);
     auto* mode = o->AddComponent<Mode>();
     mode->raceType = look.type;
     mode->totalLevels = 6;
@@ -216,7 +222,7 @@ void BuildLevelGrids(MenuBuild& b, SceneObject* page) {
       Button* btn = AddButton(grid, "Level " + std::to_string(i + 1), FromMiddle(dx, y, 200, 160), "");
       SceneObject* o = &btn->gameObject();
       AddLabel(o, "Text", UiRect{{0, 0.1f}, {1, 0.7f}, {0, 0}, {0, 0}}, std::to_string(i + 1), 64);
-      AddLabel(o, "Caption", UiRect{{0, 0.66f}, {1, 0.92f}, {0, 0}, {0, 0}}, "LEVEL", 20);
+      AddLabel(o, "Caption", UiRect{{0, 0.66f}, {1, 0.92f}, {0, 0}, {0, 0}}, "LEVEL", 24);
       auto* level = o->AddComponent<Level>();
       level->raceType = look.type;
       level->modeIndx = ModeNumber(look.type);

@@ -86,6 +86,13 @@ void AddTouchControls(SceneObject* hud) {
       ->latchOnTap = true;
   AddPad(tilt, "Brake", UiRect{{0.38f, 1}, {0.38f, 1}, {-70, -270}, {70, -150}}, TouchPad::Role::Brake, "BRAKE",
          kBrakeColor);
+  // The first race with a scheme says how to drive it, in one line under the countdown, clear of the pedals.
+  Image* hint = AddBox(root, "Control Hint", UiRect::At(0.5f, 0.42f, 620, 68), Color{0.05f, 0.07f, 0.12f, 0.8f});
+  hint->raycastTarget = false;
+  controls->hint = &hint->gameObject();
+  controls->hintText = AddLabel(&hint->gameObject(), "Text", UiRect::Fill(), "", 40);
+  controls->hintText->color = kYellow;
+  hint->gameObject().SetActive(false);
   wheel->SetActive(MobileControlScheme::Current() == MobileControlScheme::SteeringWheel);
   buttons->SetActive(MobileControlScheme::Current() == MobileControlScheme::TouchButtons);
   tilt->SetActive(MobileControlScheme::Current() == MobileControlScheme::Tilt);

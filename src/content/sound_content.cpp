@@ -423,6 +423,8 @@ SoundManager* BuildSoundManager(Scene& scene) {
   auto* effects = root->CreateChild("Effects")->AddComponent<AudioSource>();
   auto* music = root->CreateChild("Music")->AddComponent<AudioSource>();
   music->loop = true;
+  // The music sits under the cars: the player's engine, tyres and boost are heard over it.
+  music->volume = 0.45f;
   auto* sm = root->AddComponent<SoundManager>();
   sm->audio = effects;
   sm->bg_audio = music;

@@ -22,6 +22,7 @@
 #include "desktop/audio_device.h"
 #include "desktop/gamepad.h"
 #include "desktop/gl.h"
+#include "desktop/link_opener.h"
 #include "desktop/model/autoclick.h"
 #include "desktop/model/frame_signature.h"
 #include "desktop/model/frame_stats.h"
@@ -209,9 +210,7 @@ class DesktopRun {
     events_.Install();
     engine_.paintStep = [this] { Paint(); };
     Application::ResetQuit();
-    Application::SetLinkOpener([](const std::string& url) {
-      if (SDL_OpenURL(url.c_str()) != 0) log::Warn("desktop: cannot open ", url, ": ", SDL_GetError());
-    });
+    Application::SetLinkOpener(desktop::OpenLinkWithSystem);
     InstallDesktopShareBridge();
     pads_.Open();
     UpdateSizes();
@@ -384,6 +383,10 @@ class DesktopRun {
     bool any = false;
     while (SDL_PollEvent(&e)) {
       any = true;
+      if (desktop::HandleLinkOpenerEvent(e)) {
+        repaintDue_ = true;  // the menu has something to say
+        continue;
+      }
       switch (e.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_WINDOWEVENT:

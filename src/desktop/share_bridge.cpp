@@ -13,14 +13,16 @@
 namespace zv {
 
 namespace {
-void SendByMail(const std::string& subject, const std::string& text) {
-  Application::OpenURL(desktop::MailtoLink(subject, text));
+// Taken when a mail program opened; the text goes on the clipboard either way.
+bool SendByMail(const std::string& subject, const std::string& text) {
+  const bool mailed = Application::OpenURL(desktop::MailtoLink(subject, text));
   // An empty text would only wipe what the player had on the clipboard.
-  if (text.empty()) return;
+  if (text.empty()) return mailed;
   if (SDL_SetClipboardText(text.c_str()) != 0)
     log::Warn("desktop: cannot put the shared text on the clipboard: ", SDL_GetError());
   else
     log::Info("desktop: shared text is on the clipboard");
+  return mailed;
 }
 }  // namespace
 

@@ -41,6 +41,31 @@ void Menu::Start() {
 void Menu::Update() {
   cash = keys::Read(keys::kCash);
   if (TextLabel* t = cashText.get()) t->text = std::to_string(cash);
+  const double now = Engine::Current().unscaledTime();
+  if (!Application::TakeLinkFailures().empty() && now < pendingUntil_) {
+    pendingUntil_ = 0;
+    ShowNotice(pending_);
+  }
+  if (TextLabel* n = notice.get(); n && n->gameObject().activeSelf() && now >= noticeUntil_)
+    n->gameObject().SetActive(false);
+}
+
+void Menu::NoticeOnFailure(bool taken, const std::string& text) {
+  if (!taken) {
+    pendingUntil_ = 0;
+    ShowNotice(text);
+    return;
+  }
+  pending_ = text;
+  pendingUntil_ = Engine::Current().unscaledTime() + 10.0;
+}
+
+void Menu::ShowNotice(const std::string& text) {
+  TextLabel* n = notice.get();
+  if (!n) return;
+  n->text = text;
+  n->gameObject().SetActive(true);
+  noticeUntil_ = Engine::Current().unscaledTime() + noticeSeconds;
 }
 
 void Menu::ButtonClick() { PlayCue(Effects::Click); }
@@ -112,7 +137,8 @@ void Menu::QuitGame() {
 
 void Menu::OpenLink(const std::string& link) {
   ButtonClick();
-  Application::OpenURL(link);
+  const bool opened = Application::OpenURL(link);
+  NoticeOnFailure(opened, "Cannot open " + link + " here");
 }
 
 void Menu::Sound() {

@@ -28,6 +28,10 @@ class Menu : public Component {
   Ref<TextLabel> cashText;
   int cash = 0;  // the saved cash as of this frame; the garage's purchase test reads it
   Ref<SceneObject> camPos;  // nothing reads it
+  // A line that tells the player what a button could not do (a link that cannot be opened here), shown
+  // for noticeSeconds of real time.
+  Ref<TextLabel> notice;
+  float noticeSeconds = 5;
 
   void Awake() override;
   void Start() override;
@@ -43,10 +47,20 @@ class Menu : public Component {
   void Setting(bool openSettings);
   void ExitPanel(bool _open);
   void QuitGame();
+  // Opens the link; when this device cannot open it, the notice says so and names the link.
   void OpenLink(const std::string& _link);
+  void ShowNotice(const std::string& text);
+  // After a link or a share was handed to the system: shows `text` now when it was not `taken`, or
+  // when the system reports within a few seconds that it could not open it after all.
+  void NoticeOnFailure(bool taken, const std::string& text);
   void Sound();
   void Music();
   void Controls(int x);
+
+ private:
+  double noticeUntil_ = 0;  // unscaled time
+  std::string pending_;     // what to say if the system reports a failure before pendingUntil_
+  double pendingUntil_ = 0;
 };
 
 }  // namespace zv

@@ -4,6 +4,6 @@
 
 namespace zv {
 
-void ShareApp::shareText() { Share::SendText(subject, body); }
+bool ShareApp::shareText() { return Share::SendText(subject, body); }
 
 }  // namespace zv

@@ -15,9 +15,10 @@ class ShareApp : public Component {
   std::string subject = "Zorvanta";
   std::string body = kStorePageLink;
 
-  // Bound to the share button. Every press sends one request, an empty body included; the game does
-  // not learn whether the player shared anything.
-  void shareText();
+  // Bound to the share button. Every press sends one request, an empty body included. Returns whether
+  // the phone could take it (false: nothing to share with here); the game does not learn whether the
+  // player shared anything.
+  bool shareText();
 };
 
 }  // namespace zv

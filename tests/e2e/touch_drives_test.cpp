@@ -20,8 +20,10 @@
 #include "platform/vehicle/player_input.h"
 #include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
+#include "platform/vehicle/vehicle_settings.h"
 #include "race/car_spawner.h"
 #include "race/game_manager.h"
+#include "../support/temp_dir.h"
 
 using namespace zv;
 
@@ -375,3 +377,22 @@ TEST_P(QuickTapOnTheMenu, PressesThePlayButton) {
 INSTANTIATE_TEST_SUITE_P(Pointers, QuickTapOnTheMenu,
                          ::testing::Values(TapCase{"Mouse", Input::kMousePointer}, TapCase{"Finger", 1}),
                          [](const ::testing::TestParamInfo<TapCase>& p) { return std::string(p.param.name); });
+
+// The scheme a player chose is there when the game starts again, kept beside the saves in the vehicle
+// package's own settings: the saved progress holds no key for it.
+TEST(ChosenScheme, IsKeptAcrossARestartOutsideTheSavedProgress) {
+  zv::test::TempDir dir("zv-scheme");
+  VehicleSettings::Reset();
+  {
+    GameApp app(GameApp::Options{dir.path, 3u});
+    MobileControlScheme::Set(2);
+  }
+  VehicleSettings::Reset();  // a new process starts on the wheel ...
+  {
+    GameApp app(GameApp::Options{dir.path, 3u});
+    EXPECT_EQ(MobileControlScheme::Current(), MobileControlScheme::Tilt) << "... and takes the saved choice";
+    for (const auto& [key, value] : app.store().All()) EXPECT_EQ(key.find("Scheme"), std::string::npos) << key;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path / VehicleSettings::kFileName));
+  VehicleSettings::Reset();
+}

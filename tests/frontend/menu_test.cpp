@@ -6,6 +6,8 @@
 #include "frontend/level_selection.h"
 #include "menu_fixture.h"
 #include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/share/share.h"
 
 namespace zv {
 namespace {
@@ -174,6 +176,40 @@ TEST_F(MenuTest, TheMenusAdsComeAndGoWithItsScreens) {
   SceneManager::LoadScene(scenes::kGamePlay);
   engine->RunFrames(3, kFrame);
   EXPECT_EQ(banners(), 0) << "no menu banner over the race screen";
+}
+
+// RATE and SHARE on a device that has nothing to open the link with: the menu says so, names the link
+// so the player can reach it by hand, and the line goes again after a while. Where the link opens,
+// nothing is said.
+TEST_F(MenuTest, RateAndShareSayOnScreenWhenTheLinkCannotBeOpened) {
+  Returning();
+  LoadMenu();
+  const std::string notice = "Canvas/Main Menu/Notice";
+  Application::SetLinkOpener([](const std::string&) { return true; });
+  Tap("Canvas/Main Menu/Rate Button");
+  EXPECT_FALSE(Shown(notice));
+  Share::SetSender([](const std::string&, const std::string&) { return false; });
+  Application::SetLinkOpener([](const std::string&) { return false; });
+  log::SetEchoToStderr(false);
+  Tap("Canvas/Main Menu/Rate Button");
+  EXPECT_TRUE(Shown(notice));
+  EXPECT_EQ(Text(notice), "Cannot open https://zorvanta.example/store here");
+  Tap("Canvas/Main Menu/Share Button");
+  EXPECT_EQ(Text(notice), "Cannot share from here. The link: https://zorvanta.example/store");
+  for (int i = 0; i < 5 * 60 + 5; ++i) engine->Frame(kFrame);
+  EXPECT_FALSE(Shown(notice)) << "gone after five seconds";
+  // The system takes the link, and its handler finds nothing to open it with a moment later.
+  Application::SetLinkOpener([](const std::string&) { return true; });
+  Tap("Canvas/Main Menu/Rate Button");
+  EXPECT_FALSE(Shown(notice));
+  Application::ReportLinkFailure("https://zorvanta.example/store");
+  engine->Frame(kFrame);
+  EXPECT_TRUE(Shown(notice));
+  EXPECT_EQ(Text(notice), "Cannot open https://zorvanta.example/store here");
+  log::SetEchoToStderr(true);
+  Share::SetSender(nullptr);
+  Application::SetLinkOpener(nullptr);
+  Application::ClearOpenedLinks();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/vehicle/vehicle.h"
+#include "platform/vehicle/vehicle_settings.h"
 #include "race/game_manager.h"
 #include "services/ads_manager.h"
 
@@ -26,7 +27,7 @@ inline void ResetGameGlobals(PrefsStore& store) {
   GameManager::instance = nullptr;
   SoundManager::instance = nullptr;
   AdsManager::Instance = nullptr;
-  MobileControlScheme::Current() = MobileControlScheme::SteeringWheel;
+  VehicleSettings::Reset();  // the wheel, no store, no hint shown yet
   Analytics::UseMemorySink();
 }
 

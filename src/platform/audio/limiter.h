@@ -1,33 +1,41 @@
-// The output stage of the mix: a peak limiter that turns the gain down as the sum rises past the knee
-// and lets it back up slowly, then a soft knee as a last guard. Below the knee the signal passes
-// untouched; what comes out stays within the knee and never reaches +-1. The gain follows the signal's
-// own peaks, so it moves only as fast as the signal does: a loud mix gets quieter, it is not clipped,
-// and the limiter adds no step that was not in the signal.
+// The output stage of the mix: a look-ahead peak limiter. It delays the signal by a couple of
+// milliseconds and, within that time, brings its gain down smoothly before a peak arrives, so that no
+// sample leaves louder than kCeiling (-1.4 dBFS) and nothing is clamped: a loud mix gets quieter, its
+// waveform keeps its shape (no flat tops, no added step), and the gain comes back up over the release
+// time. Below the ceiling the signal passes untouched, only later by LatencyFrames.
 #pragma once
+
+#include <vector>
 
 namespace zv {
 
 class Limiter {
  public:
-  static constexpr float kKnee = 0.8f;         // level where the gain and the soft knee start to act
-  static constexpr float kHoldSeconds = 0.01f;
-  static constexpr float kReleaseSeconds = 0.15f;
+  static constexpr float kCeiling = 0.85f;  // -1.41 dBFS: under -1 dBFS with room for a DAC's overshoot
+  static constexpr float kLookaheadSeconds = 0.002f;
+  static constexpr float kReleaseSeconds = 0.1f;  // the gain's time constant on its way back up
 
-  // In place, on `frames` frames of `channels` interleaved samples; the channels share one gain.
+  // How many frames the output lags the input at `sampleRate`.
+  static int LatencyFrames(int sampleRate);
+
+  // In place, on `frames` frames of `channels` interleaved samples; the channels share one gain. A sample
+  // that is not finite counts, and comes out, as silence. A change of channels or rate starts afresh.
   void Process(float* samples, int frames, int channels, int sampleRate);
-  void Reset() {
-    env_ = 0.0f;
-    held_ = 0;
-  }
-  // The gain the limiter applies now (1 while the mix stays below the knee).
-  float gain() const { return env_ > kKnee ? kKnee / env_ : 1.0f; }
-
-  // The soft knee alone: identity up to kKnee, then a tanh bend towards (never reaching) 1.
-  static float SoftKnee(float v);
+  void Reset();
+  // The gain applied to the frame that came out last (1 while the mix stays below the ceiling).
+  float gain() const { return gain_; }
 
  private:
-  float env_ = 0.0f;  // the followed peak level
-  int held_ = 0;      // samples the peak is still held for
+  void Start(int channels, int sampleRate);
+  int channels_ = 0, rate_ = 0, lookahead_ = 0;
+  float release_ = 0;
+  std::vector<float> delay_;     // the last lookahead_ frames, interleaved, oldest at pos_
+  std::vector<float> required_;  // the gain each of the last lookahead_ + 1 frames asks for
+  std::vector<float> released_;  // the released gain after each of them, averaged into the gain
+  double releasedSum_ = 0;
+  std::size_t pos_ = 0, gainPos_ = 0;
+  float envelope_ = 1;  // the released gain of the newest frame
+  float gain_ = 1;
 };
 
 }  // namespace zv

@@ -93,7 +93,8 @@ class SoftwareMixer : public Mixer {
   // takes its volume at once. Mix is the raw mono sum (the average of the two ears), not clipped.
   void Mix(float* out, int frames, int sampleRate) override;
   // `frames` interleaved stereo frames (left, right) for the sound card: the sum of every source,
-  // times kHeadroom, through the limiter. Every sample stays strictly inside (-1, 1).
+  // times kHeadroom, through the look-ahead limiter, so it comes out Limiter::LatencyFrames later. Every
+  // sample stays within +-Limiter::kCeiling (-1.4 dBFS), with no peak flattened.
   void Render(float* out, int frames, int sampleRate);
   bool heard() const override { return true; }
 

@@ -7,8 +7,9 @@ namespace zv {
 namespace {
 struct AppState {
   bool quit = false;
-  std::function<void(const std::string&)> opener;
+  std::function<bool(const std::string&)> opener;
   std::vector<std::string> links;
+  std::vector<std::string> failures;
 };
 AppState& State() {
   static AppState s;
@@ -80,12 +81,24 @@ bool Application::OpenURL(const std::string& url) {
   State().links.push_back(url);
   if (State().opener) {
     const auto opener = State().opener;  // a copy: the opener may replace itself while it runs
-    opener(url);
+    return opener(url);
   }
   return true;
 }
-void Application::SetLinkOpener(std::function<void(const std::string&)> opener) { State().opener = std::move(opener); }
+void Application::SetLinkOpener(std::function<bool(const std::string&)> opener) { State().opener = std::move(opener); }
+void Application::ReportLinkFailure(const std::string& url) {
+  log::Warn("application: the system could not open a ", url.rfind("mailto:", 0) == 0 ? "mail" : "web", " link");
+  State().failures.push_back(url);
+}
+std::vector<std::string> Application::TakeLinkFailures() {
+  std::vector<std::string> out;
+  out.swap(State().failures);
+  return out;
+}
 const std::vector<std::string>& Application::openedLinks() { return State().links; }
-void Application::ClearOpenedLinks() { State().links.clear(); }
+void Application::ClearOpenedLinks() {
+  State().links.clear();
+  State().failures.clear();
+}
 
 }  // namespace zv

@@ -17,12 +17,18 @@ struct Application {
   // Only web links (http, https) and mail links (mailto) are opened, the scheme in any case; anything
   // else (an empty link, a space or control character anywhere, a bare path, file:, javascript:, ...)
   // is refused with a warning on the log, and neither recorded nor passed on. Returns whether the link
-  // was accepted. The link goes to the opener as one argument, never through a shell.
+  // was opened: accepted, and taken by the opener (which says false when the system has nothing to open
+  // it with). The link goes to the opener as one argument, never through a shell.
   static bool OpenURL(const std::string& url);
   // Whether OpenURL would accept this link.
   static bool IsOpenableLink(std::string_view url);
-  static void SetLinkOpener(std::function<void(const std::string&)> opener);
-  // Links accepted so far, oldest first.
+  // The opener returns whether it could open the link.
+  static void SetLinkOpener(std::function<bool(const std::string&)> opener);
+  // The opener's word, later, that the system could not open a link after all (its handler found
+  // nothing to open it with); game thread. The game takes these with TakeLinkFailures.
+  static void ReportLinkFailure(const std::string& url);
+  static std::vector<std::string> TakeLinkFailures();
+  // Links accepted so far (opened or not), oldest first.
   static const std::vector<std::string>& openedLinks();
   static void ClearOpenedLinks();
 };

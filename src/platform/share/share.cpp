@@ -17,16 +17,18 @@ ShareState& State() {
 }
 }  // namespace
 
-void Share::SendText(const std::string& subject, const std::string& text) {
+bool Share::SendText(const std::string& subject, const std::string& text) {
   ShareState& s = State();
   log::Info("share: send text, subject \"", subject, "\", ", text.size(), " bytes of text");
   if (s.sender) {
     // A copy, so that a sender that uninstalls itself while it runs stays alive until it returns.
     const Sender sender = s.sender;
-    sender(subject, text);
-  } else {
-    s.sent.push_back({subject, text});
+    if (sender(subject, text)) return true;
+    log::Warn("share: the platform could not take the request");
+    return false;
   }
+  s.sent.push_back({subject, text});
+  return true;
 }
 
 void Share::SetSender(Sender sender) { State().sender = std::move(sender); }

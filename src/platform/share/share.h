@@ -1,6 +1,6 @@
 // The phone's share facility: a plain-text send request with a subject line and a text, handed to
 // whatever the platform offers (on a phone its share sheet; on the desktop a mail link and the
-// clipboard). The game does not learn whether anything was sent.
+// clipboard). The game learns whether the platform could take the request, not whether anything was sent.
 //
 //   zv::Share::SendText("Zorvanta", "https://...");
 //
@@ -19,11 +19,12 @@ struct Share {
     std::string text;
     bool operator==(const Request&) const = default;
   };
-  using Sender = std::function<void(const std::string& subject, const std::string& text)>;
+  // Returns whether the platform could take the request (false: nothing to share with here).
+  using Sender = std::function<bool(const std::string& subject, const std::string& text)>;
 
   // Logs the request and passes it to the installed sender, or records it when there is none.
-  // Empty fields are sent as they are.
-  static void SendText(const std::string& subject, const std::string& text);
+  // Empty fields are sent as they are. Returns whether the request was taken (a recorded one is).
+  static bool SendText(const std::string& subject, const std::string& text);
   // Installs the platform's sender; nullptr goes back to recording.
   static void SetSender(Sender sender);
   static bool hasSender();

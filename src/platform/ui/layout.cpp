@@ -12,6 +12,20 @@ ScreenRect UiLayout::Anchor(const UiRect& r, const ScreenRect& p, float s) {
   return ScreenRect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+ScreenRect UiLayout::Place(const Widget& w, const ScreenRect& parent, float scale) {
+  ScreenRect r = Anchor(w.rect, parent, scale);
+  if (!dynamic_cast<const Button*>(&w)) return r;
+  if (r.w < kMinButtonPixels) {
+    r.x -= 0.5f * (kMinButtonPixels - r.w);
+    r.w = kMinButtonPixels;
+  }
+  if (r.h < kMinButtonPixels) {
+    r.y -= 0.5f * (kMinButtonPixels - r.h);
+    r.h = kMinButtonPixels;
+  }
+  return r;
+}
+
 ScreenRect UiLayout::ParentRectOf(const SceneObject& o, Vec2 screen) {
   for (const SceneObject* p = o.parent(); p; p = p->parent())
     if (FirstWidget(*p)) return RectOf(*p, screen);
@@ -21,11 +35,11 @@ ScreenRect UiLayout::ParentRectOf(const SceneObject& o, Vec2 screen) {
 ScreenRect UiLayout::RectOf(const SceneObject& o, Vec2 screen) {
   const ScreenRect parent = ParentRectOf(o, screen);
   const Widget* w = FirstWidget(o);
-  return w ? Anchor(w->rect, parent, Scale(screen)) : parent;
+  return w ? Place(*w, parent, Scale(screen)) : parent;
 }
 
 ScreenRect UiLayout::RectOf(const Widget& w, Vec2 screen) {
-  return Anchor(w.rect, ParentRectOf(w.gameObject(), screen), Scale(screen));
+  return Place(w, ParentRectOf(w.gameObject(), screen), Scale(screen));
 }
 
 WidgetKind UiLayout::KindOf(const Widget& w) {
@@ -42,11 +56,11 @@ void CollectTree(SceneObject& o, const ScreenRect& parent, float scale, std::vec
   if (!o.activeInHierarchy() || o.destroyPending()) return;
   // The first widget gives the object its rectangle even when disabled: layout is geometry.
   const Widget* first = UiLayout::FirstWidget(o);
-  ScreenRect own = first ? UiLayout::Anchor(first->rect, parent, scale) : parent;
+  ScreenRect own = first ? UiLayout::Place(*first, parent, scale) : parent;
   for (const auto& c : o.components()) {
     auto* w = dynamic_cast<Widget*>(c.get());
     if (!w || !w->isActiveAndEnabled()) continue;
-    out.push_back(PaintItem{&o, w, UiLayout::Anchor(w->rect, parent, scale), UiLayout::KindOf(*w)});
+    out.push_back(PaintItem{&o, w, UiLayout::Place(*w, parent, scale), UiLayout::KindOf(*w)});
   }
   for (std::size_t i = 0; i < o.childCount(); ++i) CollectTree(*o.GetChild(i), own, scale, out);
 }

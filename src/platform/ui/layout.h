@@ -12,6 +12,11 @@
 // is anchored to, and the extra width goes between them. y grows downwards (0 = top). Rectangles with
 // a negative extent collapse to zero width or height.
 //
+// Buttons keep a finger's size: a button that its anchors and offsets would make smaller than
+// kMinButtonPixels screen pixels on a side (a small window, a phone held sideways) grows about its centre
+// to that size, and what it holds lays out in the grown rectangle. Painting and pointer events alike see
+// the grown button.
+//
 // Paint order: scene by scene (the active scene, then the persistent one, which holds the overlays that
 // live across loads), roots in order, each object before its children and its widgets in component
 // order; later items paint over earlier ones. Only widgets that are enabled on objects active in the
@@ -43,8 +48,12 @@ struct UiLayout {
   static float Scale(Vec2 screenSize) {
     return (screenSize.x < screenSize.y ? screenSize.x : screenSize.y) / kReferenceHeight;
   }
+  // About 7 mm on a phone: 48 px of a 360 px tall window.
+  static constexpr float kMinButtonPixels = 48.0f;
   // `r` laid out inside `parent` at the given scale.
   static ScreenRect Anchor(const UiRect& r, const ScreenRect& parent, float scale);
+  // Where widget `w` goes inside `parent`: Anchor, and a button grown to kMinButtonPixels.
+  static ScreenRect Place(const Widget& w, const ScreenRect& parent, float scale);
   // The rectangle of an object (its first Widget's, or its parent's for a group).
   static ScreenRect RectOf(const SceneObject& o, Vec2 screenSize);
   // The rectangle of one widget.

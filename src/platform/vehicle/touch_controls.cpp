@@ -8,6 +8,7 @@
 #include "platform/ui/layout.h"
 #include "platform/vehicle/player_input.h"
 #include "platform/vehicle/vehicle.h"
+#include "platform/vehicle/vehicle_settings.h"
 
 namespace zv {
 
@@ -27,13 +28,21 @@ float WheelDrag::Bearing(Vec2 centre, Vec2 p) {
   return std::atan2(d.x, -d.y) * 180.0f / kPi;
 }
 
-void WheelDrag::Begin(Vec2 centre, Vec2 p, float deadRadius) {
-  hasBearing_ = glm::length(p - centre) > deadRadius;
+void WheelDrag::Begin(Vec2 centre, float radius, Vec2 p) {
+  const float r = glm::length(p - centre);
+  sideways_ = r < kRimFraction * radius;
+  startX_ = p.x;
+  startAngle_ = angle;
+  hasBearing_ = !sideways_ && r > kDeadFraction * radius;
   if (hasBearing_) lastBearing_ = Bearing(centre, p);
 }
 
-void WheelDrag::Drag(Vec2 centre, Vec2 p, float deadRadius) {
-  if (glm::length(p - centre) <= deadRadius) {
+void WheelDrag::Drag(Vec2 centre, float radius, Vec2 p) {
+  if (sideways_) {
+    if (radius > 0) angle = std::clamp(startAngle_ + (p.x - startX_) / radius * maxAngle, -maxAngle, maxAngle);
+    return;
+  }
+  if (glm::length(p - centre) <= kDeadFraction * radius) {
     hasBearing_ = false;  // too near the middle: hold, and take the bearing afresh once out again
     return;
   }
@@ -72,21 +81,21 @@ Vec2 TouchSteeringWheel::Centre() const {
   return Vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
 }
 
-float TouchSteeringWheel::DeadRadius() const {
+float TouchSteeringWheel::Radius() const {
   const ScreenRect r = UiLayout::RectOf(gameObject(), Input::State().screenSize);
-  return 0.12f * std::min(r.w, r.h);
+  return 0.5f * std::min(r.w, r.h);
 }
 
 void TouchSteeringWheel::OnPointerDown(const PointerEvent& e) {
   if (pointer_) return;  // one hand on the wheel at a time
   pointer_ = e.pointerId;
   drag_.maxAngle = maxAngle;
-  drag_.Begin(Centre(), e.position, DeadRadius());
+  drag_.Begin(Centre(), Radius(), e.position);
 }
 
 void TouchSteeringWheel::OnPointerUp(const PointerEvent& e) {
   if (pointer_ && *pointer_ == e.pointerId) {
-    drag_.Drag(Centre(), e.position, DeadRadius());
+    drag_.Drag(Centre(), Radius(), e.position);
     pointer_.reset();
   }
 }
@@ -99,7 +108,7 @@ void TouchSteeringWheel::OnDisable() {
 void TouchSteeringWheel::Update() {
   drag_.maxAngle = maxAngle;
   if (pointer_) {
-    if (const auto p = Input::PointerPosition(*pointer_)) drag_.Drag(Centre(), *p, DeadRadius());
+    if (const auto p = Input::PointerPosition(*pointer_)) drag_.Drag(Centre(), Radius(), *p);
     else pointer_.reset();  // the pointer went without a release reaching us
   }
   if (!pointer_) {
@@ -217,7 +226,10 @@ void TouchControls::LateUpdate() {
   const float keepMaxAngle = t.wheelMaxAngle;
   t = TouchDriveControls{};
   t.wheelMaxAngle = keepMaxAngle;
-  if (!shown) return;
+  if (!shown) {
+    UpdateHint(false);
+    return;
+  }
   const std::vector<Node>& nodes = NodesOf(*shown);
   // The brake takes the gas off, latched or not.
   bool braking = false;
@@ -227,6 +239,7 @@ void TouchControls::LateUpdate() {
     for (const Node& n : nodes)
       if (n.pad && n.pad->role == TouchPad::Role::Gas) n.pad->Unlatch();
   FitForThumbs(*shown);
+  bool gasLocked = false;
   for (std::size_t i = 0; i < nodes.size();) {
     const Node& n = nodes[i];
     if (!n.object->activeInHierarchy()) {
@@ -245,8 +258,35 @@ void TouchControls::LateUpdate() {
       t.wheelAngle = wheel->angle();
       t.wheelMaxAngle = wheel->maxAngle;
     }
+    if (n.pad && n.pad->role == TouchPad::Role::Gas && n.pad->latched()) gasLocked = true;
     ++i;
   }
+  bool done = false;
+  switch (MobileControlScheme::Current()) {
+    case MobileControlScheme::SteeringWheel: done = std::fabs(t.wheelAngle) >= 0.25f * t.wheelMaxAngle; break;
+    case MobileControlScheme::TouchButtons: done = gasLocked; break;
+    case MobileControlScheme::Tilt: break;
+  }
+  UpdateHint(done);
+}
+
+void TouchControls::UpdateHint(bool done) {
+  const int scheme = static_cast<int>(MobileControlScheme::Current());
+  if (scheme != hint_.scheme) {
+    if (hint_.showing) VehicleSettings::MarkHintShown(hint_.scheme);
+    hint_.scheme = scheme;
+    hint_.showing = hint.get() && !VehicleSettings::HintShown(scheme);
+    hint_.elapsed = 0;
+    if (hint_.showing && hintText) hintText->text = kHints[scheme];
+  }
+  if (hint_.showing) {
+    hint_.elapsed += Time::deltaTime();
+    if (done || hint_.elapsed >= hintSeconds) {
+      hint_.showing = false;
+      VehicleSettings::MarkHintShown(scheme);
+    }
+  }
+  if (SceneObject* h = hint.get(); h && h->activeSelf() != hint_.showing) h->SetActive(hint_.showing);
 }
 
 void TouchControls::OnDisable() { TouchDriveControls::Reset(); }

@@ -24,21 +24,31 @@
 
 namespace zv {
 
-// The wheel's angle from a pointer dragged around its centre: the angle follows the pointer's turn
-// about the centre (screen y down; clockwise, i.e. to the right, is positive), unwrapped across the
-// half turn, limited to +-maxAngle. Near the centre (within deadRadius) the bearing is too unsteady to
-// read, so the angle holds there.
+// The wheel's angle from a pointer that holds it, on a wheel of `radius` screen pixels about `centre`
+// (screen y down; to the right is positive), limited to +-maxAngle. Where the pointer takes hold decides
+// how it turns the wheel, for the rest of that hold:
+//   - on the rim (at least rimFraction of the radius out): round the centre, as a real wheel turns; the
+//     angle follows the pointer's turn about the centre, unwrapped across the half turn. Near the
+//     centre (within deadFraction of the radius) the bearing is too unsteady to read, so the angle holds
+//     there and takes the bearing afresh once out again;
+//   - anywhere inside the rim (the hub, the spokes): sideways; the angle follows the pointer's sideways
+//     travel from where it took hold, full lock for a radius of travel (the pointer may leave the wheel).
 struct WheelDrag {
+  static constexpr float kRimFraction = 0.55f;
+  static constexpr float kDeadFraction = 0.24f;
   float maxAngle = 120;  // degrees either way
   float angle = 0;
   // A pointer takes hold at `p`; the wheel keeps its current angle.
-  void Begin(Vec2 centre, Vec2 p, float deadRadius);
+  void Begin(Vec2 centre, float radius, Vec2 p);
   // The pointer is now at `p`.
-  void Drag(Vec2 centre, Vec2 p, float deadRadius);
+  void Drag(Vec2 centre, float radius, Vec2 p);
+  bool sideways() const { return sideways_; }
   // Degrees of the point `p` around `centre`: 0 straight up, 90 to the right.
   static float Bearing(Vec2 centre, Vec2 p);
 
  private:
+  bool sideways_ = false;
+  float startX_ = 0, startAngle_ = 0;  // sideways: where the hold began
   bool hasBearing_ = false;
   float lastBearing_ = 0;
 };
@@ -56,6 +66,7 @@ class TouchPad : public Component, public PointerTarget {
   bool latchOnTap = false;
   float tapSeconds = 0.25f;
   bool held() const { return !pointers_.empty() || latched_; }
+  bool latched() const { return latched_; }
   void Unlatch() { latched_ = false; }
   void OnPointerDown(const PointerEvent& e) override;
   void OnPointerUp(const PointerEvent& e) override;
@@ -66,8 +77,9 @@ class TouchPad : public Component, public PointerTarget {
   bool latched_ = false;
 };
 
-// The on-screen steering wheel on a round widget. One pointer turns it at a time; let go, it springs
-// back to the middle at returnSpeed degrees a second (real time, so it also settles while paused).
+// The on-screen steering wheel on a round widget, turned by a pointer dragged anywhere on it (WheelDrag:
+// round the centre from the rim, sideways from inside it). One pointer turns it at a time; let go, it
+// springs back to the middle at returnSpeed degrees a second (real time, so it also settles while paused).
 // A child kKnob ("Knob") widget, when present, is moved round the rim to show the angle.
 class TouchSteeringWheel : public Component, public PointerTarget {
   ZV_COMPONENT(TouchSteeringWheel)
@@ -84,7 +96,7 @@ class TouchSteeringWheel : public Component, public PointerTarget {
 
  private:
   Vec2 Centre() const;
-  float DeadRadius() const;
+  float Radius() const;
   std::optional<int> pointer_;
   WheelDrag drag_;
 };
@@ -92,10 +104,19 @@ class TouchSteeringWheel : public Component, public PointerTarget {
 // The touch controls' root: shows only the chosen scheme's group (switching as soon as the scheme
 // changes), keeps the controls thumb-sized, tints held controls, and writes TouchDriveControls every
 // frame from the shown group's controls. When it goes inactive or away, every touch control lets go.
+//
+// The first race with each scheme shows `hint` (an object holding the label `hintText`) with kHints of
+// that scheme, once per scheme: for hintSeconds of game time (a pause holds it), or until the player
+// does what it says (turns the wheel a quarter of its lock, locks the gas on). It counts as shown once it
+// has gone, or when the scheme changes while it shows; VehicleSettings remembers it for later runs.
 class TouchControls : public Component {
   ZV_COMPONENT(TouchControls)
  public:
+  static constexpr const char* kHints[3] = {"Drag the wheel to steer", "Tap GAS to hold it", "Tilt to steer"};
   Ref<SceneObject> wheelGroup, buttonsGroup, tiltGroup;  // by scheme: 0, 1, 2
+  Ref<SceneObject> hint;
+  Ref<TextLabel> hintText;
+  float hintSeconds = 10;
   float minimumMillimetres = 9;
   // After every control's Update (the wheel reads its pointer there).
   void LateUpdate() override;
@@ -111,6 +132,17 @@ class TouchControls : public Component {
  private:
   SceneObject* Shown() const;
   void FitForThumbs(SceneObject& group);
+  // Shows, times and retires the hint; `done` when the player did what the hint says this frame.
+  void UpdateHint(bool done);
+  struct HintState {
+    int scheme = -1;  // the scheme the hint was last decided for
+    bool showing = false;
+    float elapsed = 0;
+    HintState() = default;
+    HintState(const HintState&) {}
+    HintState& operator=(const HintState&) { return *this; }
+  };
+  HintState hint_;
   struct Design {
     Ref<Widget> widget;
     UiRect rect;

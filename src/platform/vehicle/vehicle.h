@@ -331,11 +331,12 @@ class VehicleCamera : public Component {
   bool snapped_ = false;
 };
 
-// Global choice of the on-screen driving controls (persists for the run, not saved).
+// Global choice of the on-screen driving controls. Set keeps the choice in the vehicle package's own
+// settings (vehicle_settings.h), so the next run starts with it; it is no part of the saved progress.
 struct MobileControlScheme {
   enum Scheme { SteeringWheel = 0, TouchButtons = 1, Tilt = 2 };
   static Scheme& Current();
-  // 0 wheel, 1 buttons, 2 tilt; any other value changes nothing.
+  // 0 wheel, 1 buttons, 2 tilt, kept for the next run; any other value changes nothing.
   static void Set(int x);
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle.h"
+#include "platform/vehicle/vehicle_settings.h"
 
 namespace zv {
 
@@ -46,6 +47,7 @@ MobileControlScheme::Scheme& MobileControlScheme::Current() {
 void MobileControlScheme::Set(int x) {
   if (x < 0 || x > 2) return;
   Current() = static_cast<Scheme>(x);
+  VehicleSettings::SaveScheme(x);
 }
 
 }  // namespace zv

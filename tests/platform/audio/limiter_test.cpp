@@ -30,61 +30,80 @@ float Peak(const std::vector<float>& v, std::size_t from = 0) {
   return p;
 }
 
-TEST(Limiter, LeavesAMixBelowTheKneeUntouched) {
-  const std::vector<float> in = Sine(0.79f, 440.0f, 4410);
-  std::vector<float> out = in;
+// The longest run of loud samples that each hold the value before them: a clamp's flat top.
+int LongestFlatRun(const std::vector<float>& v) {
+  int longest = 0, run = 0;
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    run = std::fabs(v[i]) > 0.05f && std::fabs(v[i] - v[i - 1]) < 1e-6f ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// Through the limiter in device-sized blocks: the gain and the look-ahead carry over from one call to
+// the next.
+std::vector<float> Limit(std::vector<float> v, Limiter& lim, int block = 1024) {
+  for (std::size_t at = 0; at < v.size(); at += static_cast<std::size_t>(block))
+    lim.Process(v.data() + at, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), v.size() - at)), 1, kRate);
+  return v;
+}
+
+TEST(Limiter, LeavesAMixBelowTheCeilingUntouchedOnlyLater) {
+  const std::vector<float> in = Sine(Limiter::kCeiling - 0.01f, 440.0f, 4410);
   Limiter lim;
-  lim.Process(out.data(), static_cast<int>(out.size()), 1, kRate);
-  EXPECT_EQ(out, in);
+  const std::vector<float> out = Limit(in, lim, 333);
+  const int lag = Limiter::LatencyFrames(kRate);
+  EXPECT_EQ(lag, 88) << "2 ms at 44.1 kHz";
+  for (int i = 0; i < lag; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], 0.0f);
+  for (std::size_t i = static_cast<std::size_t>(lag); i < in.size(); ++i) ASSERT_EQ(out[i], in[i - lag]) << i;
   EXPECT_EQ(lim.gain(), 1.0f);
 }
 
-TEST(Limiter, TheSoftKneeBendsWithoutACornerAndNeverReachesOne) {
-  float prev = Limiter::SoftKnee(0.0f);
-  float prevSlope = 1.0f;
-  for (float x = 0.001f; x < 50.0f; x += 0.001f) {
-    const float y = Limiter::SoftKnee(x);
-    const float slope = (y - prev) / 0.001f;
-    EXPECT_LT(y, 1.0f) << x;
-    EXPECT_LE(slope, 1.0f + 1e-2f) << "never steeper than the signal, at " << x;
-    EXPECT_GE(slope, -1e-3f) << "never turns back, at " << x;
-    EXPECT_LT(std::fabs(slope - prevSlope), 0.01f) << "a corner at " << x;
-    EXPECT_EQ(Limiter::SoftKnee(-x), -y) << "symmetric";
-    prev = y;
-    prevSlope = slope;
-  }
-  EXPECT_EQ(Limiter::SoftKnee(std::nanf("")), 0.0f);
-  EXPECT_EQ(Limiter::SoftKnee(INFINITY), 0.0f);
-}
-
-// A mix that suddenly gets four times too loud, as when five engines, the music and an effect meet.
-TEST(Limiter, RidesALoudMixDownWithoutClippingOrClicking) {
+// A mix that suddenly gets four times too loud, as when five engines, the music and an effect meet; and
+// single spikes, which a limiter without look-ahead can only clamp.
+TEST(Limiter, RidesALoudMixDownBeforeItsPeaksWithoutFlatTopsOrClicks) {
   std::vector<float> in = Sine(0.5f, 220.0f, kRate / 2);
   const std::vector<float> loud = Sine(3.2f, 220.0f, kRate);
   in.insert(in.end(), loud.begin(), loud.end());
   const std::vector<float> quiet = Sine(0.5f, 220.0f, kRate);
   in.insert(in.end(), quiet.begin(), quiet.end());
+  for (std::size_t at = in.size() - kRate * 3 / 10; at < in.size(); at += kRate / 10) in[at] = 2.5f;  // clicks
 
-  std::vector<float> out = in;
   Limiter lim;
-  // In device-sized blocks: the gain carries over from one call to the next.
-  for (std::size_t at = 0; at < out.size(); at += 1024)
-    lim.Process(out.data() + at, static_cast<int>(std::min<std::size_t>(1024, out.size() - at)), 1, kRate);
+  const std::vector<float> out = Limit(in, lim);
+  const auto lag = static_cast<std::size_t>(Limiter::LatencyFrames(kRate));
 
-  EXPECT_LT(Peak(out), 1.0f) << "nothing reaches full scale";
-  // Once the gain has caught up (10 ms in) the loud part sits just under the knee: limited, not squashed.
-  const std::size_t loudFrom = kRate / 2 + kRate / 100, loudTo = kRate / 2 + kRate;
-  const float loudPeak = Peak(std::vector<float>(out.begin() + static_cast<long>(loudFrom), out.begin() + static_cast<long>(loudTo)));
-  EXPECT_GT(loudPeak, 0.75f);
-  EXPECT_LE(loudPeak, Limiter::kKnee + 0.02f);
-  // The limiter adds no step of its own: nothing jumps further than the input did, and once the gain has
-  // caught up the loud part moves like a sine at the knee's level.
+  EXPECT_LE(Peak(out), Limiter::kCeiling) << "nothing passes the ceiling, not even the first peak";
+  EXPECT_LE(LongestFlatRun(out), 1) << "no run of clamped samples";
+  // The loud part sits at the ceiling: limited, not squashed.
+  const std::size_t loudFrom = kRate / 2 + lag, loudTo = kRate / 2 + kRate + lag;
+  const std::vector<float> loudOut(out.begin() + static_cast<long>(loudFrom), out.begin() + static_cast<long>(loudTo));
+  EXPECT_GT(Peak(loudOut), Limiter::kCeiling - 0.01f);
+  // The limiter adds no step of its own: nothing jumps further than the input did, and the loud part
+  // moves like a sine at the ceiling's level.
   EXPECT_LE(LargestStep(out), LargestStep(in));
-  EXPECT_LE(LargestStep(std::vector<float>(out.begin() + static_cast<long>(loudFrom), out.begin() + static_cast<long>(loudTo))),
-            LargestStep(loud) * Limiter::kKnee / 3.2f * 1.05f);
-  // The gain comes back after the loud part (150 ms release): the quiet end is as it went in.
-  const std::size_t tail = out.size() - kRate / 4;
-  EXPECT_NEAR(Peak(out, tail), 0.5f, 0.01f);
+  EXPECT_LE(LargestStep(std::vector<float>(loudOut.begin() + kRate / 100, loudOut.end())),
+            LargestStep(loud) * Limiter::kCeiling / 3.2f * 1.05f);
+  // The gain comes back after the loud part (100 ms release): half a second on, the quiet stretch before
+  // the clicks is as it went in.
+  const std::size_t quietFrom = kRate / 2 + kRate + kRate / 2 + lag;
+  EXPECT_NEAR(Peak(std::vector<float>(out.begin() + static_cast<long>(quietFrom), out.begin() + static_cast<long>(quietFrom + kRate / 5))),
+              0.5f, 0.01f);
+}
+
+TEST(Limiter, SilencesWhatIsNotANumberAndStartsAfreshOnANewFormat) {
+  std::vector<float> v = {0.1f, std::nanf(""), INFINITY, -INFINITY, 0.2f};
+  v.resize(400, 0.3f);
+  Limiter lim;
+  lim.Process(v.data(), static_cast<int>(v.size()), 1, kRate);
+  const int lag = Limiter::LatencyFrames(kRate);
+  EXPECT_EQ(v[static_cast<std::size_t>(lag)], 0.1f);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(v[static_cast<std::size_t>(lag + i)], 0.0f);
+  EXPECT_EQ(v[static_cast<std::size_t>(lag + 4)], 0.2f);
+  // Stereo at 48 kHz: a new delay line, nothing of the mono stream leaks into it.
+  std::vector<float> st(200, 0.0f);
+  lim.Process(st.data(), 100, 2, 48000);
+  for (float x : st) EXPECT_EQ(x, 0.0f);
 }
 
 TEST(Limiter, StereoChannelsShareOneGainSoTheImageStays) {
@@ -97,7 +116,7 @@ TEST(Limiter, StereoChannelsShareOneGainSoTheImageStays) {
   Limiter lim;
   lim.Process(frames.data(), kRate / 4, 2, kRate);
   for (std::size_t i = frames.size() / 4 * 2; i + 1 < frames.size(); i += 2)
-    if (std::fabs(frames[i]) > 0.05f && std::fabs(frames[i]) < Limiter::kKnee) {
+    if (std::fabs(frames[i]) > 0.05f) {
       EXPECT_NEAR(frames[i + 1] / frames[i], 0.25f, 0.01f) << "left and right keep their balance";
     }
 }

@@ -170,9 +170,15 @@ struct SpatialMixTest : ListenerTest {
     Mixer::Install(&mixer);
   }
   void TearDown() override { Mixer::Install(nullptr); }
+  bool primed_ = false;
+  // The rendered stream with the limiter's look-ahead taken out: the first call renders that much more
+  // and drops the start, so what comes back lines up with the sources' own time.
   std::vector<float> Render(int frames, int rate = 44100) {
-    std::vector<float> out(static_cast<std::size_t>(2 * frames), -9.0f);
-    mixer.Render(out.data(), frames, rate);
+    const int lag = primed_ ? 0 : Limiter::LatencyFrames(rate);
+    primed_ = true;
+    std::vector<float> out(static_cast<std::size_t>(2 * (frames + lag)), -9.0f);
+    mixer.Render(out.data(), frames + lag, rate);
+    out.erase(out.begin(), out.begin() + 2L * lag);
     return out;
   }
 };
@@ -193,7 +199,8 @@ TEST_F(SpatialMixTest, RenderPansAStereoPairAndKeepsFlatSourcesInBothEars) {
   music->spatial = false;
   music->Play();
   mixer.Sync();
-  out = Render(2);
+  out = Render(Limiter::LatencyFrames(44100) + 2);  // what the car left in the look-ahead comes first
+  out.erase(out.begin(), out.end() - 4);
   EXPECT_EQ(out, (std::vector<float>{0.25f * 0.5f * h, 0.25f * 0.5f * h, 0.25f * 0.5f * h, 0.25f * 0.5f * h}));
   std::vector<float> mono(2);
   mixer.Mix(mono.data(), 2, 44100);

@@ -55,7 +55,10 @@ struct LinkTest : ::testing::TestWithParam<LinkCase> {
   std::vector<std::string> opened;
   void SetUp() override {
     Application::ClearOpenedLinks();
-    Application::SetLinkOpener([this](const std::string& url) { opened.push_back(url); });
+    Application::SetLinkOpener([this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
     log::SetSink([this](log::Level level, std::string_view line) {
       if (level == log::Level::Warn) warnings.emplace_back(line);
     });
@@ -101,6 +104,15 @@ TEST(Application, HeadlessLinksAreRecordedInOrderAndARefusedOneChangesNothing) {
   log::SetSink(nullptr);
   EXPECT_EQ(Application::openedLinks(),
             (std::vector<std::string>{"https://zorvanta.example/store", "mailto:?subject=Hi"}));
+  Application::ClearOpenedLinks();
+}
+
+TEST(Application, ALinkTheSystemCannotOpenIsAcceptedButNotOpened) {
+  Application::ClearOpenedLinks();
+  Application::SetLinkOpener([](const std::string&) { return false; });  // no browser here
+  EXPECT_FALSE(Application::OpenURL("https://zorvanta.example/store"));
+  EXPECT_EQ(Application::openedLinks(), std::vector<std::string>{"https://zorvanta.example/store"});
+  Application::SetLinkOpener(nullptr);
   Application::ClearOpenedLinks();
 }
 

@@ -41,9 +41,12 @@ TEST_F(ShareTest, HeadlessRequestsAreRecordedAndLogged) {
 
 TEST_F(ShareTest, AnInstalledSenderTakesTheRequestsUntilUninstalled) {
   std::vector<Share::Request> got;
-  Share::SetSender([&](const std::string& s, const std::string& t) { got.push_back({s, t}); });
+  Share::SetSender([&](const std::string& s, const std::string& t) {
+    got.push_back({s, t});
+    return true;
+  });
   EXPECT_TRUE(Share::hasSender());
-  Share::SendText("Subject", "line one\nline two");
+  EXPECT_TRUE(Share::SendText("Subject", "line one\nline two"));
   EXPECT_EQ(got, (std::vector<Share::Request>{{"Subject", "line one\nline two"}}));
   EXPECT_TRUE(Share::sent().empty()) << "a request handed to the platform is not also recorded";
 
@@ -60,10 +63,18 @@ TEST_F(ShareTest, ASenderMayUninstallItselfWhileItRuns) {
     ++calls;
     Share::SetSender(nullptr);
     seen = s;  // still running after its own std::function was replaced
+    return true;
   });
   Share::SendText("once", "");
   Share::SendText("twice", "");
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen, "once");
   EXPECT_EQ(Share::sent(), (std::vector<Share::Request>{{"twice", ""}}));
+}
+
+TEST_F(ShareTest, APlatformWithNothingToShareWithSaysSo) {
+  Share::SetSender([](const std::string&, const std::string&) { return false; });
+  EXPECT_FALSE(Share::SendText("Zorvanta", "https://zorvanta.example/store"));
+  EXPECT_TRUE(Share::sent().empty());
+  EXPECT_NE(logLines.back().find("could not"), std::string::npos) << logLines.back();
 }

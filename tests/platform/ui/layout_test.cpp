@@ -47,7 +47,7 @@ TEST_F(LayoutTest, AnchorsAndOffsetsAtTwoWindowSizes) {
       {canvas, {1280, 720}, 0, 0, 1280, 720},
       {panel, {1280, 720}, 440, 210, 400, 300},
       {group, {1280, 720}, 440, 210, 400, 300},
-      {ok, {1280, 720}, 450, 460, 100, 40},
+      {ok, {1280, 720}, 450, 456, 100, 48},  // 40 px tall: a button grows to 48 about its centre
       {bar, {1280, 720}, 440, 210, 400, 20},
       {corner, {1280, 720}, 1190, 10, 80, 80},
       // 1.5x: everything scales with the height.
@@ -58,6 +58,10 @@ TEST_F(LayoutTest, AnchorsAndOffsetsAtTwoWindowSizes) {
       // Wider than 16:9 at the same height: sizes stay, the corner button stays in its corner.
       {panel, {1600, 720}, 600, 210, 400, 300},
       {corner, {1600, 720}, 1510, 10, 80, 80},
+      // Half size: the panel halves, the buttons keep a finger's 48 px on each side.
+      {panel, {640, 360}, 220, 105, 200, 150},
+      {ok, {640, 360}, 225, 216, 50, 48},
+      {corner, {640, 360}, 591, 1, 48, 48},
   };
   for (const auto& c : cases) {
     const std::string what = c.o->Path() + " at " + std::to_string(int(c.screen.x)) + "x" +

@@ -10,6 +10,7 @@
 #include "platform/ui/layout.h"
 #include "platform/vehicle/player_input.h"
 #include "platform/vehicle/vehicle.h"
+#include "platform/vehicle/vehicle_settings.h"
 
 using namespace zv;
 
@@ -35,8 +36,9 @@ TEST_P(WheelDragTest, TheAngleFollowsThePointerRoundTheCentre) {
   WheelDrag d;
   d.maxAngle = 120;
   const auto& b = GetParam().bearings;
-  d.Begin(c, OnRim(c, b.front()), 20);
-  for (std::size_t i = 1; i < b.size(); ++i) d.Drag(c, OnRim(c, b[i]), 20);
+  d.Begin(c, 120, OnRim(c, b.front()));
+  EXPECT_FALSE(d.sideways()) << "taken on the rim";
+  for (std::size_t i = 1; i < b.size(); ++i) d.Drag(c, 120, OnRim(c, b[i]));
   EXPECT_NEAR(d.angle, GetParam().angle, 1e-3f);
 }
 
@@ -52,13 +54,45 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WheelDrag, NearTheCentreTheAngleHolds) {
   const Vec2 c{0, 0};
   WheelDrag d;
-  d.Begin(c, OnRim(c, 0), 20);
-  d.Drag(c, OnRim(c, 40), 20);
-  d.Drag(c, Vec2(1, 1), 20);          // through the middle ...
-  d.Drag(c, OnRim(c, -150), 20);      // ... and out on the far side: no jump
+  d.Begin(c, 120, OnRim(c, 0));
+  d.Drag(c, 120, OnRim(c, 40));
+  d.Drag(c, 120, Vec2(1, 1));          // through the middle ...
+  d.Drag(c, 120, OnRim(c, -150));      // ... and out on the far side: no jump
   EXPECT_NEAR(d.angle, 40, 1e-3f);
-  d.Drag(c, OnRim(c, -120), 20);
+  d.Drag(c, 120, OnRim(c, -120));
   EXPECT_NEAR(d.angle, 70, 1e-3f);
+}
+
+// Taken inside the rim (the hub, a spoke, anywhere short of the rim), the wheel follows the pointer's
+// sideways travel, a radius of it for full lock, wherever the pointer goes up or down.
+TEST(WheelDrag, TakenInsideTheRimItTurnsWithTheSidewaysDrag) {
+  const Vec2 c{500, 400};
+  struct Case {
+    const char* name;
+    Vec2 from;                // where the pointer takes hold, from the centre
+    std::vector<Vec2> moves;  // where it goes, from the centre
+    float angle;
+  } cases[] = {
+      {"HubToTheRight", {0, 0}, {{30, 0}, {60, 0}}, 60},
+      {"HubToTheLeftAndDown", {0, 0}, {{-20, 50}, {-90, 60}}, -90},
+      {"SpokeBelowTheHubRight", {0, 50}, {{40, 50}}, 40},  // sideways, not round: right is right
+      {"PastTheWheelAtFullLock", {10, -20}, {{400, -20}}, 120},
+      {"ThereAndBack", {-30, 0}, {{60, 0}, {-50, 10}}, -20},
+  };
+  for (const Case& k : cases) {
+    WheelDrag d;
+    d.maxAngle = 120;
+    d.Begin(c, 120, c + k.from);
+    EXPECT_TRUE(d.sideways()) << k.name;
+    for (Vec2 m : k.moves) d.Drag(c, 120, c + m);
+    EXPECT_NEAR(d.angle, k.angle, 1e-3f) << k.name;
+  }
+  // A second hold starts from where the wheel stands.
+  WheelDrag d;
+  d.angle = 30;
+  d.Begin(c, 120, c);
+  d.Drag(c, 120, c + Vec2(-12, 0));
+  EXPECT_NEAR(d.angle, 18, 1e-3f);
 }
 
 TEST(TouchControlsSize, ControlsGrowToNineMillimetresAtTheDisplaysDpi) {
@@ -102,7 +136,7 @@ struct TouchControlsTest : ::testing::Test {
   void SetUp() override {
     Input::Reset();
     TouchDriveControls::Reset();
-    MobileControlScheme::Set(0);
+    VehicleSettings::Reset();
     engine.RegisterScene("Race", [this](Scene& s) {
       root = s.CreateObject("Touch Controls");
       controls = root->AddComponent<TouchControls>();
@@ -119,6 +153,11 @@ struct TouchControlsTest : ::testing::Test {
       Pad(b, "Right", UiRect::At(0.25f, 0.7f, 150, 150), TouchPad::Role::Right);
       Pad(b, "Gas", UiRect::At(0.85f, 0.7f, 150, 200), TouchPad::Role::Gas, true);
       controls->tiltGroup = root->CreateChild("Tilt");
+      SceneObject* hint = root->CreateChild("Hint");
+      Widget(hint, UiRect::At(0.5f, 0.4f, 600, 60));
+      controls->hint = hint;
+      controls->hintText = hint->AddComponent<TextLabel>();
+      hint->SetActive(false);
     });
     engine.LoadSceneNow(0);
     events.Install();
@@ -127,7 +166,11 @@ struct TouchControlsTest : ::testing::Test {
   void TearDown() override {
     Input::Reset();
     TouchDriveControls::Reset();
-    MobileControlScheme::Set(0);
+    VehicleSettings::Reset();
+  }
+  bool HintShows(const std::string& text) {
+    SceneObject* h = root->FindChild("Hint");
+    return h->activeInHierarchy() && controls->hintText->text == text;
   }
   void Frame(float dt = 1.0f / 60) {
     engine.Frame(dt);
@@ -158,6 +201,21 @@ TEST_F(TouchControlsTest, DraggingTheWheelTurnsItAndLettingGoBringsItBack) {
   Input::MouseUp(OnRim(c, 60, 120));
   Frame();
   EXPECT_LT(Out().wheelAngle, 60) << "springs back";
+  Frames(30);
+  EXPECT_FLOAT_EQ(Out().wheelAngle, 0);
+}
+
+TEST_F(TouchControlsTest, TheMousePressedOnTheHubTurnsTheWheelBySlidingSideways) {
+  const Vec2 c = At("Steering Wheel/Wheel");  // radius 150
+  Input::MouseDown(c + Vec2(0, 10));
+  Frame();
+  Input::MouseMove(c + Vec2(75, 20));
+  Frame();
+  EXPECT_NEAR(Out().wheelAngle, 60, 1e-3f) << "half a radius to the right: half lock";
+  Input::MouseMove(c + Vec2(-400, 200));  // off the wheel, still held
+  Frame();
+  EXPECT_NEAR(Out().wheelAngle, -120, 1e-3f);
+  Input::MouseUp(c + Vec2(-400, 200));
   Frames(30);
   EXPECT_FLOAT_EQ(Out().wheelAngle, 0);
 }
@@ -239,6 +297,53 @@ TEST_F(TouchControlsTest, OnlyTheChosenSchemeShowsAndDrivesAndSwitchingLetsGo) {
   EXPECT_FALSE(Out().left);
   EXPECT_FALSE(Out().right);
   EXPECT_TRUE(root->FindPath("Tilt")->activeSelf());
+}
+
+// Each scheme's first race says how to drive it, once: it goes after its time or once the player has done
+// what it says, and a later race (a new scene) does not show it again.
+TEST_F(TouchControlsTest, EachSchemeShowsItsHintOnceUntilItsTimeIsUpOrItIsDone) {
+  EXPECT_TRUE(HintShows("Drag the wheel to steer"));
+  EXPECT_FALSE(VehicleSettings::HintShown(0)) << "shown only once it has gone";
+  Frames(static_cast<int>(controls->hintSeconds * 60) - 5);
+  EXPECT_TRUE(HintShows("Drag the wheel to steer"));
+  Frames(10);
+  EXPECT_FALSE(root->FindChild("Hint")->activeSelf());
+  EXPECT_TRUE(VehicleSettings::HintShown(0));
+
+  MobileControlScheme::Set(1);
+  Frame();
+  EXPECT_TRUE(HintShows("Tap GAS to hold it"));
+  const Vec2 gas = At("Touch Buttons/Gas");
+  Input::MouseDown(gas);
+  Input::MouseUp(gas);
+  Frames(2);
+  ASSERT_TRUE(Out().gas) << "the tap locked the gas on";
+  EXPECT_FALSE(root->FindChild("Hint")->activeSelf()) << "done: the gas is held";
+  EXPECT_TRUE(VehicleSettings::HintShown(1));
+
+  // A new race with the buttons shows nothing; the tilt's first race says how to steer it.
+  engine.LoadSceneNow(0);
+  Frame();
+  EXPECT_FALSE(root->FindChild("Hint")->activeSelf());
+  MobileControlScheme::Set(2);
+  Frame();
+  EXPECT_TRUE(HintShows("Tilt to steer"));
+  MobileControlScheme::Set(0);  // switched away while it showed: it counts as seen
+  Frame();
+  EXPECT_FALSE(root->FindChild("Hint")->activeSelf()) << "the wheel's hint was already shown";
+  EXPECT_TRUE(VehicleSettings::HintShown(2));
+}
+
+TEST_F(TouchControlsTest, TurningTheWheelPutsItsHintAway) {
+  const Vec2 c = At("Steering Wheel/Wheel");
+  Input::MouseDown(c);
+  Frame();
+  Input::MouseMove(c + Vec2(20, 0));  // 16 degrees: not yet
+  Frame();
+  EXPECT_TRUE(HintShows("Drag the wheel to steer"));
+  Input::MouseMove(c + Vec2(60, 0));  // 48 degrees
+  Frame();
+  EXPECT_FALSE(root->FindChild("Hint")->activeSelf());
 }
 
 TEST_F(TouchControlsTest, GoingInactiveLetsEveryControlGo) {
