@@ -533,6 +533,7 @@ int DesktopGame::Close() {
 }
 void DesktopGame::Flush() { parts_->app->Flush(); }
 void DesktopGame::SetVsync(bool on) { parts_->run->SetVsync(on); }
+void DesktopGame::SetRenderScale(float fraction) { parts_->run->SetRenderScale(fraction); }
 Engine& DesktopGame::engine() { return parts_->app->engine(); }
 Vec2 DesktopGame::pointScale() const { return parts_->run->pointScale(); }
 
