@@ -8,16 +8,17 @@
 // (onChange). It never judges a frame while the page is hidden or before the game runs: the page only
 // feeds it then.
 //
-// Budget: one frame at 60 Hz. A window of frames whose median misses it by a quarter steps down at once;
-// frames that hold it for two windows try the step above, and a step that then misses again is not
-// tried for twice as long as the last time (3 s, 6 s, ... up to a minute), so the scale settles instead of
-// swinging. Plain script for the page; a module for node (the tests).
+// Budget: one frame at 60 Hz (a racing game's picture is worth less than its smoothness). A window of
+// frames whose median misses it by a quarter steps down at once; frames that hold it for two windows
+// try the step above, and a step that then misses is not tried for twice as long as the last time
+// (3 s, 6 s, ... up to a minute), so the scale settles instead of swinging. Plain script for the page;
+// a module for node (the tests).
 (function (root) {
   'use strict';
 
   const BUDGET_MS = 1000 / 60;
-  const SLOW_MS = BUDGET_MS * 1.25;
-  const HOLD_MS = BUDGET_MS * 1.08;
+  const SLOW = 1.25;  // a window's median over its budget times this steps down
+  const HOLD = 1.08;  // ... at most the budget times this, for two windows, tries the step above
   const WINDOW = 24;       // frames judged together
   const PROBE_WINDOW = 10; // frames a step tried upwards has to show it holds
   const WINDOW_MS = 500;
@@ -60,6 +61,7 @@
 
   RenderScale.prototype.step = function () { return this.steps[this.index]; };
 
+
   RenderScale.prototype.go = function (index, now) {
     this.index = index;
     this.frames = [];
@@ -82,7 +84,7 @@
     const m = median(this.frames);
     const probing = this.probing;
     this.probing = false;
-    if (m > SLOW_MS) {
+    if (m > SLOW * BUDGET_MS) {
       if (probing) {  // the step above did not hold: back down, and wait longer before trying it again
         const wait = Math.min(MAX_BACKOFF_MS, (this.backoff[this.index] || FIRST_BACKOFF_MS / 2) * 2);
         this.backoff[this.index] = wait;
@@ -93,12 +95,13 @@
       return;
     }
     this.frames = [];
-    if (m > HOLD_MS) {
+    if (this.index === 0) return;
+    const up = this.index - 1;
+    if (m > HOLD * BUDGET_MS) {
       this.goodWindows = 0;
       return;
     }
-    if (++this.goodWindows < 2 || this.index === 0) return;
-    const up = this.index - 1;
+    if (++this.goodWindows < 2) return;
     if (now < (this.blockedUntil[up] || 0)) return;
     this.go(up, now);
     this.probing = true;
