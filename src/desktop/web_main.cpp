@@ -342,9 +342,9 @@ int main() {
         };
         var reason = function(err) {
           var text = String((err && (err.name + ' ' + err.message)) || err);
-          if (/quota/i.test(text)) return 'the storage is full';
-          if (/left unread/.test(text)) return 'the saved progress could not be read';
-          return 'the storage is blocked or failed';
+          if (/quota/i.test(text)) return 'storage full';
+          if (/left unread/.test(text)) return 'earlier saves unreadable';
+          return 'storage blocked';
         };
         // IDBFS hears only a transaction's "complete", and swallows a request's error: a full store
         // (an aborted transaction) would never answer, and a failed write would read as saved. Every

@@ -152,6 +152,7 @@ describe('the phone in the player\'s hands', () => {
     // The tilt scheme, chosen in the settings.
     await dismissAd(page);
     await w.tap(page, 'Settings Button');
+    await dismissAd(page);
     await w.tap(page, 'Tilt Button');
     await w.tap(page, 'Close Button');
     await dismissAd(page);
