@@ -102,7 +102,8 @@ class AutoplayRunner {
   bool RunUntil(const std::function<bool()>& done, double seconds);
   // The game has asked to quit (Application::Quit); no more frames run.
   bool gameQuit() const { return gameQuit_; }
-  void SetAutopilot(bool on);
+  void SetAutopilot(bool on, float skill = 1.0f);  // as a player of this skill
+  void SetReverse(bool on);  // the player's brake held (reverse), the autopilot off
   bool autopilot() const { return autopilot_; }
   long frames() const { return frames_; }
   Engine& engine() { return engine_; }
@@ -116,6 +117,8 @@ class AutoplayRunner {
   PrefsStore& store_;
   std::ostream& out_;
   bool autopilot_ = false;
+  float skill_ = 1.0f;
+  bool reverse_ = false;
   bool gameQuit_ = false;
   bool previousAutoResolve_ = true;
   long frames_ = 0;

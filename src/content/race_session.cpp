@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <set>
 
 #include "content/cars.h"
+#include "content/levels.h"
+#include "platform/input/input.h"
 #include "core/game_constants.h"
 #include "core/object_names.h"
 #include "core/prefs_keys.h"
@@ -135,7 +138,8 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   // itself would only find an empty line-up.
   try {
     LoadCarCatalog(CarCatalogPath());
-  } catch (const CarDataError& e) {
+    Levels();
+  } catch (const DataError& e) {
     r.error = e.what();
     return r;
   }
@@ -180,6 +184,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   ++r.frames;
   r.firstFrameClockSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  r.firstFrameCpuSeconds = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
   gm = GameManager::instance;
   if (!gm || !gm->playerCar_inScene) {
     r.error = "the race scene prepared no player car (see the log)";
@@ -208,6 +213,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   const int racers = static_cast<int>(gm->allCarsInScene.size());
   std::vector<std::string> lastLines;
   bool autopilotOn = false;
+  bool reversing = false;
   bool raceStartCalled = false;
   while (engine.time() - sceneStart < o.timeLimitSeconds) {
     engine.Frame(o.frameSeconds);
@@ -224,8 +230,13 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
       if (SceneObject* car = gm->playerCar_inScene.get())
         if (auto* ai = car->GetComponent<AiDriver>()) {
           if (!ai->waypointPath && gm->carSpawner) ai->waypointPath = gm->carSpawner->waypointsContainer;
+          ai->DriveLikeAPlayer(o.skill);
           ai->SetEnabled(true);
         }
+    }
+    if (r.started && !reversing && o.driver == RaceSessionOptions::Driver::Reverse) {
+      reversing = true;
+      Input::SetAxis("Vertical", -1.0f);  // the brake held: reverse once the car stands
     }
     if (r.started && !raceStartCalled) {
       raceStartCalled = true;
@@ -252,12 +263,20 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   }
 
   if (FinishWatch* w = watch.get()) w->out = nullptr;  // the scene outlives this call
+  if (reversing) Input::ClearAxis("Vertical");
   r.startedAtSeconds = r.started ? startedAt - sceneStart : 0;
   gm = GameManager::instance;
   for (const FinishCrossing& c : r.finishOrder)
     if (c.player && !c.afterLoss) r.place = c.finishLineCount;
   if (gm) r.score = gm->levelWon ? gm->score : 0;
   r.finalStandings = StandingsLines(racers);
+  if (gm)
+    for (const Ref<SceneObject>& car : gm->allCarsInScene)
+      if (const SceneObject* c = car.get())
+        if (const auto* ai = c->GetComponent<AiDriver>()) {
+          r.aiRecoveries += ai->recoveries;
+          r.aiResets += ai->resets;
+        }
   r.results = ResultsTable(finishLine);
   r.cashAfter = keys::Read(keys::kCash);
   r.gameSeconds = engine.time() - sceneStart;
