@@ -25,24 +25,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "core/tags.h"
 #include "desktop/desktop.h"
 #include "platform/analytics/analytics.h"
+#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/paths.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
-#include "core/game_constants.h"
-#include "core/scene_names.h"
-#include "platform/input/input.h"
 #include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
 #include "presentation/screen_guard.h"
@@ -159,8 +159,9 @@ void OpenGame() {
   setenv("ZV_GLES", "1", 1);  // WebGL 2 is OpenGL ES 3.0
   // ?bench-frames=N: straight into a race with the player's car on autopilot (the page times it).
   const bool bench = EM_ASM_INT({ return Module.zvBenchFrames > 0 ? 1 : 0; }) != 0;
-  if (bench || EM_ASM_INT({ return new URLSearchParams(location.search).get('autopilot') === '1' ? 1 : 0; }))
+  if (EM_ASM_INT({ return new URLSearchParams(location.search).get('autopilot') === '1' ? 1 : 0; }))
     setenv("ZV_AUTOPILOT", "1", 1);
+  if (bench) setenv("ZV_AUTOPILOT", "1", 1);
   int code = 0;
   r.game = DesktopGame::Open(r.dataDir, code);
   if (!r.game) {
@@ -308,8 +309,13 @@ EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
       const Vec3 p = car->position();
       const auto* vc = car->GetComponent<VehicleController>();
       const Vec3 f = car->forward();
-      j["player"] = {{"x", p.x}, {"y", p.y}, {"z", p.z}, {"fx", f.x}, {"fz", f.z},
-                     {"canControl", vc && vc->canControl}, {"steer", vc ? vc->controls.steer : 0.0f}};
+      j["player"] = {{"x", p.x},
+                     {"y", p.y},
+                     {"z", p.z},
+                     {"fx", f.x},
+                     {"fz", f.z},
+                     {"canControl", vc && vc->canControl},
+                     {"steer", vc ? vc->controls.steer : 0.0f}};
     }
     std::vector<Scene*> scenes;
     if (Scene* a = engine.activeScene()) scenes.push_back(a);
@@ -332,6 +338,8 @@ EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
 
 int main() {
   // The save folder lives in IndexedDB; reading it back is asynchronous, the game waits for it.
+  // (The page's JavaScript, laid out as JavaScript.)
+  // clang-format off
   EM_ASM(
       {
         var dir = UTF8ToString($0);
@@ -441,6 +449,7 @@ int main() {
         }
       },
       zv::kSaveDir);
+  // clang-format on
   emscripten_set_main_loop(&zv::Frame, 0, 0);
   return 0;
 }
