@@ -10,8 +10,8 @@
 //
 // Budget: one frame at 60 Hz (a racing game's picture is worth less than its smoothness). A window of
 // frames whose median misses it by a quarter steps down at once; frames that hold it for two windows
-// try the step above, and a step that then misses is not tried for twice as long as the last time
-// (3 s, 6 s, ... up to a minute), so the scale settles instead of swinging. Plain script for the page;
+// try the step above, and a step that misses within 15 s of being taken is not tried for twice as long
+// as the last time (3 s, 6 s, ... up to a minute), so the scale settles instead of swinging. Plain script for the page;
 // a module for node (the tests).
 (function (root) {
   'use strict';
@@ -24,6 +24,7 @@
   const WINDOW_MS = 500;
   const FIRST_BACKOFF_MS = 3000;
   const MAX_BACKOFF_MS = 60000;
+  const SETTLE_MS = 15000;  // a step that misses within this long of being taken counts as a failed try
 
   // Best first: [canvas pixel ratio (at most the screen's), 3D view fraction].
   const STEPS = [[3, 1], [2, 1], [1.5, 1], [1.25, 0.8], [1, 0.75], [1, 0.6], [0.75, 0.6], [0.6, 0.5]];
@@ -85,7 +86,8 @@
     const probing = this.probing;
     this.probing = false;
     if (m > SLOW * BUDGET_MS) {
-      if (probing) {  // the step above did not hold: back down, and wait longer before trying it again
+      if (probing || now - this.lastChangeAt < SETTLE_MS) {
+        // The step above did not hold: back down, and wait longer before trying it again.
         const wait = Math.min(MAX_BACKOFF_MS, (this.backoff[this.index] || FIRST_BACKOFF_MS / 2) * 2);
         this.backoff[this.index] = wait;
         this.blockedUntil[this.index] = now + wait;

@@ -80,6 +80,22 @@ describe('the render scale', () => {
     assert.ok(back && back.t < 60000 + 70000, `back at the top ${back ? back.t - 60000 : 'never'} ms after it cooled`);
   });
 
+  it('does not keep going back to a step that holds only for its first second', () => {
+    // Step 1 looks fine for a second after each change to it (a cache still warm), then misses.
+    let entered = 0, last = -1;
+    const run = simulate({
+      seconds: 120,
+      cost: (i, t) => {
+        if (i !== last) { last = i; entered = t; }
+        if (i === 0) return 30;
+        return i === 1 ? (t - entered < 1000 ? 12 : 24) : 10;
+      },
+    });
+    assert.ok(run.scale.changes <= 24, `${run.scale.changes} changes in two minutes`);
+    const atTwo = run.at(60).filter((f) => f.i === 2).length / run.at(60).length;
+    assert.ok(atTwo > 0.8, `${Math.round(100 * atTwo)}% of the last minute's frames at step 2`);
+  });
+
   it('ignores frames of a page coming back from the background', () => {
     const scale = new RenderScale({ screenRatio: 2, start: 0 });
     for (let k = 0; k < 100; k++) scale.feed(k % 10 === 0 ? 5000 : VSYNC, k * VSYNC);
