@@ -45,8 +45,7 @@
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
-#include "presentation/screen_guard.h"
-#include "race/game_manager.h"
+#include "race/race_view.h"
 
 namespace zv {
 namespace {
@@ -134,8 +133,8 @@ int WatchEvents(void*, SDL_Event* e) {
 // started (before the start, and outside a race, wherever it is held is level).
 void ApplyTilt(WebRun& r) {
   if (!r.tiltSeen) return;
-  GameManager* gm = GameManager::instance;
-  if (!gm || !gm->isGameStarted) r.tiltNeutral = r.tiltDegrees;
+  const RaceView* race = LiveRaceView();
+  if (!race || !race->started) r.tiltNeutral = r.tiltDegrees;
   const double turned = std::remainder(r.tiltDegrees - r.tiltNeutral, 360.0);
   Input::State().tilt = static_cast<float>(std::clamp(turned / kTiltFullLockDegrees, -1.0, 1.0));
   Input::State().tiltSensor = true;
@@ -228,7 +227,7 @@ EMSCRIPTEN_KEEPALIVE void zv_web_storage_ready() { Run().storageReady = true; }
 // The page is hidden or left: a race being driven pauses through the game's clock (its pause panel
 // waits for the player, and no ad comes with it), and everything is saved.
 EMSCRIPTEN_KEEPALIVE void zv_web_hidden() {
-  if (Run().game && ScreenGuard::PauseRunningRace()) log::Info("web: race paused (page hidden)");
+  if (Run().game && PauseRaceQuietly()) log::Info("web: race paused (page hidden)");
   SaveNow();
 }
 
@@ -254,10 +253,9 @@ EMSCRIPTEN_KEEPALIVE void zv_web_render_scale(double fraction) {
 
 // 0: no race on screen (or it is paused or over); 1: its countdown; 2: the race is being driven.
 EMSCRIPTEN_KEEPALIVE int zv_web_race_state() {
-  GameManager* gm = GameManager::instance;
-  if (!Run().game || !gm) return 0;
-  if ((gm->pause_UI && gm->pause_UI->activeSelf()) || gm->isGameOver || gm->levelWon || gm->levelFail) return 0;
-  return gm->isGameStarted ? 2 : 1;
+  const RaceView* race = LiveRaceView();
+  if (!Run().game || !race || !race->driving) return 0;
+  return race->started ? 2 : 1;
 }
 
 // The game's own clock (unscaled seconds): against the wall clock it shows whether a race runs slow.
