@@ -1,5 +1,6 @@
 #include "race/race_view.h"
 
+#include "platform/engine/engine.h"
 #include "race/game_manager.h"
 
 namespace zv {
