@@ -5,7 +5,8 @@
 
 Runs the Google Benchmark binary (zv_bench, all of bench/*.cpp) once with JSON output, measures whole
 `zorvanta` processes (a headless race per level, its start-up and peak memory, and the desktop's frame
-times and its start under a virtual display), prints one table and writes the same rows to FILE (default
+times and its start under a virtual display), times the page's race in headless Chromium (web/bench-page.js,
+on two cores and on all), prints one table and writes the same rows to FILE (default
 <build>/../bench.json, i.e. build/bench.json): {"figures": [{"name", "value", "unit", "target", "holds"}
 (plus "note" where a row needs one, and "wall" or "cpu": the figure on the other clock)], "load_average_start",
 "load_average_end": the machine's load (1, 5 and 15 min) around the run, "cores": the cores it ran on}.
@@ -307,9 +308,67 @@ class WindowStart:
         return got
 
 
+class PageFrames:
+    """The page's race in headless Chromium, `?bench-frames=600` at 844x390, pixel ratio 3 (web/bench-page.js):
+    on the two measuring cores (under their lock) or on all of them."""
+
+    FRAMES = 600
+
+    def __init__(self, two_cores):
+        self.two_cores = two_cores
+        self.result = None
+
+    def get(self):
+        if self.result is None:
+            self.result = self.measure()
+        if isinstance(self.result, Missing):
+            raise self.result
+        return self.result
+
+    def measure(self):
+        web = os.path.join(ROOT, "build", "web")
+        if not os.path.exists(os.path.join(web, "files.json")):
+            return Missing("no build/web (./dev web builds the page)")
+        if not shutil.which("chromium") or not os.path.isdir(os.path.join(ROOT, "node_modules", "puppeteer-core")):
+            return Missing("no chromium or puppeteer-core for the page's frames")
+        cmd = ["node", os.path.join(ROOT, "web", "bench-page.js"), "--dir", web, "--frames", str(self.FRAMES),
+               "--size", "844x390", "--ratio", "3", "--json"]
+        if self.two_cores:
+            if not shutil.which("taskset") or not shutil.which("flock"):
+                return Missing("no taskset or flock for the two measuring cores")
+            cmd = ["flock", "/tmp/zv-cores01.lock", "taskset", "-c", "0,1"] + cmd
+        print("bench: " + " ".join(cmd), file=sys.stderr)
+        try:
+            proc = subprocess.run(cmd, capture_output=True, text=True, timeout=600)
+        except subprocess.TimeoutExpired:
+            return Missing("the page's frame run did not end within 10 minutes")
+        lines = [l for l in proc.stdout.splitlines() if l.startswith("{")]
+        if proc.returncode != 0 or not lines:
+            tail = (proc.stderr.strip().splitlines() or ["no output"])[-1]
+            return Missing(f"the page's frame run failed: {tail}")
+        return json.loads(lines[-1])
+
+    def median(self):
+        b = self.get()
+        if b.get("game_speed", 0) < 0.95:
+            raise Missing(f"the race ran in slow motion ({b['game_speed']} of its speed)")
+        return b["median_frame_ms"]
+
+    def note(self):
+        where = "two cores (taskset -c 0,1)" if self.two_cores else "all cores"
+        text = f"the page's `?bench-frames={self.FRAMES}` race at 844x390, pixel ratio 3, headless Chromium, {where}"
+        if isinstance(self.result, dict):
+            b = self.result
+            s = b["render_scale"]
+            text += (f": p99 {b['p99_frame_ms']} ms, game speed {b['game_speed']}, settled at pixel ratio "
+                     f"{s['pixel_ratio']} with the 3D view at {s['world']}, canvas {b['canvas']['width']}x"
+                     f"{b['canvas']['height']}")
+        return text
+
+
 # ----------------------------------------------------------------------------- the table
 
-def build_figures(g, races, frames, window):
+def build_figures(g, races, frames, window, pages=(None, None)):
     """(name, unit, (target text, holds(value)), value function, note[, ("wall" or "cpu", function)])
 
     A value is CPU time where the figure is a time (user + system of a whole process, or the benchmark
@@ -379,6 +438,13 @@ def build_figures(g, races, frames, window):
     figures.append(("desktop_peak_memory", "MB", at_most(200),
                     lambda: frames[("1280x720", "low")].get()["peak_memory_mb"],
                     "the 1280x720 low-tier run's peak memory, measured on two cores"))
+    two, every = pages
+    if two and every:
+        # Their notes are read after the values, so they tell where the scale settled.
+        figures += [
+            ("page_frame_median_2_cores", "ms", at_most(33), two.median, two.note),
+            ("page_frame_median_all_cores", "ms", at_most(16.7), every.median, every.note),
+        ]
     return figures
 
 
@@ -386,12 +452,12 @@ def rows_of(figures):
     rows = []
     for name, unit, (target, holds), value, note, *beside in figures:
         row = {"name": name, "value": None, "unit": unit, "target": target, "holds": False}
-        if callable(note):
-            note = note()
         try:
             v = value()
             row["value"] = round(v, 3 if abs(v) < 100 else 1)
             row["holds"] = bool(holds(v))
+            if callable(note):  # after the value: a note may tell what its run found
+                note = note()
             for label, other in beside:  # the figure on the other clock, e.g. ("wall", ...)
                 w = other()
                 row[label] = round(w, 3 if abs(w) < 100 else 1)
@@ -443,7 +509,8 @@ def main():
     try:
         frames = {(size, tier): DesktopFrames(a.build, size, tier)
                   for size in ("1280x720", "1920x1080") for tier in ("low", "high")}
-        rows = rows_of(build_figures(GBench(runs, why), races, frames, WindowStart(a.build)))
+        rows = rows_of(build_figures(GBench(runs, why), races, frames, WindowStart(a.build),
+                                     (PageFrames(two_cores=True), PageFrames(two_cores=False))))
     finally:
         races.close()
     load_after = machine_load()

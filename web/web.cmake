@@ -26,8 +26,15 @@ target_link_options(zorvanta PRIVATE
   "SHELL:--preload-file ${ZV_FONTS}/DejaVuSans.ttf@${ZV_FONTS}/DejaVuSans.ttf")
 set_property(TARGET zorvanta APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/data)
 
-# The page beside the .js, .wasm and .data (copied again whenever it changes).
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+# The page beside the game (web/pack.js, after every link and whenever the page's sources change): the
+# game's files under hashed names, index.html, the icons drawn from web/icon.svg, the manifest and the
+# service worker with the list of everything it caches.
+find_program(ZV_NODE node REQUIRED)
+set(ZV_PAGE_SOURCES index.html sw.js render_scale.js icon.svg pack.js)
+list(TRANSFORM ZV_PAGE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/web/)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/files.json
+    ${CMAKE_BINARY_DIR}/manifest.webmanifest
+  COMMAND ${ZV_NODE} ${CMAKE_SOURCE_DIR}/web/pack.js ${CMAKE_SOURCE_DIR}/web ${CMAKE_BINARY_DIR}
+  DEPENDS zorvanta ${ZV_PAGE_SOURCES}
+  COMMENT "Packing the page (hashed files, icons, manifest, service worker)")
 add_custom_target(zv_web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)

@@ -79,13 +79,13 @@ void AddTouchControls(SceneObject* hud) {
   AddPedals(buttons);
 
   // Tilting steers, so the gas is a strip along the bottom: held anywhere across it (the mouse's place
-  // along it tilts when there is no sensor), with the brake above it, inside the mouse's neutral middle.
+  // along it tilts when there is no sensor), with the brake above its right end where the other schemes
+  // keep their pedals, clear of the road.
   SceneObject* tilt = root->CreateChild("Tilt");
   controls->tiltGroup = tilt;
   AddPad(tilt, "Gas", UiRect{{0, 1}, {1, 1}, {40, -130}, {-220, -30}}, TouchPad::Role::Gas, "GAS", kGasColor)
       ->latchOnTap = true;
-  AddPad(tilt, "Brake", UiRect{{0.38f, 1}, {0.38f, 1}, {-70, -270}, {70, -150}}, TouchPad::Role::Brake, "BRAKE",
-         kBrakeColor);
+  AddPad(tilt, "Brake", Corner(1, 1, 270, 150, 140, 110), TouchPad::Role::Brake, "BRAKE", kBrakeColor);
   // The first race with a scheme says how to drive it, in one line under the countdown, clear of the pedals.
   Image* hint = AddBox(root, "Control Hint", UiRect::At(0.5f, 0.42f, 620, 68), Color{0.05f, 0.07f, 0.12f, 0.8f});
   hint->raycastTarget = false;

@@ -42,6 +42,8 @@ class DesktopGame {
   void Flush();  // saved progress and analytics to disk now (focus loss, the page hidden)
   // Frames paced by the caller (the browser's animation frames) rather than by a short sleep.
   void SetVsync(bool on);
+  // The fraction of the window's pixels the 3D view is drawn at (ZV_RENDER_SCALE's setting, later).
+  void SetRenderScale(float fraction);
   Engine& engine();
   Vec2 pointScale() const;  // drawable pixels per window point
 

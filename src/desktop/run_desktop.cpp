@@ -466,7 +466,13 @@ class DesktopRun {
     });
     passes_.Mark(1);
     renderer_.EndFrame();
+#ifdef __EMSCRIPTEN__
+    // In a browser glGetError waits for the GPU process to finish all the frame's work, so the page
+    // could not draw the next frame meanwhile: there it is asked every few seconds only.
+    if (frames_ % 300 == 0) desktop::CheckGlErrors("frame");
+#else
     desktop::CheckGlErrors("frame");
+#endif
   }
 
   // ZV_PASS_TIMES=1: the GL work of each pass, finished and timed on the CPU (a software renderer has
@@ -566,6 +572,7 @@ int DesktopGame::Close() {
 }
 void DesktopGame::Flush() { parts_->app->Flush(); }
 void DesktopGame::SetVsync(bool on) { parts_->run->SetVsync(on); }
+void DesktopGame::SetRenderScale(float fraction) { parts_->run->SetRenderScale(fraction); }
 Engine& DesktopGame::engine() { return parts_->app->engine(); }
 Vec2 DesktopGame::pointScale() const { return parts_->run->pointScale(); }
 

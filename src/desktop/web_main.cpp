@@ -8,29 +8,37 @@
 // Saving: the game writes its store, log and analytics into the save folder (memory); they reach
 // IndexedDB when the folder is synced: after every scene load, when the window loses the focus, when the
 // page is hidden or left (visibilitychange, pagehide: web/index.html calls zv_web_hidden), every few
-// seconds in between, and at the end.
+// seconds in between, and at the end. Each read and save tells the page how it went (Module.onStorage),
+// which shows the player a notice while progress cannot be kept. When the saves could not be read at
+// the start, the session writes only over an empty store: never its fresh progress over one it has
+// not seen.
 //
-// The page talks to the game through a few exported functions (zv_web_*); zv_web_screen is a debug
+// The page talks to the game through a few exported functions (zv_web_*): the back button, the device's
+// tilt, the render scale, the race's state for the page's frame timing; zv_web_screen is a debug
 // hook for the browser tests: the visible buttons with their texts and rectangles in CSS pixels.
 #ifdef __EMSCRIPTEN__
 #include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "core/tags.h"
 #include "desktop/desktop.h"
 #include "platform/analytics/analytics.h"
+#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/paths.h"
 #include "platform/ui/layout.h"
@@ -48,11 +56,18 @@ constexpr std::uintmax_t kMaxAnalyticsBytes = 256 * 1024;
 // Between those moments the folder goes to IndexedDB every few seconds too, so that a browser that is
 // killed outright (no pagehide) loses little more than the desktop's write-behind second.
 constexpr double kSyncEveryMs = 3000.0;
+// The screen turned this far from where it was held at the race's start steers at full lock (as far as
+// the desktop's accelerometer).
+constexpr double kTiltFullLockDegrees = 25.0;
 
 struct WebRun {
   bool storageReady = false;
   bool ended = false;
   bool syncWanted = false;
+  bool backPending = false;  // the back button was pressed: the next frame sees the Escape key
+  bool tiltSeen = false;     // the device reports its orientation
+  double tiltDegrees = 0.0, tiltNeutral = 0.0;
+  float renderScale = 0.0f;  // the page's 3D view fraction; 0 until it sets one
   double lastSyncMs = 0.0;
   std::filesystem::path dataDir;
   std::unique_ptr<DesktopGame> game;
@@ -103,17 +118,7 @@ void SaveNow() {
   r.lastSyncMs = emscripten_get_now();
   if (r.game) r.game->Flush();
   WriteAnalytics(r.dataDir);
-  EM_ASM({
-    if (Module.zvSyncing) { Module.zvSyncAgain = true; return; }
-    Module.zvSyncing = true;
-    var done = function(err) {
-      Module.zvSyncing = false;
-      if (err) console.warn('zorvanta: saving to IndexedDB failed', err);
-      if (Module.zvSyncAgain) { Module.zvSyncAgain = false; Module.zvSyncing = true; FS.syncfs(false, done); }
-      else if (Module.onSaved) Module.onSaved();
-    };
-    FS.syncfs(false, done);
-  });
+  EM_ASM({ Module.zvSave(); });
 }
 
 // Watches SDL's queue for the moments the desktop flushes at (focus lost, going to the background).
@@ -124,6 +129,16 @@ int WatchEvents(void*, SDL_Event* e) {
   return 1;
 }
 
+// The device's tilt as the tilt scheme reads it: the screen's turn from where it was held when the race
+// started (before the start, and outside a race, wherever it is held is level).
+void ApplyTilt(WebRun& r) {
+  if (!r.tiltSeen) return;
+  const RaceView* race = LiveRaceView();
+  if (!race || !race->started) r.tiltNeutral = r.tiltDegrees;
+  const double turned = std::remainder(r.tiltDegrees - r.tiltNeutral, 360.0);
+  Input::State().tilt = static_cast<float>(std::clamp(turned / kTiltFullLockDegrees, -1.0, 1.0));
+  Input::State().tiltSensor = true;
+}
 
 void OpenGame() {
   WebRun& r = Run();
@@ -141,8 +156,11 @@ void OpenGame() {
   const std::string size = std::to_string(std::max(w, 64)) + "x" + std::to_string(std::max(h, 64));
   setenv("ZV_WINDOW_SIZE", size.c_str(), 1);
   setenv("ZV_GLES", "1", 1);  // WebGL 2 is OpenGL ES 3.0
+  // ?bench-frames=N: straight into a race with the player's car on autopilot (the page times it).
+  const bool bench = EM_ASM_INT({ return Module.zvBenchFrames > 0 ? 1 : 0; }) != 0;
   if (EM_ASM_INT({ return new URLSearchParams(location.search).get('autopilot') === '1' ? 1 : 0; }))
     setenv("ZV_AUTOPILOT", "1", 1);
+  if (bench) setenv("ZV_AUTOPILOT", "1", 1);
   int code = 0;
   r.game = DesktopGame::Open(r.dataDir, code);
   if (!r.game) {
@@ -152,6 +170,16 @@ void OpenGame() {
     return;
   }
   r.game->SetVsync(true);  // the animation frames pace the loop
+  if (r.renderScale > 0) r.game->SetRenderScale(r.renderScale);
+  if (bench) {
+    // The desktop's frame run's race: five cars on level 1 of the Race mode.
+    GameConstants::raceType = RaceType::Race;
+    GameConstants::currentMode = 0;
+    GameConstants::currentLevel = 0;
+    GameConstants::currentCar = 0;
+    GameConstants::TotalAi_Cars = 4;
+    r.game->engine().LoadSceneNow(r.game->engine().BuildIndexOf(scenes::kGamePlay));
+  }
   // Every scene load flushes the store first (GameApp); the folder goes to IndexedDB after it.
   r.game->engine().beforeSceneLoad.push_back([] { Run().syncWanted = true; });
   SDL_AddEventWatch(&WatchEvents, nullptr);
@@ -162,11 +190,19 @@ void Frame() {
   WebRun& r = Run();
   if (r.ended || !r.storageReady) return;
   if (!r.game) {
+    // Not while the page asks to turn the device: the first screen waits until it can be seen.
+    if (!EM_ASM_INT({ return Module.zvMayStart ? (Module.zvMayStart() ? 1 : 0) : 1; })) return;
     OpenGame();
     if (!r.game) return;
     EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
   }
-  if (!r.game->Step()) {
+  ApplyTilt(r);
+  const bool back = r.backPending;
+  r.backPending = false;
+  if (back) Input::SetKey("Escape", true);  // down for one frame: the game's own back key
+  const bool more = r.game->Step();
+  if (back) Input::SetKey("Escape", false);
+  if (!more) {
     r.game->Close();
     SaveNow();
     r.game.reset();
@@ -188,11 +224,42 @@ extern "C" {
 // IndexedDB has been read into the save folder: the next animation frame opens the game.
 EMSCRIPTEN_KEEPALIVE void zv_web_storage_ready() { Run().storageReady = true; }
 
-// The page is hidden or left: a race being driven pauses, and everything is saved.
+// The page is hidden or left: a race being driven pauses through the game's clock (its pause panel
+// waits for the player, and no ad comes with it), and everything is saved.
 EMSCRIPTEN_KEEPALIVE void zv_web_hidden() {
-  if (Run().game) PauseRaceIfDriving();
+  if (Run().game && PauseRaceQuietly()) log::Info("web: race paused (page hidden)");
   SaveNow();
 }
+
+// The phone's back button: the Escape key for one frame (close the top panel, a page back, pause a
+// race, the exit prompt on the main menu).
+EMSCRIPTEN_KEEPALIVE void zv_web_back() { Run().backPending = true; }
+
+// The device's orientation: how far the screen is turned, clockwise as the player sees it, in degrees.
+EMSCRIPTEN_KEEPALIVE void zv_web_tilt(double degrees) {
+  if (!std::isfinite(degrees)) return;
+  WebRun& r = Run();
+  r.tiltDegrees = degrees;
+  r.tiltSeen = true;
+}
+
+// The fraction of the canvas's pixels the 3D view is drawn at (the page's render scale).
+EMSCRIPTEN_KEEPALIVE void zv_web_render_scale(double fraction) {
+  if (!std::isfinite(fraction) || fraction <= 0) return;
+  WebRun& r = Run();
+  r.renderScale = static_cast<float>(fraction);
+  if (r.game) r.game->SetRenderScale(r.renderScale);
+}
+
+// 0: no race on screen (or it is paused or over); 1: its countdown; 2: the race is being driven.
+EMSCRIPTEN_KEEPALIVE int zv_web_race_state() {
+  const RaceView* race = LiveRaceView();
+  if (!Run().game || !race || !race->driving) return 0;
+  return race->started ? 2 : 1;
+}
+
+// The game's own clock (unscaled seconds): against the wall clock it shows whether a race runs slow.
+EMSCRIPTEN_KEEPALIVE double zv_web_game_seconds() { return Run().game ? Run().game->engine().unscaledTime() : 0.0; }
 
 // Whether the game is running (past its start, not ended).
 EMSCRIPTEN_KEEPALIVE int zv_web_running() { return Run().game ? 1 : 0; }
@@ -239,7 +306,14 @@ EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
     if (SceneObject* car = engine.FindWithTag(tags::kPlayer)) {
       const Vec3 p = car->position();
       const auto* vc = car->GetComponent<VehicleController>();
-      j["player"] = {{"x", p.x}, {"y", p.y}, {"z", p.z}, {"canControl", vc && vc->canControl}};
+      const Vec3 f = car->forward();
+      j["player"] = {{"x", p.x},
+                     {"y", p.y},
+                     {"z", p.z},
+                     {"fx", f.x},
+                     {"fz", f.z},
+                     {"canControl", vc && vc->canControl},
+                     {"steer", vc ? vc->controls.steer : 0.0f}};
     }
     std::vector<Scene*> scenes;
     if (Scene* a = engine.activeScene()) scenes.push_back(a);
@@ -262,17 +336,118 @@ EMSCRIPTEN_KEEPALIVE const char* zv_web_screen() {
 
 int main() {
   // The save folder lives in IndexedDB; reading it back is asynchronous, the game waits for it.
+  // (The page's JavaScript, laid out as JavaScript.)
+  // clang-format off
   EM_ASM(
       {
         var dir = UTF8ToString($0);
         FS.mkdir(dir);
         FS.mount(IDBFS, {}, dir);
-        FS.syncfs(true, function(err) {
-          if (err) console.warn('zorvanta: reading the saves from IndexedDB failed', err);
+        var tell = function(ok, why) {
+          if (Module.onStorage) Module.onStorage(ok, why);
+        };
+        var reason = function(err) {
+          var text = String((err && (err.name + ' ' + err.message)) || err);
+          if (/quota/i.test(text)) return 'storage full';
+          if (/left unread/.test(text)) return 'earlier saves unreadable';
+          return 'storage blocked';
+        };
+        // IDBFS hears only a transaction's "complete", and swallows a request's error: a full store
+        // (an aborted transaction) would never answer, and a failed write would read as saved. Every
+        // transaction tells the operation in flight (Module.zvTxFailed) about either.
+        var getDB = IDBFS.getDB;
+        IDBFS.getDB = function(name, callback) {
+          getDB(name, function(err, db) {
+            if (!err && db && !db.zvWatched) {
+              db.zvWatched = true;
+              var transaction = db.transaction;
+              db.transaction = function() {
+                var t = transaction.apply(db, arguments);
+                var failed = function(e) {
+                  var error = (e && e.target && e.target.error) || t.error || new Error('IndexedDB ' + e.type);
+                  if (Module.zvTxFailed) Module.zvTxFailed(error);
+                };
+                t.addEventListener('abort', failed);
+                t.addEventListener('error', failed);
+                return t;
+              };
+            }
+            callback(err, db);
+          });
+        };
+        // One save at a time; a save asked for meanwhile runs after it.
+        Module.zvSave = function() {
+          if (Module.zvSyncing) {
+            Module.zvSyncAgain = true;
+            return;
+          }
+          Module.zvSyncing = true;
+          var finished = false;
+          var timer = 0;
+          var done = function(err) {
+            if (finished) return;
+            finished = true;
+            clearTimeout(timer);
+            Module.zvTxFailed = null;
+            Module.zvSyncing = false;
+            if (err) {
+              console.warn('zorvanta: saving to IndexedDB failed', err);
+              tell(false, reason(err));
+            } else {
+              tell(true);
+            }
+            if (Module.zvSyncAgain) {
+              Module.zvSyncAgain = false;
+              Module.zvSave();
+            } else if (Module.onSaved) {
+              Module.onSaved(err || null);
+            }
+          };
+          timer = setTimeout(function() { done(new Error('IndexedDB did not answer')); }, 15000);
+          Module.zvTxFailed = done;
+          var write = function() {
+            try {
+              FS.syncfs(false, done);
+            } catch (e) {
+              done(e);
+            }
+          };
+          if (!Module.zvReadFailed) return write();
+          // The saves were not read at the start: this session writes only where nothing was saved.
+          try {
+            IDBFS.getRemoteSet(FS.lookupPath(dir).node.mount, function(err, remote) {
+              if (err) return done(err);
+              if (Object.keys(remote.entries).length > 0) return done(new Error('saved progress left unread'));
+              Module.zvReadFailed = false;
+              write();
+            });
+          } catch (e) {
+            done(e);
+          }
+        };
+        var started = false;
+        var start = function(err) {
+          if (started) return;
+          started = true;
+          Module.zvTxFailed = null;
+          if (err) {
+            console.warn('zorvanta: reading the saves from IndexedDB failed', err);
+            Module.zvReadFailed = true;
+            tell(false, reason(err));
+          }
           Module.ccall('zv_web_storage_ready', null, [], []);
-        });
+        };
+        Module.zvTxFailed = start;
+        // A store that never answers does not keep the game from starting (without its saves).
+        setTimeout(function() { start(new Error('IndexedDB did not answer')); }, 10000);
+        try {
+          FS.syncfs(true, start);
+        } catch (e) {
+          start(e);
+        }
       },
       zv::kSaveDir);
+  // clang-format on
   emscripten_set_main_loop(&zv::Frame, 0, 0);
   return 0;
 }

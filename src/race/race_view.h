@@ -25,5 +25,8 @@ const RaceView* LiveRaceView();
 // Pauses a race that is being driven, as the pause button does; nothing otherwise (for the window
 // losing focus, or the page being hidden).
 void PauseRaceIfDriving();
+// The same through the game's clock alone, without the pause's ad (the player did not ask for this
+// pause: the page was hidden); the pause panel waits for the player. True when it paused.
+bool PauseRaceQuietly();
 
 }  // namespace zv

@@ -4,6 +4,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const assert = require('node:assert/strict');
 const puppeteer = require('puppeteer-core');
 const { start } = require('../../web/serve.js');
 
@@ -14,18 +15,39 @@ const PHONE = { width: 844, height: 390, isMobile: true, hasTouch: true, deviceS
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function openBrowser() {
+// The cores this process may run on (its affinity, as taskset set it).
+function allowedCpus() {
+  const line = fs.readFileSync('/proc/self/status', 'utf8').split('\n').find((l) => l.startsWith('Cpus_allowed_list:'));
+  const cpus = [];
+  for (const part of line.split(':')[1].trim().split(',')) {
+    const [a, b] = part.split('-').map(Number);
+    for (let c = a; c <= (Number.isNaN(b) || b === undefined ? a : b); c++) cpus.push(c);
+  }
+  return cpus;
+}
+
+// The page's server and a browser on a profile of its own. `requests` lists the paths the server was
+// asked for. With `cpus` (a number) the browser runs on that many of this process's cores (taskset).
+async function openBrowser({ cpus } = {}) {
   const server = await start(WEB_DIR, 0);
+  const requests = [];
+  server.on('request', (req) => requests.push(req.url));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-web-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: 'new',
-    userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
-  });
+  fs.mkdirSync(path.join(profile, 'chromium'));
+  const executable = process.env.CHROMIUM || '/usr/bin/chromium';
+  const args = ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'];
+  let launch = { executablePath: executable, headless: 'new', userDataDir: path.join(profile, 'chromium'), args };
+  if (cpus) {
+    const mine = allowedCpus();
+    assert.ok(mine.length >= cpus, `${cpus} cores asked for, this process may use ${mine.join(',')}`);
+    const wrapper = path.join(profile, 'chromium-on-cores');
+    fs.writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${mine.slice(0, cpus).join(',')} ${executable} "$@"\n`, { mode: 0o755 });
+    launch = { ...launch, executablePath: wrapper };
+  }
+  const browser = await puppeteer.launch(launch);
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
-    browser, server, url,
+    browser, server, url, requests,
     async close() {
       await browser.close();
       server.close();
