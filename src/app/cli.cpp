@@ -278,9 +278,13 @@ int PrefsCommand(const Args& a, std::ostream& out, std::ostream& err) {
   }
   const std::optional<fs::path> dataDir = OpenDataDir(a, err);
   if (!dataDir) return 1;
-  auto store = PrefsStore::Open(*dataDir / "prefs.db");
+  // Reading never changes the data dir: a store that cannot be read as it is stays as it is.
+  PrefsStore::Options options;
+  options.readOnly = sub != "set";
+  auto store = PrefsStore::Open(*dataDir / "prefs.db", options);
   if (!store->OpenError().empty()) {
-    err << "zorvanta: the saved progress cannot be read: " << store->OpenError() << "\n";
+    err << "zorvanta: the saved progress cannot be " << (sub == "set" ? "used" : "read") << ": " << store->OpenError()
+        << "\n";
     if (sub == "set") err << "zorvanta: " << p[2] << " was not saved\n";
     return 1;
   }

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "content/cars.h"
+#include "content/track_builder.h"
+#include "content/track_def.h"
 #include "core/game_constants.h"
 #include "core/object_names.h"
 #include "core/prefs_keys.h"
@@ -139,6 +141,18 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     r.error = e.what();
     return r;
   }
+  // So is a track file that fails its checks: the race scene would race a plain oval in its place, and
+  // save that race's progress as the level's.
+  if (o.level >= 0) {
+    std::string track = TrackFileForLevel(LevelObjectFor(o.type, o.level));
+    if (track.empty()) track = TrackFileForLevel(0);  // a placeholder level races level 0's road
+    try {
+      LoadTrack(TracksDir() / track);
+    } catch (const std::exception& e) {  // DataError names the file and the field
+      r.error = e.what();
+      return r;
+    }
+  }
 
   GameConstants::raceType = o.type;
   // As the menu does: a championship race is entered through its level button, which keeps the mode
@@ -249,6 +263,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
                                         [](const FinishCrossing& c) { return c.player; });
     const int crossedAi = static_cast<int>(r.finishOrder.size()) - (playerDone ? 1 : 0);
     if (crossedAi >= racers - 1 && (playerDone || gm->levelFail)) break;
+    if (o.maxFrames > 0 && r.frames >= o.maxFrames) break;
   }
 
   if (FinishWatch* w = watch.get()) w->out = nullptr;  // the scene outlives this call

@@ -94,7 +94,7 @@ TEST_F(RaceCommandTest, UnreadableProgressOrUnwritableOutputIsAnError) {
   std::string out, err;
   std::filesystem::create_directories(dir / "prefs.db");
   EXPECT_EQ(Run({"race", "--type", "race", "--level", "0", "--car", "0"}, out, err), 1);
-  EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot be used"), std::string::npos) << err;
   std::filesystem::remove_all(dir);
 
   struct FullBuf : std::streambuf {
