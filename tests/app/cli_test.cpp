@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +180,48 @@ TEST_F(CliTest, ContentComesFromTheContentOptionOrExitsOneSayingWhereItLooked) {
     EXPECT_EQ(r.code, 1) << args[0];
     EXPECT_NE(r.err.find("no game data found: looked in " + moved.string()), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir));
+  }
+  std::filesystem::remove_all(moved);
+}
+
+// A broken track file, or a loop of links for the line-up, stops the race before it starts: exit 1
+// naming the file and what is wrong, and nothing saved (not even a first run's seed).
+TEST_F(CliTest, ABrokenTrackOrCarFileRefusesTheRaceAndSavesNothing) {
+  const std::filesystem::path moved = dir.string() + "_content";
+  const std::filesystem::path track = moved / "tracks" / "harbour_oval.json";
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::string says;
+  } cases[] = {
+      {"misspelt field",
+       [&] {
+         std::string text;
+         std::getline(std::ifstream(track), text, '\0');
+         std::ofstream(track) << text.substr(0, text.rfind('}')) << ", \"time_limt\": 5}";
+       },
+       "time_limt: unknown field"},
+      {"one point", [&] { std::ofstream(track) << R"({"name": "X", "loop": true, "width": 12, "checkpoints": [0.2, 0.5, 0.8], "points": [[0, 0]]})"; },
+       "points: too few points"},
+      {"link loop",
+       [&] {
+         std::filesystem::remove(moved / "cars.json");
+         std::filesystem::create_symlink(moved / "cars2.json", moved / "cars.json");
+         std::filesystem::create_symlink(moved / "cars.json", moved / "cars2.json");
+       },
+       "cars.json: is a loop of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(moved);
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(ZV_DATA_DIR, moved, std::filesystem::copy_options::recursive);
+    c.spoil();
+    const auto r = Cli({"race", "--type", "race", "--level", "0", "--car", "0", "--content", moved.string(),
+                        "--data-dir", dir.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(Cli({"prefs", "dump", "--data-dir", dir.string()}).out, "{}\n");
   }
   std::filesystem::remove_all(moved);
 }
