@@ -44,6 +44,8 @@ class Menu : public Component {
   void ExitPanel(bool _open);
   void QuitGame();
   void OpenLink(const std::string& _link);
+  // The main menu's ad button: an interstitial, if the ad facade exists; no click cue.
+  void ShowAd();
   void Sound();
   void Music();
   void Controls(int x);
