@@ -257,8 +257,8 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
       if (gm->levelWon) r.outcome = "won";
       else if (gm->levelFail) r.outcome = "lost";
     }
-    // Done when every car has crossed; after a loss the player's car no longer drives, so the AI cars
-    // alone decide.
+    // Done when every car has crossed; after a loss the player's crossing no longer counts, so the AI
+    // cars alone decide.
     const bool playerDone = std::any_of(r.finishOrder.begin(), r.finishOrder.end(),
                                         [](const FinishCrossing& c) { return c.player; });
     const int crossedAi = static_cast<int>(r.finishOrder.size()) - (playerDone ? 1 : 0);
