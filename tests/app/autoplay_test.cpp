@@ -236,6 +236,31 @@ TEST_F(AutoplayTest, AdsAndDriveStepsSetTheirPolicies) {
   ads::TakeNextVideoOutcome();
 }
 
+// Counts its scene's start hooks and frames.
+class SceneClock : public Component {
+  ZV_COMPONENT(SceneClock)
+ public:
+  static inline int starts = 0, updates = 0;
+  void Start() override { ++starts; }
+  void Update() override { ++updates; }
+};
+
+// until-scene returns once the scene has run its start hooks and its first frame, however it was
+// loaded: a tap right after it meets the scene set up, as a player would.
+TEST_F(AutoplayTest, UntilSceneWaitsForTheScenesStartAndFirstFrame) {
+  engine.RegisterScene("Third", [](Scene& s) { s.CreateObject("Clock")->AddComponent<SceneClock>(); });
+  for (const bool async : {true, false}) {
+    SCOPED_TRACE(async ? "loaded in the background" : "loaded at once");
+    engine.LoadSceneNow(0);
+    SceneClock::starts = SceneClock::updates = 0;
+    if (async) SceneManager::LoadSceneAsync("Third");
+    else engine.LoadSceneNow(engine.BuildIndexOf("Third"));
+    ASSERT_TRUE(Play("until-scene Third 5\n")) << out.str();
+    EXPECT_EQ(SceneClock::starts, 1);
+    EXPECT_EQ(SceneClock::updates, 1);
+  }
+}
+
 TEST(AutoplayPath, SuffixesMatchOnSlashBoundaries) {
   EXPECT_TRUE(PathEndsWith("Canvas/Main Menu/Play Button", "Main Menu/Play Button"));
   EXPECT_TRUE(PathEndsWith("Canvas/Main Menu/Play Button", "Canvas/Main Menu/Play Button"));
