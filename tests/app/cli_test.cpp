@@ -226,6 +226,21 @@ TEST_F(CliTest, ABrokenTrackOrCarFileRefusesTheRaceAndSavesNothing) {
   std::filesystem::remove_all(moved);
 }
 
+// Whatever a command quotes back (a script's garbage here), no control byte reaches the terminal raw.
+TEST_F(CliTest, NoControlByteReachesTheTerminal) {
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path script = dir / "garbage.zvs";
+  std::ofstream(script, std::ios::binary) << "tap \x1b[2J\x1b]0;owned\x07\nwait \x1b[31mred\r\n\x9b" << "1m\n";
+  const auto r = Cli({"autoplay", "--script", script.string(), "--data-dir", (dir / "d").string()});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_FALSE(r.err.empty());
+  for (const char c : r.err + r.out) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_TRUE(u >= 0x20 && u != 0x7f || c == '\n' || c == '\t') << "raw byte " << static_cast<int>(u) << " in " << r.err;
+  }
+  EXPECT_NE(r.err.find("\\x1b[31mred"), std::string::npos) << r.err;
+}
+
 TEST_F(CliTest, PrefsSetGetDumpRoundTrip) {
   const std::string d = dir.string();
   EXPECT_EQ(Cli({"prefs", "set", "Cash", "1200", "--data-dir", d}).code, 0);
