@@ -268,7 +268,8 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, const std::ve
   j["sim"] = {{"frames", res.frames},
               {"game_seconds", std::round(res.gameSeconds * 100.0) / 100.0},
               {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0},
-              {"first_frame_wall_clock_s", res.firstFrameClockSeconds}};
+              {"first_frame_wall_clock_s", res.firstFrameClockSeconds},
+              {"first_frame_cpu_s", res.firstFrameCpuSeconds}};
   out << j.dump() << "\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <set>
 
 #include "content/cars.h"
@@ -194,6 +195,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   ++r.frames;
   r.firstFrameClockSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  r.firstFrameCpuSeconds = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
   gm = GameManager::instance;
   if (!gm || !gm->playerCar_inScene) {
     r.error = "the race scene prepared no player car (see the log)";

@@ -94,6 +94,8 @@ struct RaceSessionResult {
   // The steady clock (CLOCK_MONOTONIC on Linux, in seconds) once the first frame had run: a caller that
   // noted the same clock when it started the process has the process's start-up time.
   double firstFrameClockSeconds = 0;
+  // The process's CPU time (user and system, all threads) once the first frame had run.
+  double firstFrameCpuSeconds = 0;
 };
 
 RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& options);

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -265,10 +267,19 @@ class DesktopRun {
     passes_.Mark(-1);
     SDL_GL_SwapWindow(w_.window);
     passes_.Mark(3);
+    if (passes_.frames == 0) LogFirstFrame();
     ++passes_.frames;
     if (benchFrames_ > 0) return BenchFrame(frameTicks);
     if (!vsync_ && !shot_) LimitRate(now, freq_);
     return true;
+  }
+
+  // The first picture the game painted is on screen: when, on the steady clock (CLOCK_MONOTONIC, the clock
+  // a caller that started the process can compare with), and the process's CPU time so far.
+  static void LogFirstFrame() {
+    const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    log::Info("desktop: first frame on screen at steady clock ", std::to_string(clock), " s, after ",
+              std::to_string(static_cast<double>(std::clock()) / CLOCKS_PER_SEC), " s of CPU");
   }
 
   // After a swap in a frame-time run: times the frames from the race's start (swap to swap, and the
@@ -309,8 +320,10 @@ class DesktopRun {
 
   bool Init(std::string& error) {
     std::string fontError;
-    auto atlas = desktop::FontAtlas::Bake({desktop::kBoldFontFile, desktop::kRegularFontFile},
-                                          desktop::FontAtlas::DefaultCharset(), &fontError);
+    // Baked once and read back from the cache at later starts.
+    auto atlas = desktop::FontAtlas::BakeCached({desktop::kBoldFontFile, desktop::kRegularFontFile},
+                                                desktop::FontAtlas::DefaultCharset(),
+                                                desktop::FontAtlas::DefaultCacheFile(), &fontError);
     if (!atlas) {
       error = fontError;
       return false;

@@ -40,7 +40,9 @@ struct RaceModes : ::testing::TestWithParam<Case> {
 
 }  // namespace
 
-TEST_P(RaceModes, TheAutopilotWins) {
+// Crossing the line wins in any place (the gates taken first where the mode has them): the autopilot's
+// race is won wherever it finishes, and it is paid what its place pays.
+TEST_P(RaceModes, TheAutopilotCrossesTheLineAndWinsWhatItsPlacePays) {
   const auto [type, level, seed] = GetParam();
   GameApp app(GameApp::Options{{}, seed});
   keys::SeedFirstRun();
@@ -52,7 +54,9 @@ TEST_P(RaceModes, TheAutopilotWins) {
   const auto r = RunRaceSession(app.engine(), o);
   ASSERT_TRUE(r.loaded) << r.error;
   EXPECT_EQ(r.outcome, "won") << ModeName(type) << " level " << level << " seed " << seed;
-  EXPECT_GE(r.place, 1);
+  ASSERT_GE(r.place, 1);
+  const int pays[] = {300, 250, 200, 150};
+  EXPECT_EQ(r.score, r.place <= 4 ? pays[r.place - 1] : 100) << "place " << r.place;
   EXPECT_EQ(r.cashAfter, r.cashBefore + r.score);
   EXPECT_EQ(static_cast<int>(r.finishOrder.size()), 5) << "every car reaches the line";
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "desktop/model/shelf_packer.h"
 
@@ -67,29 +70,194 @@ std::vector<char32_t> FontAtlas::DefaultCharset() {
   return cs;
 }
 
+namespace {
+
+// The font files read and opened, in order; false with `error` naming the file that cannot be.
+bool ReadFonts(const std::vector<std::filesystem::path>& fontFiles, std::vector<std::shared_ptr<FontFile>>& fonts,
+               std::string& error) {
+  for (const auto& file : fontFiles) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      error = "font file " + file.string() + " is missing (Debian package fonts-dejavu-core; ./dev installs it)";
+      return false;
+    }
+    auto data = std::make_shared<FontFile>();
+    data->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int offset = data->bytes.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(data->bytes.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&data->info, data->bytes.data(), offset)) {
+      error = "font file " + file.string() + " is not a TrueType font";
+      return false;
+    }
+    fonts.push_back(std::move(data));
+  }
+  return true;
+}
+
+// Written at the head of a cache file; a change to how glyphs are baked or to the file's layout changes
+// it, so an older cache is baked over.
+constexpr char kCacheMagic[8] = {'Z', 'V', 'F', 'O', 'N', 'T', '0', '1'};
+
+// FNV-1a over everything the bake depends on: its constants, the charset, each font's bytes.
+struct Fnv {
+  std::uint64_t h = 14695981039346656037ull;
+  void Add(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) {
+    Add(&v, sizeof v);
+  }
+};
+
+std::uint64_t CacheKey(const std::vector<std::shared_ptr<FontFile>>& fonts, const std::vector<char32_t>& charset) {
+  Fnv f;
+  f.Add(kCacheMagic, sizeof kCacheMagic);
+  f.Add(FontAtlas::kBaseEm);
+  f.Add(FontAtlas::kSdfPadding);
+  f.Add(charset.size());
+  f.Add(charset.data(), charset.size() * sizeof(char32_t));
+  for (const auto& font : fonts) {
+    f.Add(font->bytes.size());
+    f.Add(font->bytes.data(), font->bytes.size());
+  }
+  return f.h;
+}
+
+// Plain values in and out of a cache file, in the machine's own byte order (the cache never travels).
+template <class T>
+void Put(std::ostream& out, const T& v) {
+  out.write(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <class T>
+bool Get(std::istream& in, T& v) {
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(&v), sizeof v));
+}
+
+}  // namespace
+
 std::unique_ptr<FontAtlas> FontAtlas::Bake(const std::vector<std::filesystem::path>& fontFiles,
                                            const std::vector<char32_t>& charset, std::string* error) {
+  return BakeCached(fontFiles, charset, {}, error);
+}
+
+std::filesystem::path FontAtlas::DefaultCacheFile() {
+#ifdef __EMSCRIPTEN__
+  return {};  // the page's files live in memory: a cache would cost the write and save nothing
+#else
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path dir;
+  if (xdg && *xdg == '/')
+    dir = xdg;
+  else if (home && *home)
+    dir = std::filesystem::path(home) / ".cache";
+  else
+    return {};
+  return dir / "zorvanta" / "font-atlas.bin";
+#endif
+}
+
+bool FontAtlas::Load(const std::filesystem::path& cacheFile, std::uint64_t key) {
+  std::ifstream in(cacheFile, std::ios::binary);
+  char magic[sizeof kCacheMagic] = {};
+  std::uint64_t storedKey = 0;
+  std::uint32_t w = 0, h = 0, faces = 0;
+  if (!in.read(magic, sizeof magic) || !std::equal(magic, magic + sizeof magic, kCacheMagic)) return false;
+  if (!Get(in, storedKey) || storedKey != key || !Get(in, w) || !Get(in, h) || !Get(in, faces)) return false;
+  if (w == 0 || w > 8192 || h == 0 || h > 8192 || faces > 16) return false;
+  std::vector<FontFace> read(faces);
+  for (FontFace& face : read) {
+    std::uint32_t nameSize = 0, glyphs = 0;
+    if (!Get(in, nameSize) || nameSize > 4096) return false;
+    face.name.resize(nameSize);
+    if (!in.read(face.name.data(), nameSize)) return false;
+    if (!Get(in, face.ascent) || !Get(in, face.descent) || !Get(in, face.lineGap) || !Get(in, face.capHeight) ||
+        !Get(in, glyphs) || glyphs > 65536)
+      return false;
+    for (std::uint32_t i = 0; i < glyphs; ++i) {
+      char32_t cp = 0;
+      Glyph g;
+      if (!Get(in, cp) || !Get(in, g)) return false;
+      face.glyphs[cp] = g;
+    }
+  }
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
+  if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) return false;
+  if (in.peek() != std::char_traits<char>::eof()) return false;  // longer than it says: not ours
+  width_ = static_cast<int>(w);
+  height_ = static_cast<int>(h);
+  pixels_ = std::move(pixels);
+  faces_ = std::move(read);
+  return true;
+}
+
+void FontAtlas::Save(const std::filesystem::path& cacheFile, std::uint64_t key) const {
+  std::error_code ec;
+  std::filesystem::create_directories(cacheFile.parent_path(), ec);
+  // Written beside and renamed over, so a reader never sees half a file.
+  const std::filesystem::path part = cacheFile.string() + "." + std::to_string(std::random_device{}()) + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out.write(kCacheMagic, sizeof kCacheMagic);
+    Put(out, key);
+    Put(out, static_cast<std::uint32_t>(width_));
+    Put(out, static_cast<std::uint32_t>(height_));
+    Put(out, static_cast<std::uint32_t>(faces_.size()));
+    for (const FontFace& face : faces_) {
+      Put(out, static_cast<std::uint32_t>(face.name.size()));
+      out.write(face.name.data(), static_cast<std::streamsize>(face.name.size()));
+      Put(out, face.ascent);
+      Put(out, face.descent);
+      Put(out, face.lineGap);
+      Put(out, face.capHeight);
+      Put(out, static_cast<std::uint32_t>(face.glyphs.size()));
+      for (const auto& [cp, g] : face.glyphs) {
+        Put(out, cp);
+        Put(out, g);
+      }
+    }
+    out.write(reinterpret_cast<const char*>(pixels_.data()), static_cast<std::streamsize>(pixels_.size()));
+    if (!out.flush()) {
+      out.close();
+      std::filesystem::remove(part, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(part, cacheFile, ec);
+  if (ec) std::filesystem::remove(part, ec);
+}
+
+std::unique_ptr<FontAtlas> FontAtlas::BakeCached(const std::vector<std::filesystem::path>& fontFiles,
+                                                 const std::vector<char32_t>& charset,
+                                                 const std::filesystem::path& cacheFile, std::string* error,
+                                                 bool* fromCache) {
+  if (fromCache) *fromCache = false;
+  std::vector<std::shared_ptr<FontFile>> fonts;
+  std::string why;
+  if (!ReadFonts(fontFiles, fonts, why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  auto atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
+  const std::uint64_t key = cacheFile.empty() ? 0 : CacheKey(fonts, charset);
+  if (!cacheFile.empty() && atlas->Load(cacheFile, key) && atlas->faces_.size() == fonts.size()) {
+    for (std::size_t f = 0; f < fonts.size(); ++f) atlas->faces_[f].file = fonts[f];
+    if (fromCache) *fromCache = true;
+    return atlas;
+  }
+  atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
   std::vector<Baked> baked;
   auto fail = [&](const std::string& msg) -> std::unique_ptr<FontAtlas> {
     for (auto& b : baked) stbtt_FreeSDF(b.sdf, nullptr);
     if (error) *error = msg;
     return nullptr;
   };
-  auto atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
-  for (std::size_t f = 0; f < fontFiles.size(); ++f) {
-    const auto& file = fontFiles[f];
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-      return fail("font file " + file.string() +
-                  " is missing (Debian package fonts-dejavu-core; ./dev installs it)");
+  for (std::size_t f = 0; f < fonts.size(); ++f) {
     FontFace face;
-    face.name = file.filename().string();
-    auto data = std::make_shared<FontFile>();
-    data->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    stbtt_fontinfo* info = &data->info;
-    const int offset = data->bytes.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(data->bytes.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(info, data->bytes.data(), offset))
-      return fail("font file " + file.string() + " is not a TrueType font");
+    face.name = fontFiles[f].filename().string();
+    stbtt_fontinfo* info = &fonts[f]->info;
     const float scale = stbtt_ScaleForMappingEmToPixels(info, kBaseEm);
     int asc = 0, desc = 0, gap = 0;
     stbtt_GetFontVMetrics(info, &asc, &desc, &gap);
@@ -110,7 +278,7 @@ std::unique_ptr<FontAtlas> FontAtlas::Bake(const std::vector<std::filesystem::pa
                                 &b.xoff, &b.yoff);
       baked.push_back(b);
     }
-    face.file = std::move(data);
+    face.file = fonts[f];
     atlas->faces_.push_back(std::move(face));
   }
 
@@ -161,6 +329,7 @@ std::unique_ptr<FontAtlas> FontAtlas::Bake(const std::vector<std::filesystem::pa
     }
     atlas->faces_[static_cast<std::size_t>(b.face)].glyphs[b.cp] = g;
   }
+  if (!cacheFile.empty()) atlas->Save(cacheFile, key);
   return atlas;
 }
 

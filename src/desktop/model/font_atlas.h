@@ -55,6 +55,19 @@ class FontAtlas {
   static std::unique_ptr<FontAtlas> Bake(const std::vector<std::filesystem::path>& fontFiles,
                                          const std::vector<char32_t>& charset, std::string* error);
 
+  // The same atlas, read from `cacheFile` when that holds the bake of these very font files (their
+  // bytes), charset and baking, else baked and written there for the next start (baking takes a
+  // quarter of a second; reading, a few milliseconds). A damaged, foreign or stale cache file is
+  // baked over; one that cannot be written costs only the next start's bake. `fromCache` (optional)
+  // says which happened. An empty `cacheFile` bakes.
+  static std::unique_ptr<FontAtlas> BakeCached(const std::vector<std::filesystem::path>& fontFiles,
+                                               const std::vector<char32_t>& charset,
+                                               const std::filesystem::path& cacheFile, std::string* error,
+                                               bool* fromCache = nullptr);
+  // Where the window keeps its baked atlas: zorvanta/font-atlas.bin under $XDG_CACHE_HOME, else under
+  // $HOME/.cache; empty (no cache) when neither is set.
+  static std::filesystem::path DefaultCacheFile();
+
   int width() const { return width_; }
   int height() const { return height_; }
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }  // width * height, row 0 on top
@@ -62,6 +75,8 @@ class FontAtlas {
   const FontFace& face(int i) const { return faces_.at(static_cast<std::size_t>(i)); }
 
  private:
+  bool Load(const std::filesystem::path& cacheFile, std::uint64_t key);
+  void Save(const std::filesystem::path& cacheFile, std::uint64_t key) const;
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> pixels_;
   std::vector<FontFace> faces_;

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include "desktop/model/font_atlas.h"
 #include "desktop/model/shelf_packer.h"
 #include "desktop/model/text_layout.h"
+#include "../../support/temp_dir.h"
 
 using namespace zv;
 using namespace zv::desktop;
@@ -23,13 +27,21 @@ bool Overlap(const Box& a, const Box& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-// One bake for the whole suite: it takes a moment.
+bool HaveFonts() { return std::filesystem::exists(kBoldFontFile) && std::filesystem::exists(kRegularFontFile); }
+
+// One bake for the whole suite, in whichever of its processes comes first (ctest runs each test in a
+// process of its own): the others wait for it and read the cache it writes in the build folder.
 class FontTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!std::filesystem::exists(kBoldFontFile) || !std::filesystem::exists(kRegularFontFile)) return;
+    if (!HaveFonts()) return;
+    const std::filesystem::path cache = std::filesystem::path(ZV_BIN_DIR) / "test-font-atlas.bin";
+    const int lock = open((cache.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock >= 0) flock(lock, LOCK_EX);
     std::string error;
-    atlas_ = FontAtlas::Bake({kBoldFontFile, kRegularFontFile}, FontAtlas::DefaultCharset(), &error).release();
+    atlas_ = FontAtlas::BakeCached({kBoldFontFile, kRegularFontFile}, FontAtlas::DefaultCharset(), cache, &error)
+                 .release();
+    if (lock >= 0) close(lock);
     ASSERT_NE(atlas_, nullptr) << error;
   }
   static void TearDownTestSuite() {
@@ -81,6 +93,106 @@ TEST(FontAtlasBake, NamesTheMissingFontFile) {
   EXPECT_EQ(atlas, nullptr);
   EXPECT_NE(error.find("/nonexistent/NoSuchFont.ttf"), std::string::npos) << error;
   EXPECT_NE(error.find("fonts-dejavu-core"), std::string::npos) << error;
+}
+
+namespace {
+
+void ExpectSameAtlas(const FontAtlas& a, const FontAtlas& b) {
+  ASSERT_EQ(a.width(), b.width());
+  ASSERT_EQ(a.height(), b.height());
+  EXPECT_TRUE(a.pixels() == b.pixels());
+  ASSERT_EQ(a.faceCount(), b.faceCount());
+  for (int f = 0; f < a.faceCount(); ++f) {
+    const FontFace &x = a.face(f), &y = b.face(f);
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.ascent, y.ascent);
+    EXPECT_EQ(x.descent, y.descent);
+    EXPECT_EQ(x.lineGap, y.lineGap);
+    EXPECT_EQ(x.capHeight, y.capHeight);
+    ASSERT_EQ(x.glyphs.size(), y.glyphs.size());
+    for (const auto& [cp, g] : x.glyphs) {
+      const Glyph* h = y.Find(cp);
+      ASSERT_NE(h, nullptr) << static_cast<int>(cp);
+      EXPECT_TRUE(g.u0 == h->u0 && g.v0 == h->v0 && g.u1 == h->u1 && g.v1 == h->v1 && g.x0 == h->x0 &&
+                  g.y0 == h->y0 && g.x1 == h->x1 && g.y1 == h->y1 && g.advance == h->advance)
+          << static_cast<int>(cp);
+    }
+    EXPECT_EQ(x.Kerning(U'A', U'V'), y.Kerning(U'A', U'V')) << "the font file is kept for kerning";
+  }
+}
+
+// A few glyphs: baked in a moment, enough to tell a cache read from a bake.
+const std::vector<char32_t> kFewGlyphs = {U'A', U'V', U'g', U' '};
+
+}  // namespace
+
+TEST(FontAtlasCache, ReadsBackExactlyWhatItBakedAndBakesAgainForOtherFontsOrGlyphs) {
+  if (!HaveFonts()) GTEST_SKIP() << "DejaVu fonts not installed (fonts-dejavu-core)";
+  test::TempDir dir;
+  const auto cache = dir.path / "sub" / "atlas.bin";
+  std::string error;
+  bool cached = true;
+  const auto baked = FontAtlas::BakeCached({kBoldFontFile, kRegularFontFile}, kFewGlyphs, cache, &error, &cached);
+  ASSERT_NE(baked, nullptr) << error;
+  EXPECT_FALSE(cached);
+  ASSERT_TRUE(std::filesystem::exists(cache)) << "the folder is made and the bake written";
+  const auto read = FontAtlas::BakeCached({kBoldFontFile, kRegularFontFile}, kFewGlyphs, cache, &error, &cached);
+  ASSERT_NE(read, nullptr) << error;
+  EXPECT_TRUE(cached);
+  ExpectSameAtlas(*baked, *read);
+  EXPECT_NE(read->face(0).Kerning(U'A', U'V'), 0.0f);
+
+  // Other fonts, or other glyphs, are not the cached bake.
+  const auto swapped = FontAtlas::BakeCached({kRegularFontFile, kBoldFontFile}, kFewGlyphs, cache, &error, &cached);
+  ASSERT_NE(swapped, nullptr) << error;
+  EXPECT_FALSE(cached);
+  EXPECT_EQ(swapped->face(0).name, std::filesystem::path(kRegularFontFile).filename().string());
+  const auto more = FontAtlas::BakeCached({kRegularFontFile, kBoldFontFile}, {U'A', U'V'}, cache, &error, &cached);
+  ASSERT_NE(more, nullptr) << error;
+  EXPECT_FALSE(cached);
+  EXPECT_EQ(more->face(0).Find(U'g'), nullptr);
+}
+
+TEST(FontAtlasCache, ADamagedCacheFileIsBakedOverAndAnUnwritableOneOnlyCostsTheBake) {
+  if (!HaveFonts()) GTEST_SKIP() << "DejaVu fonts not installed (fonts-dejavu-core)";
+  test::TempDir dir;
+  const auto cache = dir.path / "atlas.bin";
+  const std::vector<std::filesystem::path> fonts = {kBoldFontFile};
+  std::string error;
+  const auto fresh = FontAtlas::Bake(fonts, kFewGlyphs, &error);
+  ASSERT_NE(fresh, nullptr) << error;
+  ASSERT_NE(FontAtlas::BakeCached(fonts, kFewGlyphs, cache, &error), nullptr);
+  const std::string good = test::ReadAll(cache);
+  ASSERT_GT(good.size(), 100u);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string flipped = good;
+  flipped[10] = static_cast<char>(flipped[10] ^ 0x5a);  // inside the key
+  const Case cases[] = {
+      {"empty", ""},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"a byte too long", good + "x"},
+      {"another key", flipped},
+      {"not a cache", std::string(good.size(), '\x7f')},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(cache, std::ios::binary | std::ios::trunc) << c.bytes;
+    bool cached = true;
+    const auto atlas = FontAtlas::BakeCached(fonts, kFewGlyphs, cache, &error, &cached);
+    ASSERT_NE(atlas, nullptr) << c.what << ": " << error;
+    EXPECT_FALSE(cached) << c.what;
+    ExpectSameAtlas(*fresh, *atlas);
+    EXPECT_EQ(test::ReadAll(cache), good) << c.what << ": the bake is written over it";
+  }
+  // A cache path under a plain file can be neither made nor written: the atlas is baked all the same.
+  std::ofstream(dir.path / "plain") << "x";
+  bool cached = true;
+  const auto atlas = FontAtlas::BakeCached(fonts, kFewGlyphs, dir.path / "plain" / "atlas.bin", &error, &cached);
+  ASSERT_NE(atlas, nullptr) << error;
+  EXPECT_FALSE(cached);
+  ExpectSameAtlas(*fresh, *atlas);
 }
 
 TEST_F(FontTest, EveryGlyphHasItsOwnCellAndTheWholeCharsetIsThere) {
