@@ -472,6 +472,14 @@ Verdict TryOpen(const fs::path& file, const std::string& uri, int flags, int bus
   return {Outcome::Ok, {}};
 }
 
+// A -wal with something in it beside the file (an empty one, as a failed open on a full disk leaves,
+// holds nothing).
+bool HoldsAWal(const fs::path& file) {
+  std::error_code ec;
+  const fs::path wal = WithSuffix(file, "-wal");
+  return fs::exists(wal, ec) && fs::file_size(wal, ec) != 0;
+}
+
 // "file:<path>?immutable=1", for reading a database in a directory where SQLite cannot make its -shm.
 std::string ImmutableUri(const fs::path& file) {
   std::string uri = "file:";
@@ -505,7 +513,7 @@ void PrefsStore::OpenFile(const std::filesystem::path& file) {
     readOnly_ = true;
     if (!fs::exists(fs::symlink_status(file, ec))) return OpenMemory();
     Verdict v = TryOpen(file, file.string(), SQLITE_OPEN_READONLY, options_.busyTimeoutMs, &db_, &values_);
-    if (v.outcome == Outcome::Unusable && !fs::exists(WithSuffix(file, "-wal"), ec)) {
+    if (v.outcome == Outcome::Unusable && !HoldsAWal(file)) {
       values_.clear();
       v = TryOpen(file, ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, options_.busyTimeoutMs, &db_,
                   &values_);
@@ -531,8 +539,8 @@ void PrefsStore::OpenFile(const std::filesystem::path& file) {
       // A read-only file or directory: its progress can still be read.
       values_.clear();
       Verdict ro = TryOpen(file, file.string(), SQLITE_OPEN_READONLY, options_.busyTimeoutMs, &db_, &values_);
-      if (ro.outcome == Outcome::Unusable && !fs::exists(WithSuffix(file, "-wal"), ec)) {
-        // Without a -wal beside it the main file is the whole store, and nobody can be writing it.
+      if (ro.outcome == Outcome::Unusable && !HoldsAWal(file)) {
+        // Without a WAL beside it the main file is the whole store, and nobody can be writing it.
         values_.clear();
         ro = TryOpen(file, ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, options_.busyTimeoutMs, &db_,
                      &values_);
