@@ -1,6 +1,7 @@
 #include "app/autoplay.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -538,6 +539,18 @@ TEST_F(AutoplayCommandTest, WrongLinesAreReportedWithFileAndLineBeforeAnythingRu
   EXPECT_NE(r.err.find("autoplay: " + file + ":2: wait is missing an argument"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("autoplay: " + file + ":4: drive 'fast'"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "data" / "prefs.db"));
+}
+
+// As race and prefs set: progress that cannot be saved is not played over as if it could (a FIFO in the
+// store's place here): exit 1 before anything runs, saying why.
+TEST_F(AutoplayCommandTest, AStoreThatCannotBeUsedExitsOneBeforeAnythingRuns) {
+  std::filesystem::create_directories(dir / "data");
+  ASSERT_EQ(mkfifo((dir / "data" / "prefs.db").c_str(), 0644), 0);
+  const Run r = Cli({"--script", Script("until-scene Menu 60\nprefs\n")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("the saved progress cannot be used"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("FIFO"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(AutoplayCommandTest, AnUnreadableScriptIsNamed) {

@@ -1,12 +1,14 @@
 #include "app/cli.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -239,6 +241,54 @@ TEST_F(CliTest, NoControlByteReachesTheTerminal) {
     EXPECT_TRUE(u >= 0x20 && u != 0x7f || c == '\n' || c == '\t') << "raw byte " << static_cast<int>(u) << " in " << r.err;
   }
   EXPECT_NE(r.err.find("\\x1b[31mred"), std::string::npos) << r.err;
+}
+
+// prefs dump and get only look: a store made by a newer version, or a damaged one, stays exactly where
+// and as it is, and the command exits 1 saying why it could not read it.
+TEST_F(CliTest, ReadingCommandsLeaveAStoreTheyCannotReadAsItIs) {
+  const std::string d = dir.string();
+  const std::filesystem::path file = dir / "prefs.db";
+  struct Case {
+    const char* name;
+    const char* sql;   // run on a good store
+    bool truncate;
+    const char* says;
+  } cases[] = {
+      {"newer version", "PRAGMA user_version = 5", false, "made by a newer version"},
+      {"truncated", nullptr, true, "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(Cli({"prefs", "set", "K" + std::to_string(i), "7", "--data-dir", d}).code, 0);
+    if (c.sql) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
+    std::string bytes;
+    {
+      std::ifstream in(file, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (c.truncate) {
+      bytes.resize(bytes.size() / 2);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"prefs", "dump"}, {"prefs", "get", "K1"}}) {
+      auto a = args;
+      a.insert(a.end(), {"--data-dir", d});
+      const auto r = Cli(a);
+      EXPECT_EQ(r.code, 1) << args[1];
+      EXPECT_EQ(r.out, "") << args[1];
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
+  }
 }
 
 TEST_F(CliTest, PrefsSetGetDumpRoundTrip) {
