@@ -11,6 +11,8 @@ times and its start under a virtual display), prints one table and writes the sa
 "load_average_end": the machine's load (1, 5 and 15 min) around the run, "cores": the cores it ran on}.
 A time is CPU time where the figure allows (whole processes: user + system; benchmarks: the thread's),
 so that what the code costs reads the same on a busy machine; the wall figure stands beside it.
+The challenge table of bench/challenge.py (mean place and win rate by mode, level and skill) is printed
+after the figures and written under "challenge".
 
 A figure is one line of FIGURES below: where its value comes from, its unit, its target. A figure whose
 source is missing (a benchmark not built, no virtual display) is still listed, with holds false and the
@@ -27,6 +29,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import challenge
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -434,9 +438,15 @@ def main():
     cores = len(os.sched_getaffinity(0))
     print(f"ran at a load of {load_before['1min']:g} (1 min) at the start and {load_after['1min']:g} at the "
           f"end, on {cores} of the machine's {os.cpu_count()} cores")
+    try:
+        table = challenge.challenge_table(os.path.join(a.build, "zorvanta"), jobs=2 if a.quick else None)
+        challenge.print_table(table)
+    except Exception as e:  # the figures still land
+        table = {"error": f"{type(e).__name__}: {e}"}
+        print(f"bench: no challenge table: {table['error']}", file=sys.stderr)
     with open(out, "w") as f:
         json.dump({"load_average_start": load_before, "load_average_end": load_after, "cores": cores,
-                   "machine_cores": os.cpu_count(), "figures": rows}, f, indent=1)
+                   "machine_cores": os.cpu_count(), "figures": rows, "challenge": table}, f, indent=1)
         f.write("\n")
     print(f"bench: wrote {out}", file=sys.stderr)
     return 0

@@ -11,6 +11,7 @@
 #include "core/scene_names.h"
 #include "core/tags.h"
 #include "platform/engine/application.h"
+#include "platform/input/input.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"
@@ -150,6 +151,7 @@ void AutoplayRunner::EngageAutopilot() {
   auto* vc = car->GetComponent<VehicleController>();
   auto* ai = car->GetComponent<AiDriver>();
   if (!vc || !ai || !vc->canControl || ai->enabled()) return;
+  ai->DriveLikeAPlayer(skill_);
   // The race hands its AI cars the level's waypoint path; the player's car gets the same one.
   if (!ai->waypointPath)
     if (GameManager* gm = GameManager::instance; gm && gm->carSpawner)
@@ -157,8 +159,17 @@ void AutoplayRunner::EngageAutopilot() {
   ai->SetEnabled(true);
 }
 
-void AutoplayRunner::SetAutopilot(bool on) {
+void AutoplayRunner::SetReverse(bool on) {
+  reverse_ = on;
+  if (on) SetAutopilot(false);
+  if (on) Input::SetAxis("Vertical", -1.0f);
+  else Input::ClearAxis("Vertical");
+}
+
+void AutoplayRunner::SetAutopilot(bool on, float skill) {
   autopilot_ = on;
+  skill_ = skill;
+  if (on && reverse_) SetReverse(false);
   if (on) return;
   if (SceneObject* car = engine_.FindWithTag(tags::kPlayer))
     if (auto* ai = car->GetComponent<AiDriver>(); ai && ai->enabled()) ai->SetEnabled(false);
@@ -314,7 +325,13 @@ AutoplayResult AutoplayRunner::RunStep(const AutoplayStep& s) {
       if (gameQuit_) return fail("the game quit first");
       return fail("nothing matching became visible in " + secs(s.seconds) + " s; " + Screen().Summary());
     }
-    case AutoplayStepKind::Drive: SetAutopilot(s.autopilot); return {};
+    case AutoplayStepKind::Drive:
+      if (s.reverse) SetReverse(true);
+      else {
+        if (reverse_) SetReverse(false);
+        SetAutopilot(s.autopilot, s.skill);
+      }
+      return {};
     case AutoplayStepKind::Ads: ads::SetNextVideoOutcome(s.outcome); return {};
     case AutoplayStepKind::Screen: out_ << Screen().ToJson() << "\n" << std::flush; return {};
     case AutoplayStepKind::Prefs: out_ << PrefsJson() << "\n" << std::flush; return {};

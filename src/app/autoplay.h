@@ -105,7 +105,8 @@ class AutoplayRunner {
   bool InScene(std::string_view name) const;
   // The game has asked to quit (Application::Quit); no more frames run.
   bool gameQuit() const { return gameQuit_; }
-  void SetAutopilot(bool on);
+  void SetAutopilot(bool on, float skill = 1.0f);  // as a player of this skill
+  void SetReverse(bool on);  // the player's brake held (reverse), the autopilot off
   bool autopilot() const { return autopilot_; }
   long frames() const { return frames_; }
   Engine& engine() { return engine_; }
@@ -119,6 +120,8 @@ class AutoplayRunner {
   PrefsStore& store_;
   std::ostream& out_;
   bool autopilot_ = false;
+  float skill_ = 1.0f;
+  bool reverse_ = false;
   bool gameQuit_ = false;
   bool previousAutoResolve_ = true;
   long frames_ = 0;

@@ -1,6 +1,7 @@
 #include "app/autoplay_script.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -76,10 +77,20 @@ std::string ParseWords(const std::vector<std::string>& w, AutoplayStep& s) {
     return CheckSeconds(w[1], false, s.seconds);
   }
   if (cmd == "drive") {
-    if (auto e = count(1, 1, "drive autopilot|idle"); !e.empty()) return e;
-    if (w[1] != "autopilot" && w[1] != "idle") return "drive '" + w[1] + "' is not autopilot or idle";
+    if (auto e = count(1, 2, "drive autopilot [SKILL]|reverse|idle"); !e.empty()) return e;
+    if (w[1] != "autopilot" && w[1] != "idle" && w[1] != "reverse")
+      return "drive '" + w[1] + "' is not autopilot, reverse or idle";
     s.kind = AutoplayStepKind::Drive;
     s.autopilot = w[1] == "autopilot";
+    s.reverse = w[1] == "reverse";
+    if (args == 2) {
+      if (!s.autopilot) return "unexpected argument '" + w[2] + "' after drive " + w[1];
+      char* end = nullptr;
+      const double v = std::strtod(w[2].c_str(), &end);
+      if (w[2].empty() || end != w[2].c_str() + w[2].size() || !(v > 0.0 && v <= 1.0))
+        return "drive autopilot '" + w[2] + "' is not a skill above 0 and at most 1";
+      s.skill = static_cast<float>(v);
+    }
     return {};
   }
   if (cmd == "ads") {
@@ -178,7 +189,10 @@ std::string DescribeStep(const AutoplayStep& s) {
     case AutoplayStepKind::Wait: o << "wait " << secs(s.seconds); break;
     case AutoplayStepKind::UntilScene: o << "until-scene " << Quote(s.target) << " " << secs(s.seconds); break;
     case AutoplayStepKind::UntilVisible: o << "until-visible " << Quote(s.target) << " " << secs(s.seconds); break;
-    case AutoplayStepKind::Drive: o << "drive " << (s.autopilot ? "autopilot" : "idle"); break;
+    case AutoplayStepKind::Drive:
+      o << "drive " << (s.autopilot ? "autopilot" : s.reverse ? "reverse" : "idle");
+      if (s.autopilot && s.skill != 1.0f) o << " " << s.skill;
+      break;
     case AutoplayStepKind::Ads: o << "ads " << OutcomeName(s.outcome); break;
     case AutoplayStepKind::Screen: o << "screen"; break;
     case AutoplayStepKind::Prefs: o << "prefs"; break;

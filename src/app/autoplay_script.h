@@ -5,7 +5,9 @@
 //   wait SECONDS                        run SECONDS * 60 frames of 1/60 s
 //   until-scene NAME [TIMEOUT]          run frames until the active scene is NAME (default 300 s)
 //   until-visible PATH-OR-TEXT [TIMEOUT]  run frames until such a button or panel is visible (300 s)
-//   drive autopilot|idle                the player's car drives itself (from now on) / stops doing so
+//   drive autopilot [S]|reverse|idle    the player's car drives itself (from now on; as a player of skill
+//                                       S, 0 < S <= 1, default 1) / only holds the brake (reverse) / is left
+//                                       alone
 //   ads finish|skip|fail                how the next rewarded video ends
 //   screen                              print what is visible now, one JSON line
 //   prefs                               print the saved keys, one JSON line
@@ -32,7 +34,9 @@ struct AutoplayStep {
   int line = 0;         // 1-based line of the script (0: made in code)
   std::string target;   // tap / until-visible: path suffix or label; until-scene: scene name
   double seconds = 0;   // wait: its length; until-scene / until-visible: the timeout
-  bool autopilot = false;                                // drive
+  bool autopilot = false;                                // drive autopilot
+  float skill = 1.0f;                                    // ... as a player of this skill
+  bool reverse = false;                                  // drive reverse
   ads::VideoOutcome outcome = ads::VideoOutcome::Finish;  // ads
 };
 

@@ -19,6 +19,7 @@
 #include "app/commands.h"
 #include "app/replay.h"
 #include "content/cars.h"
+#include "content/levels.h"
 #include "platform/log/log.h"
 #include "platform/paths.h"
 #include "platform/prefs/prefs_store.h"
@@ -39,10 +40,15 @@ usage:
                                              time N frames of an autopiloted five-car race in the
                                              window: median and 99th-percentile frame, our own code's
                                              share, peak memory
-  zorvanta race --type TYPE --level N --car K [--seed S] [--json] [--record FILE] [--data-dir DIR]
+  zorvanta race --type TYPE --level N --car K [--seed S] [--skill S] [--drive autopilot|reverse]
+                [--json] [--record FILE] [--data-dir DIR]
                                              one headless race, the player's car on autopilot;
                                              TYPE is race, time, checkpoint or championship,
                                              N the level 0..5, K the car index (data/cars.json);
+                                             --skill S (0 < S <= 1, default 1) drives as a player
+                                             of that skill would; --drive reverse only holds the
+                                             brake (reverse) from GO; a race nobody finishes in
+                                             ten minutes of game time ends "unfinished";
                                              --record writes the race to a replay FILE
   zorvanta race --replay FILE [--json] [--data-dir DIR]
                                              race a recorded race again from its file, on the
@@ -57,7 +63,10 @@ usage:
                                                wait SECONDS           run frames for that long
                                                until-scene NAME [TIMEOUT]
                                                until-visible PATH-OR-TEXT [TIMEOUT]
-                                               drive autopilot|idle   the player's car drives itself
+                                               drive autopilot [S]|reverse|idle
+                                                                      the player's car drives itself
+                                                                      (as a player of skill S), only
+                                                                      reverses, or is left alone
                                                ads finish|skip|fail   how the next video ends
                                                screen | prefs         print one JSON line
                                                quit
@@ -101,6 +110,15 @@ struct Args {
   std::vector<std::string> flags;              // --json, --help, --version
 };
 
+// A skill: a plain decimal number in (0, 1].
+std::optional<float> ParseSkill(const std::string& s) {
+  if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !(v > 0.0 && v <= 1.0)) return std::nullopt;
+  return static_cast<float>(v);
+}
+
 std::optional<long long> ParseInt(const std::string& s) {
   long long v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -118,6 +136,7 @@ constexpr OptionSpec kOptions[] = {
     {"--content", true},    {"--type", true},    {"--level", true},      {"--car", true},
     {"--seed", true},       {"--script", true},  {"--screenshot", true}, {"--after", true},
     {"--size", true},       {"--bench-frames", true}, {"--record", true}, {"--replay", true},
+    {"--skill", true},      {"--drive", true},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -323,7 +342,8 @@ int PrefsCommand(const Args& a, std::ostream& out, std::ostream& err) {
 }
 
 int RaceCommand(const Args& a, const char* argv0, std::ostream& out, std::ostream& err) {
-  if (auto e = CheckOptions(a, {"--data-dir", "--content", "--type", "--level", "--car", "--seed", "--record", "--replay"},
+  if (auto e = CheckOptions(a, {"--data-dir", "--content", "--type", "--level", "--car", "--seed", "--record", "--replay",
+                                "--skill", "--drive"},
                             {"--json"});
       !e.empty())
     return Usage(err, e);
@@ -332,7 +352,7 @@ int RaceCommand(const Args& a, const char* argv0, std::ostream& out, std::ostrea
   r.json = Has(a, "--json");
   if (const std::string* file = Get(a, "--replay")) {
     // The recording holds the race: nothing may be given beside it that it would override.
-    for (const char* k : {"--type", "--level", "--car", "--seed", "--record"})
+    for (const char* k : {"--type", "--level", "--car", "--seed", "--record", "--skill", "--drive"})
       if (Get(a, k)) return Usage(err, std::string(k) + " does not go with --replay (the replay holds the race)");
     std::string error;
     const std::string bytes = ReadReplayFile(*file, error);
@@ -368,6 +388,16 @@ int RaceCommand(const Args& a, const char* argv0, std::ostream& out, std::ostrea
       if (!sv || *sv < 0 || *sv > UINT32_MAX) return Usage(err, "--seed '" + *seed + "' is not a number 0..4294967295");
       r.seed = static_cast<std::uint32_t>(*sv);
     }
+    if (const std::string* skill = Get(a, "--skill")) {
+      const auto sk = ParseSkill(*skill);
+      if (!sk) return Usage(err, "--skill '" + *skill + "' is not a skill above 0 and at most 1");
+      r.skill = *sk;
+    }
+    if (const std::string* drive = Get(a, "--drive")) {
+      if (*drive == "reverse") r.reverse = true;
+      else if (*drive != "autopilot") return Usage(err, "--drive '" + *drive + "' is not one of autopilot, reverse");
+      if (r.reverse && Get(a, "--skill")) return Usage(err, "--skill does not go with --drive reverse");
+    }
     if (const std::string* recordFile = Get(a, "--record")) {
       const fs::path f(*recordFile);
       std::error_code ec;
@@ -382,7 +412,8 @@ int RaceCommand(const Args& a, const char* argv0, std::ostream& out, std::ostrea
   CarCatalog cars;
   try {
     cars = LoadCarCatalog(CarCatalogPath());
-  } catch (const std::exception& e) {  // CarDataError names the file and the field
+    Levels();
+  } catch (const std::exception& e) {  // a DataError names the file and the field
     err << "zorvanta: the race could not start: " << e.what() << "\n";
     return 1;
   }

@@ -23,6 +23,8 @@ struct RaceRequest {
   int car = 0;
   std::uint32_t seed = 1;
   bool json = false;
+  float skill = 1.0f;    // the autopilot stands in for a player of this skill (0 < skill <= 1)
+  bool reverse = false;  // the player only holds the brake (reverse) from GO, instead of the autopilot
   std::filesystem::path dataDir;
   std::optional<std::filesystem::path> record;  // write the race to this replay file
   // Race this recording again instead (type, level, car and seed are its own): the progress it

@@ -269,7 +269,9 @@ void PrintJson(const RaceRequest& r, const RaceSessionResult& res, const std::ve
               {"game_seconds", std::round(res.gameSeconds * 100.0) / 100.0},
               {"wall_seconds", std::round(res.wallSeconds * 1000.0) / 1000.0},
               {"first_frame_wall_clock_s", res.firstFrameClockSeconds},
-              {"first_frame_cpu_s", res.firstFrameCpuSeconds}};
+              {"first_frame_cpu_s", res.firstFrameCpuSeconds},
+              {"ai_recoveries", res.aiRecoveries},
+              {"ai_resets", res.aiResets}};
   out << j.dump() << "\n";
 }
 
@@ -318,6 +320,8 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
   o.car = r.car;
   o.seed = r.seed;
   o.presentation = false;  // nobody watches a race on the command line
+  o.skill = r.skill;
+  if (r.reverse) o.driver = RaceSessionOptions::Driver::Reverse;
   if (replay) {
     o.frameSeconds = replay->frameSeconds;
     // Once it has run a frame more than the recording holds it can no longer match: it stops there.

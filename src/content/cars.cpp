@@ -1,5 +1,6 @@
 #include "content/cars.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/gameplay_parts.h"
+#include "content/json_reader.h"
 #include "content/sound_content.h"
 #include "content/track_def.h"
 #include "core/tags.h"
@@ -34,113 +36,7 @@ using nlohmann::json;
 // The player's row in the cars' time table: after the AI cars' rows 0..3.
 constexpr int kPlayerTimerRow = 4;
 
-// Reads one car entry, naming `where` ("player[2]") in every complaint.
-class EntryReader {
- public:
-  EntryReader(const std::string& file, const json& entry, std::string where)
-      : file_(file), entry_(entry), where_(std::move(where)) {
-    if (!entry_.is_object()) Fail(where_, "must be an object");
-  }
-
-  [[noreturn]] void Fail(const std::string& field, const std::string& what) const {
-    throw CarDataError(file_, field, what);
-  }
-  std::string Field(const char* key) const { return where_ + "." + key; }
-
-  const json& Need(const char* key) const {
-    seen_.insert(key);
-    auto it = entry_.find(key);
-    if (it == entry_.end()) Fail(Field(key), "missing");
-    return *it;
-  }
-  float Number(const char* key, float lo, float hi) const {
-    const json& v = Need(key);
-    if (!v.is_number()) Fail(Field(key), "must be a number");
-    const double d = v.get<double>();
-    if (!(d >= lo && d <= hi))
-      Fail(Field(key), "must be between " + Fmt(lo) + " and " + Fmt(hi) + ", not " + Fmt(d));
-    return static_cast<float>(d);
-  }
-  int Whole(const char* key, int lo) const {
-    const json& v = Need(key);
-    if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > 100000000)
-      Fail(Field(key), "must be a whole number of at least " + std::to_string(lo));
-    return static_cast<int>(v.get<long long>());
-  }
-  std::string Text(const char* key) const {
-    const json& v = Need(key);
-    if (!v.is_string() || v.get<std::string>().empty()) Fail(Field(key), "must be a non-empty string");
-    return v.get<std::string>();
-  }
-  std::uint32_t Colour(const char* key) const {
-    const std::string s = Text(key);
-    unsigned value = 0;
-    int used = 0;
-    if (s.size() != 7 || s[0] != '#' || std::sscanf(s.c_str() + 1, "%6x%n", &value, &used) != 1 || used != 6)
-      Fail(Field(key), "must be a colour \"#rrggbb\", not \"" + s + "\"");
-    return value;
-  }
-  // An optional text that must be one of `allowed`; `fallback` when absent.
-  template <std::size_t N>
-  std::string OneOf(const char* key, const std::array<const char*, N>& allowed, std::string fallback) const {
-    if (!entry_.contains(key)) return fallback;
-    const std::string s = Text(key);
-    std::string list;
-    for (const char* a : allowed) {
-      if (s == a) return s;
-      list += std::string(list.empty() ? "" : ", ") + "\"" + a + "\"";
-    }
-    Fail(Field(key), "must be one of " + list + ", not \"" + s + "\"");
-  }
-  // An optional object of tuning numbers under `key`: `each(into, f)` calls f(name, field, lo, hi) for
-  // each of its fields (ForEachDriveField, ForEachAiTuningField); a field the file gives must be a
-  // number in its range (a whole one for an int field); fields the file does not give keep their
-  // values; unknown fields are refused. Returns the reader of the object (null when absent).
-  template <class T, class Each>
-  std::unique_ptr<EntryReader> Tuning(const char* key, T& into, Each each) const {
-    if (!entry_.contains(key)) return nullptr;
-    const json& v = Need(key);
-    if (!v.is_object()) Fail(Field(key), "must be an object of numbers");
-    auto sub = std::make_unique<EntryReader>(file_, v, Field(key));
-    each(into, [&sub](const char* name, auto& field, auto lo, auto hi) {
-      if (sub->entry_.contains(name)) field = sub->NumberOf<std::remove_reference_t<decltype(field)>>(name, lo, hi);
-    });
-    sub->NoOthers();
-    return sub;
-  }
-  void NoOthers() const {
-    for (auto it = entry_.begin(); it != entry_.end(); ++it)
-      if (!seen_.count(it.key())) Fail(Field(it.key().c_str()), "unknown field");
-  }
-
- private:
-  // A number within lo..hi, compared as the field's own type (a float's range ends are floats).
-  template <class N>
-  N NumberOf(const char* key, N lo, N hi) const {
-    const json& v = Need(key);
-    if constexpr (std::is_integral_v<N>) {
-      if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
-        Fail(Field(key), "must be a whole number between " + std::to_string(lo) + " and " + std::to_string(hi));
-      return static_cast<N>(v.get<long long>());
-    } else {
-      if (!v.is_number()) Fail(Field(key), "must be a number");
-      const double d = v.get<double>();
-      const N n = static_cast<N>(d);
-      if (!(n >= lo && n <= hi))
-        Fail(Field(key), "must be between " + Fmt(lo) + " and " + Fmt(hi) + ", not " + Fmt(d));
-      return n;
-    }
-  }
-  static std::string Fmt(double d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", d);
-    return buf;
-  }
-  const std::string& file_;
-  const json& entry_;
-  std::string where_;
-  mutable std::set<std::string> seen_;
-};
+using EntryReader = JsonReader<CarDataError>;
 
 CarDef ReadCommon(const EntryReader& r) {
   CarDef c;
@@ -162,8 +58,7 @@ CarDef ReadCommon(const EntryReader& r) {
       if (lo > hi) ai->Fail(ai->Field(loName), std::string("must not be above ") + hiName);
     };
     ordered(t.lookNear, t.lookFar, "lookNear", "lookFar");
-    ordered(t.cornerSkillMin, t.cornerSkillMax, "cornerSkillMin", "cornerSkillMax");
-    ordered(t.brakeSkillMin, t.brakeSkillMax, "brakeSkillMin", "brakeSkillMax");
+    ordered(t.shareMin, t.shareMax, "shareMin", "shareMax");
   }
   return c;
 }
@@ -319,6 +214,12 @@ SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::str
   }
   if (VehicleController* vc = parts.controller) {
     vc->drive() = c.drive;
+    if (!ai) {
+      // The garage's bars are what the car does: its handling bar sets its tyres' grip, its nitro bar
+      // how long a full boost lasts (speed and power are the top speed and torque themselves).
+      vc->maxLateralAccel = c.drive.maxLateralAccel * HandlingGrip(c.handling);
+      vc->nitroDrainPerSecond = c.drive.nitroDrainPerSecond * NitroDrain(c.nitro);
+    }
     vc->maxspeed = c.speed;
     vc->maxEngineTorque = c.maxEngineTorque;
     vc->maxEngineTorqueAtRpm = c.maxEngineTorqueAtRpm;
@@ -484,6 +385,9 @@ CarCatalog LoadCarCatalog(const std::filesystem::path& file) {
 }
 
 std::filesystem::path CarCatalogPath() { return ContentRoot() / "cars.json"; }
+
+float HandlingGrip(float handling) { return 0.85f + 0.3f * std::clamp(handling, 0.0f, 1.0f); }
+float NitroDrain(float nitro) { return 1.3f - 0.6f * std::clamp(nitro, 0.0f, 1.0f); }
 
 void BuildCarTemplates(GamePlayBuild& b, const CarCatalog& cars) {
   if (!b.gm.nosButton) log::Warn("cars: the race screen has no boost button yet; player cars boost by input only");

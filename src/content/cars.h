@@ -6,7 +6,9 @@
 //   maxEngineTorque              N·m
 //   maxEngineTorqueAtRpm         rpm of the peak torque
 //   brake                        brake torque, N·m
-//   skill, aggression            the AI driver (on player cars: the autopilot), skill 0.5..1, aggression 0..1
+//   skill, aggression            the AI driver (on player cars: the autopilot): skill 0.5..1 is its share of
+//                                the pace the level asks for (data/levels.json), aggression 0..1 how readily
+//                                it overtakes, defends and boosts (the level scales it)
 //   colour                       "#rrggbb", the body colour painters use
 //   body                         optional: the body's shape, one of kCarBodyStyles ("coupe" when absent)
 //   drive                        optional: an object of driving-model numbers (DriveDef, with the names,
@@ -80,6 +82,12 @@ std::filesystem::path CarCatalogPath();
 // "Wheel RR" (each a pivot with a rolling "Tyre"), turned by a CarWheels on `identity`, and a soft
 // "Shadow" on the ground under it all. An unknown style draws as a coupe.
 void AddCarLook(SceneObject& identity, const CarDef& c);
+
+// A player car's garage bars as it drives: its grip is the drive's maxLateralAccel times
+// HandlingGrip(handling) (1 at a bar of 0.5, more above), its boost drains at nitroDrainPerSecond times
+// NitroDrain(nitro) (a fuller bar lasts longer). Speed and power are the car's speed and torque.
+float HandlingGrip(float handling);
+float NitroDrain(float nitro);
 
 // Builds the templates from a catalogue and sets b.gm.car_AI and b.gm.playerCars.
 void BuildCarTemplates(GamePlayBuild& b, const CarCatalog& cars);

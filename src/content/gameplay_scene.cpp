@@ -1,9 +1,11 @@
 #include "content/gameplay_scene.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "content/gameplay_parts.h"
+#include "content/levels.h"
 #include "content/race_hud.h"
 #include "content/scenes.h"
 #include "content/sound_content.h"
@@ -55,6 +57,19 @@ void WireDoubleReward(GameManager& gm) {
   button->AddListener([r = Ref<RewaredAdsEvents>(relay)] {
     if (RewaredAdsEvents* e = r.get()) e->ShowCorvelRewaredAd();
   });
+}
+
+// The level's difficulty: the rivals' pace, aggression and boost use, and a Time race's clock (the
+// championship sets its own when the race starts).
+void SetDifficulty(GameManager& gm, const LevelDef& level) {
+  for (const Ref<SceneObject>& t : gm.car_AI)
+    if (SceneObject* car = t.get())
+      if (auto* ai = car->GetComponent<AiDriver>()) {
+        ai->pace = level.pace;
+        ai->aggression = std::clamp(ai->aggression * level.aggression, 0.0f, 1.0f);
+        ai->boostUse = level.boost;
+      }
+  if (GameConstants::raceType == RaceType::Time && level.timeRemaining > 0) gm.timeRemaining = level.timeRemaining;
 }
 
 }  // namespace
@@ -114,12 +129,8 @@ void BuildGamePlayScene(Scene& s) {
   const int raced = RacedLevelObject();
   BuildTrackLevel(b, raced);
   DressTrackLevels(b);
-  // A Time race gets the clock of the track about to be raced (the championship sets its own).
-  const int level = GameConstants::currentLevel;
-  if (level == raced && level >= 0 && level < kLevelObjects)
-    if (auto* shape = levelObjects[static_cast<std::size_t>(level)]->GetComponentInChildren<TrackShape>(true))
-      if (shape->timeLimit > 0) gm->timeRemaining = shape->timeLimit;
   BuildCarTemplates(b);
+  SetDifficulty(*gm, LevelsOrFallback().Of(GameConstants::raceType, GameConstants::currentLevel));
   BuildRaceRules(b);
   BuildRaceIntro(b);
   AimFinishCamera(b, *cine);

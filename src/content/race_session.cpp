@@ -6,8 +6,10 @@
 #include <set>
 
 #include "content/cars.h"
+#include "content/levels.h"
 #include "content/track_builder.h"
 #include "content/track_def.h"
+#include "platform/input/input.h"
 #include "core/game_constants.h"
 #include "core/object_names.h"
 #include "core/prefs_keys.h"
@@ -138,7 +140,8 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   // itself would only find an empty line-up.
   try {
     LoadCarCatalog(CarCatalogPath());
-  } catch (const CarDataError& e) {
+    Levels();
+  } catch (const DataError& e) {
     r.error = e.what();
     return r;
   }
@@ -224,6 +227,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   const int racers = static_cast<int>(gm->allCarsInScene.size());
   std::vector<std::string> lastLines;
   bool autopilotOn = false;
+  bool reversing = false;
   bool raceStartCalled = false;
   while (engine.time() - sceneStart < o.timeLimitSeconds) {
     engine.Frame(o.frameSeconds);
@@ -240,8 +244,13 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
       if (SceneObject* car = gm->playerCar_inScene.get())
         if (auto* ai = car->GetComponent<AiDriver>()) {
           if (!ai->waypointPath && gm->carSpawner) ai->waypointPath = gm->carSpawner->waypointsContainer;
+          ai->DriveLikeAPlayer(o.skill);
           ai->SetEnabled(true);
         }
+    }
+    if (r.started && !reversing && o.driver == RaceSessionOptions::Driver::Reverse) {
+      reversing = true;
+      Input::SetAxis("Vertical", -1.0f);  // the brake held: reverse once the car stands
     }
     if (r.started && !raceStartCalled) {
       raceStartCalled = true;
@@ -269,12 +278,20 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   }
 
   if (FinishWatch* w = watch.get()) w->out = nullptr;  // the scene outlives this call
+  if (reversing) Input::ClearAxis("Vertical");
   r.startedAtSeconds = r.started ? startedAt - sceneStart : 0;
   gm = GameManager::instance;
   for (const FinishCrossing& c : r.finishOrder)
     if (c.player && !c.afterLoss) r.place = c.finishLineCount;
   if (gm) r.score = gm->levelWon ? gm->score : 0;
   r.finalStandings = StandingsLines(racers);
+  if (gm)
+    for (const Ref<SceneObject>& car : gm->allCarsInScene)
+      if (const SceneObject* c = car.get())
+        if (const auto* ai = c->GetComponent<AiDriver>()) {
+          r.aiRecoveries += ai->recoveries;
+          r.aiResets += ai->resets;
+        }
   r.results = ResultsTable(finishLine);
   r.cashAfter = keys::Read(keys::kCash);
   r.gameSeconds = engine.time() - sceneStart;

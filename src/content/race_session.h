@@ -34,7 +34,9 @@ struct RaceSessionOptions {
   enum class Driver {
     Autopilot,  // the player's car's AiDriver drives from the moment the race starts
     None,       // nobody drives the player's car
+    Reverse,    // the player only holds the brake (reverse at a standstill) from GO
   } driver = Driver::Autopilot;
+  float skill = 1.0f;  // the autopilot drives as a player of this skill would (AiDriver::DriveLikeAPlayer)
   // Off for a race nobody watches: once the first frame has prepared the race, what only feeds the
   // screen is switched off (the wheels' roll and steer, the driving camera, the touch controls, the
   // standings highlight and the HUD's read-outs). The race itself runs the same.
@@ -89,6 +91,8 @@ struct RaceSessionResult {
   std::vector<std::string> finalStandings;
   std::vector<ResultRow> results;
   long frames = 0;
+  // How often a driver (the autopilot included) backed out of a jam, or was put back onto the path.
+  int aiRecoveries = 0, aiResets = 0;
   double gameSeconds = 0;  // game time from the scene's start
   double wallSeconds = 0;
   // The steady clock (CLOCK_MONOTONIC on Linux, in seconds) once the first frame had run: a caller that

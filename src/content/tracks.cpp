@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "content/gameplay_parts.h"
+#include "content/levels.h"
 #include "content/track_builder.h"
 #include "core/object_names.h"
 #include "core/tags.h"
@@ -27,17 +28,9 @@ constexpr float kBarrierGap = 0.4f;      // wall beyond the road's edge
 constexpr float kGateDepth = 3.0f;       // trigger boxes, along the road
 constexpr float kPickupSize = 2.5f;
 constexpr float kLoopRunout = 300.0f;    // circuits: AI line beyond the finish (at most 45 % of a lap)
+constexpr float kGridWallBehind = 5.5f;  // circuits: the one-way wall behind the grid, metres behind the player's slot
 constexpr float kRoadEndStop = 12.0f;    // point-to-point: the AI line ends this far before the end wall
 constexpr float kPlaceholderCoarse = 2.0f;  // placeholder levels: lines this many times coarser
-
-struct LevelFile {
-  int level;
-  const char* file;
-};
-constexpr LevelFile kLevelFiles[] = {
-    {0, "harbour_oval.json"},  {1, "pine_ridge.json"},    {2, "canyon_sprint.json"}, {3, "twin_lakes.json"},
-    {4, "coastal_esses.json"}, {5, "summit_climb.json"},  {19, "grand_circuit.json"},
-};
 
 // Uniform [0, 1) from a 32-bit generator, the same on every standard library.
 float Unit(std::mt19937& rng) { return static_cast<float>(rng() >> 8) / static_cast<float>(1u << 24); }
@@ -78,6 +71,8 @@ std::uint32_t Shade(std::uint32_t rgb, float f) {
   return ch(16) | ch(8) | ch(0);
 }
 
+Vec2 ToXz(const Vec3& p) { return Vec2(p.x, p.z); }
+
 std::vector<Vec3> Samples(const TrackGeometry& g, float from, float to, float spacing) {
   std::vector<Vec3> out;
   const int n = std::max(1, static_cast<int>(std::round((to - from) / spacing)));
@@ -107,6 +102,7 @@ struct Furniture {
 struct Wall {
   std::string name;
   std::vector<Vec2> points;
+  bool loop = true;  // a closed wall; an open one is a single one-sided run of points
 };
 struct TrackLayout {
   std::vector<Vec3> shape;  // road shape and surface
@@ -168,6 +164,11 @@ void LayWalls(TrackLayout& t, const TrackDef& def, const TrackGeometry& g) {
   if (def.loop) {
     t.walls.push_back({"Barrier Left", std::move(left)});
     t.walls.push_back({"Barrier Right", std::move(right)});
+    // On a circuit the finish line lies just behind the grid: a wall across the road between them, solid
+    // only from the grid's side, keeps a car from backing over the line, while the cars coming round at
+    // the end of the lap pass through it from behind. The only way to the line is round the track.
+    const float u = kPlayerSlot - kGridWallBehind;
+    t.walls.push_back({"Grid Wall", {ToXz(g.Beside(u, off + 1.0f)), ToXz(g.Beside(u, -off - 1.0f))}, false});
   } else {
     // One closed wall: along the left side, across the end, back along the right, across the start.
     left.insert(left.end(), right.begin(), right.end());
@@ -294,10 +295,11 @@ void Materialize(SceneObject& level, const TrackDef& def, const TrackLayout& t) 
       o->SetRotation(QuatIdentity());
       auto* chain = o->AddComponent<ChainCollider>();
       chain->points = w.points;
-      chain->loop = true;
-      chain->friction = 0.1f;
+      chain->loop = w.loop;
+      // A car pressed along a wall scrubs speed: riding the barrier round a bend is slower than the line.
+      chain->friction = 0.5f;
       chain->restitution = 0.2f;
-      Hint(*o, "barrier", Vec3(0.5f, 1.0f, 0.0f), 0xD32F2F);
+      if (w.loop) Hint(*o, "barrier", Vec3(0.5f, 1.0f, 0.0f), 0xD32F2F);  // the grid's wall is not drawn
     }
   }
 
@@ -342,11 +344,7 @@ LoadedTrack& LoadedForLevel(int level) {
 
 std::filesystem::path TracksDir() { return ContentRoot() / "tracks"; }
 
-std::string TrackFileForLevel(int level) {
-  for (const LevelFile& f : kLevelFiles)
-    if (f.level == level) return f.file;
-  return "";
-}
+std::string TrackFileForLevel(int level) { return LevelsOrFallback().TrackFile(level); }
 
 TrackDef FallbackTrack() {
   TrackDef d;

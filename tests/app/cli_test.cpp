@@ -62,6 +62,14 @@ TEST_F(CliTest, WrongArgumentsAreNamedWithExitTwo) {
       {{"race", "--type", "race", "--level", "x", "--car", "0"}, "--level 'x'"},
       {{"race", "--type", "race", "--level", "0"}, "--car"},
       {{"race", "--type", "race", "--level", "0", "--car", "0", "--seed", "-1"}, "--seed"},
+      {{"race", "--type", "race", "--level", "0", "--car", "0", "--skill", "0"}, "--skill '0'"},
+      {{"race", "--type", "race", "--level", "0", "--car", "0", "--skill", "1.01"}, "--skill '1.01'"},
+      {{"race", "--type", "race", "--level", "0", "--car", "0", "--skill", "-0.5"}, "--skill '-0.5'"},
+      {{"race", "--type", "race", "--level", "0", "--car", "0", "--skill", "nan"}, "--skill 'nan'"},
+      {{"race", "--type", "race", "--level", "0", "--car", "0", "--drive", "forward"}, "--drive 'forward'"},
+      {{"race", "--type", "race", "--level", "0", "--car", "0", "--drive", "reverse", "--skill", "0.5"},
+       "--skill does not go with --drive reverse"},
+      {{"race", "--replay", "x.zvr", "--skill", "0.5"}, "--skill does not go with --replay"},
       {{"prefs", "set", "Cash", "12abc"}, "12abc"},
       {{"prefs", "set", "Cash", "4294967296"}, "4294967296"},
       {{"prefs", "frobnicate"}, "frobnicate"},
@@ -238,7 +246,7 @@ TEST_F(CliTest, NoControlByteReachesTheTerminal) {
   EXPECT_FALSE(r.err.empty());
   for (const char c : r.err + r.out) {
     const auto u = static_cast<unsigned char>(c);
-    EXPECT_TRUE(u >= 0x20 && u != 0x7f || c == '\n' || c == '\t') << "raw byte " << static_cast<int>(u) << " in " << r.err;
+    EXPECT_TRUE((u >= 0x20 && u != 0x7f) || c == '\n' || c == '\t') << "raw byte " << static_cast<int>(u) << " in " << r.err;
   }
   EXPECT_NE(r.err.find("\\x1b[31mred"), std::string::npos) << r.err;
 }

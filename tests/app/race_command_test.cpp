@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -17,7 +19,8 @@ struct RaceCommandTest : ::testing::Test {
   void SetUp() override {
     zv::log::SetEchoToStderr(false);
     dir = std::filesystem::temp_directory_path() /
-          ("zv_racecmd_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("zv_racecmd_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));  // two test runs at once (two builds) keep apart
     std::filesystem::remove_all(dir);
   }
   void TearDown() override {

@@ -256,6 +256,30 @@ TEST_F(CarsTest, TuningFieldsAreOptionalWithTodaysValuesAsDefaults) {
   }
 }
 
+// The garage's four bars are what each car does on the road, so a car that shows more is more: a
+// pricier car is never worse on any of them.
+TEST_F(CarsTest, EveryGarageBarIsWhatTheCarDoes) {
+  struct Car {
+    float bars[4];
+    float does[4];  // top speed, torque, grip, seconds a full boost lasts
+  };
+  std::vector<Car> fleet;
+  for (const Ref<SceneObject>& t : gm->playerCars) {
+    const auto* ps = t->GetComponent<PlayerScript>();
+    const auto* vc = t->GetComponent<VehicleController>();
+    fleet.push_back({{ps->carspeed, ps->power, ps->handling, ps->nitro},
+                     {vc->maxspeed, vc->maxEngineTorque, vc->maxLateralAccel, 100.0f / vc->nitroDrainPerSecond}});
+  }
+  const char* what[] = {"speed", "power", "handling", "nitro"};
+  for (std::size_t i = 0; i < fleet.size(); ++i)
+    for (std::size_t j = 0; j < fleet.size(); ++j)
+      for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(std::string(what[k]) + " of cars " + std::to_string(i) + " and " + std::to_string(j));
+        if (fleet[i].bars[k] < fleet[j].bars[k]) EXPECT_LT(fleet[i].does[k], fleet[j].does[k]);
+        if (i < j) EXPECT_LE(fleet[i].bars[k], fleet[j].bars[k]) << "a pricier car shows no less";
+      }
+}
+
 TEST_F(CarsTest, TuningFromTheFileReachesTheCarsParts) {
   json doc = Shipped();
   doc["ai"][1]["drive"] = {{"grip", 0.7}, {"gears", 5}, {"wheelbase", 2.9}};

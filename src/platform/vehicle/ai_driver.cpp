@@ -101,6 +101,18 @@ void AiDriver::Start() {
   st_.lookFactor = tuning.lookMin + tuning.lookSpread * Random::Value();
 }
 
+void AiDriver::DriveLikeAPlayer(float s) {
+  s = std::clamp(s, 0.05f, 1.0f);
+  skill = 1.0f - tuning.playerShareLoss * (1.0f - s);
+  precision = s;
+  pace = 1.0f;
+  boostUse = s;
+}
+
+float AiDriver::Share() const {
+  return std::clamp(skill * pace * st_.pace, tuning.shareMin, tuning.shareMax);
+}
+
 float AiDriver::LaneMax(const WaypointPath& path) const {
   return std::max(0.0f, 0.5f * path.width - tuning.laneEdgeMargin);
 }
@@ -128,11 +140,14 @@ void AiDriver::BuildProfile(VehicleController& vc, float mass) {
   st_.profile.assign(n, 0.0f);
   st_.profileTop = vc.maxspeed;
   st_.profileMass = mass;
+  const float share = Share();
+  st_.profileShare = share;
   if (n == 0) return;
-  const float cap = vc.TopSpeedMs() * vc.boostSpeedFactor;
+  // Every speed of the line is `share` times the limit's: the accelerations it asks for share^2 times.
+  const float cap = vc.TopSpeedMs() * vc.boostSpeedFactor * share;
   const AiTuning& t = tuning;
-  const float aLat = vc.maxLateralAccel * t.cornerGrip * std::clamp(skill, t.cornerSkillMin, t.cornerSkillMax) * st_.pace;
-  const float aBrake = vc.BrakeDecel(mass) * (t.brakeShareBase + t.brakeShareSkill * std::clamp(skill, t.brakeSkillMin, t.brakeSkillMax));
+  const float aLat = vc.maxLateralAccel * t.cornerGrip * share * share;
+  const float aBrake = vc.BrakeDecel(mass) * t.brakeShare * share * share;
   for (std::size_t i = 0; i < n; ++i) st_.profile[i] = std::min(cap, std::sqrt(aLat * l.radius[i]));
   const bool loop = path.closedLoop && n > 2;
   if (!loop) st_.profile[n - 1] = 0.0f;
@@ -244,6 +259,7 @@ struct AiDriver::Step {
   float laneMax = 0;
   float laneGoal = 0;    // the lane it would keep without traffic
   float want = 0;        // target speed, m/s
+  float cap = 0;         // the driver's top speed of the moment, m/s
   bool follow = false;   // following a car ahead (no boost)
   std::size_t nearCount = 0;  // the traffic that matters: this many of the step's list of cars around
 };
@@ -277,7 +293,8 @@ bool AiDriver::Prepare(Step& s) {
   }
   const float mass = body ? body->mass : kDefaultMass;
   if (!st_.init) Init(*vc, body);
-  if (st_.profileTop != vc->maxspeed || st_.profileMass != mass || st_.profile.size() != l.p.size())
+  if (st_.profileTop != vc->maxspeed || st_.profileMass != mass || st_.profile.size() != l.p.size() ||
+      st_.profileShare != Share())
     BuildProfile(*vc, mass);
   // The target speed is read a little ahead of last step's segment: in a big field each car's profile
   // has left the cache since its last step, so ask for it now, while the car is located.
@@ -326,7 +343,8 @@ void AiDriver::LocateOnPath(Step& s) {
 // The speed the line ahead allows (traffic may lower it while the lane is planned).
 void AiDriver::TargetSpeed(Step& s) {
   const float prof = ProfileAt(progress + std::max(0.0f, s.v) * tuning.profileLookSeconds);
-  s.want = std::min(prof, s.boostingNow ? s.top * s.vc->boostSpeedFactor : s.top);
+  s.cap = Share() * (s.boostingNow ? s.top * s.vc->boostSpeedFactor : s.top);
+  s.want = std::min(prof, s.cap);
 }
 
 // Traffic, in road terms: how far along (ds) and across (lat) each nearby car is, and its speed.
@@ -406,6 +424,9 @@ void AiDriver::PlanLane(Step& s) {
   }
   if (first && (std::isnan(first->ds) || !block)) block = first;
   if (block) {
+    // A pass under way goes on only while its lane stays clear of the car now in the way; a new car in
+    // that lane (or the one being passed drifting into it) means a new plan.
+    if (st_.avoid > 0.0f && std::abs(st_.avoidLane - block->lat) < corridor) st_.avoid = 0.0f;
     if (st_.avoid <= 0.0f) {
       // Move over to the freer side, if there is one.
       const float options[2] = {block->lat - t.passGap, block->lat + t.passGap};
@@ -433,7 +454,17 @@ void AiDriver::PlanLane(Step& s) {
     if (s.follow && v > block->v - t.followSlack)
       s.want = std::min(s.want, std::max(0.0f, block->v + (block->ds - t.followGap) * t.followGain));
   }
-  float laneTarget = st_.avoid > 0.0f ? st_.avoidLane : s.laneGoal;
+  // Defending: a driver aggressive enough, with a faster car close behind, covers that car's line
+  // (the drift check below still keeps it from moving into a car alongside).
+  float laneGoal = s.laneGoal;
+  if (st_.avoid <= 0.0f && aggression >= t.defendAggression) {
+    const Near* chaser = nullptr;
+    for (const Near& n : near)
+      if (n.ds < -t.defendMin && n.ds > -t.freeBehind && n.v > v + t.defendClosing && (!chaser || n.ds > chaser->ds))
+        chaser = &n;
+    if (chaser) laneGoal = std::clamp(chaser->lat, -laneMax, laneMax);
+  }
+  float laneTarget = st_.avoid > 0.0f ? st_.avoidLane : laneGoal;
   if (std::abs(laneTarget - lane) > t.laneDeadband) {
     const float towards = laneTarget > lane ? 1.0f : -1.0f;
     const float from = -t.driftBehind, driftAhead = t.driftAhead, driftSeconds = t.driftSeconds;
@@ -463,7 +494,10 @@ float AiDriver::Steer(const Step& s) const {
   Vec2 dir;
   const Vec3 on = s.path->PointAtNear(sLook, st_.segment, &dir);
   const Vec2 rr = RightOf(dir);
-  const Vec2 aim(on.x + rr.x * lane - s.pos.x, on.z + rr.y * lane - s.pos.z);
+  // A less precise driver's line wanders, up to the road's edge.
+  const float edge = std::max(0.0f, 0.5f * s.path->width - 1.0f);
+  const float aimLane = std::clamp(lane + st_.wander, -edge, edge);
+  const Vec2 aim(on.x + rr.x * aimLane - s.pos.x, on.z + rr.y * aimLane - s.pos.z);
   const float xl = glm::dot(aim, s.right), yl = glm::dot(aim, s.fwd);
   const float ld = std::max(1.0f, glm::length(aim));
   const float alpha = std::atan2(xl, yl);
@@ -480,22 +514,51 @@ float AiDriver::Steer(const Step& s) const {
 // Throttle or brake towards the target speed; boost on a long clear straight, if the reserve allows.
 CarControls AiDriver::Throttle(const Step& s, float steer) const {
   const AiTuning& t = tuning;
-  const float v = s.v, want = s.want, top = s.top;
+  const float v = s.v, want = s.want, top = s.top * Share();
   CarControls c;
   c.steer = steer;
-  if (v < want - t.throttleBelow) {
+  if (want >= 0.995f * s.cap && v < want) {
+    c.throttle = 1.0f;  // flat out: the drive itself fades at the top speed
+  } else if (v < want - t.throttleBelow) {
     c.throttle = std::clamp((want - v) * t.throttleGain + t.throttleBase, 0.0f, 1.0f);
   } else if (v > want + t.brakeAbove && v > t.brakeMinSpeed) {
     c.brake = std::clamp((v - want) * t.brakeResponse, t.brakeMin, 1.0f);
   } else if (want > t.cruiseMinSpeed) {
     c.throttle = t.cruiseThrottle;
   }
-  if (useBoost && !s.follow &&
-      s.vc->nitroReserve > t.boostReserve - t.boostReserveAggression * aggression * (s.boostingNow ? t.boostKeepFactor : 1.0f) &&
+  // The reserve it keeps back: all of it at boostUse 0, the tuning's at 1.
+  const float keep = t.boostReserve - t.boostReserveAggression * aggression * (s.boostingNow ? t.boostKeepFactor : 1.0f);
+  const float use = std::clamp(boostUse, 0.0f, 1.0f);
+  if (useBoost && use > 0.0f && !s.follow && s.vc->nitroReserve > 100.0f - use * (100.0f - keep) &&
       v > t.boostMinShare * top &&
       MinProfile(progress, progress + t.boostClearSeconds * std::max(v, 1.0f)) >= top * t.boostStraightShare)
     c.boost = true;
   return c;
+}
+
+// A less precise driver: its controls follow their aim with a lag, and its line wanders across the road.
+void AiDriver::Imprecise(const Step& s, CarControls& c) {
+  const AiTuning& t = tuning;
+  const float miss = 1.0f - std::clamp(precision, 0.0f, 1.0f);
+  if (miss <= 0.0f) {
+    st_.lagged = c;
+    st_.wander = 0.0f;
+    return;
+  }
+  const float a = s.dt / (t.reactionSeconds * miss + s.dt);
+  st_.lagged.steer += (c.steer - st_.lagged.steer) * a;
+  st_.lagged.throttle += (c.throttle - st_.lagged.throttle) * a;
+  st_.lagged.brake += (c.brake - st_.lagged.brake) * a;
+  c.steer = st_.lagged.steer;
+  c.throttle = st_.lagged.throttle;
+  c.brake = st_.lagged.brake;
+  st_.wanderLeft -= s.dt;
+  if (st_.wanderLeft <= 0.0f) {
+    st_.wanderTarget = (2.0f * Random::Value() - 1.0f) * t.wanderMetres * miss;
+    st_.wanderLeft = t.wanderSeconds * (0.5f + Random::Value());
+  }
+  const float rate = t.laneRate * s.dt;
+  st_.wander += std::clamp(st_.wanderTarget - st_.wander, -rate, rate);
 }
 
 // Stuck: back out, then start over on the path. Runs the stuck and progress clocks.
@@ -550,6 +613,7 @@ void AiDriver::FixedUpdate() {
   targetSpeed = s.want;
   const float steer = Steer(s);
   CarControls c = Throttle(s, steer);
+  Imprecise(s, c);
   Recover(s, c, steer);
   s.vc->controls = c;
   if (st_.noProgressTime > tuning.resetSeconds) ResetOntoPath(*s.vc);

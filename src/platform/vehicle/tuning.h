@@ -45,7 +45,7 @@ struct DriveDef {
 
   // --- grip ---
   float grip = 0.85f;             // share of the sideways velocity removed per step
-  float maxLateralAccel = 14.0f;  // m/s^2 the tyres hold before sliding
+  float maxLateralAccel = 28.0f;  // m/s^2 the tyres hold before sliding
   float handbrakeGrip = 0.35f;    // grip with the handbrake on ...
   float handbrakeLateral = 0.5f;  // ... and this share of maxLateralAccel
 
@@ -98,12 +98,17 @@ struct AiTuning {
   float driftAhead = 6.0f;      // ... to this far ahead ...
   float driftSeconds = 1.5f;    // ... plus this many seconds at the closing speed ...
   float driftMargin = 0.3f;     // ... and within passGap + this sideways stops a drift towards it
+  float defendAggression = 0.6f;  // a driver this aggressive covers the line of a car closing from behind ...
+  float defendMin = 2.5f;       // ... from this far behind (to freeBehind) ...
+  float defendClosing = 0.5f;   // ... when it is faster by more than this, m/s
 
   // --- target speed ---
-  float cornerGrip = 0.72f;     // share of the car's maxLateralAccel that skill 1 uses in corners
-  float cornerSkillMin = 0.5f, cornerSkillMax = 1.1f;  // skill as the corner speed uses it, clamped
-  float brakeShareBase = 0.5f, brakeShareSkill = 0.3f;  // share of the safe braking used: base + this x skill
-  float brakeSkillMin = 0.5f, brakeSkillMax = 1.0f;     // skill as the braking uses it, clamped
+  // A driver at full share (skill x pace = 1) corners at cornerGrip of the car's maxLateralAccel and
+  // brakes at brakeShare of its brakes; a lower share s scales every speed of the line by s (the
+  // accelerations by s^2) and holds the car to s x its top speed.
+  float cornerGrip = 0.95f;     // share of the car's maxLateralAccel used in corners at full share
+  float brakeShare = 0.8f;      // share of the car's braking used at full share
+  float shareMin = 0.3f, shareMax = 1.1f;  // skill x pace, clamped
   float profileLookSeconds = 0.3f;  // s: the target speed is read this far ahead at the car's speed
 
   // --- steer (pure pursuit of a point ahead on the lane) ---
@@ -139,6 +144,12 @@ struct AiTuning {
   float resetSeconds = 5.0f;    // s without progress: back onto the path
   float progressStep = 3.0f;    // m along the path that count as progress
   float resetClearMargin = 0.5f;  // m: a lane further across must be this much clearer of cars to be chosen
+
+  // --- precision (1 drives exactly) ---
+  float reactionSeconds = 0.5f; // s: at precision 0 the controls follow their aim this late (a lag)
+  float wanderMetres = 5.0f;    // m: at precision 0 the line wanders up to this far across ...
+  float wanderSeconds = 1.5f;   // ... picking a new place about this often
+  float playerShareLoss = 0.4f; // a player of skill S drives at 1 - this x (1 - S) of the car's limit
 };
 
 // Calls f(name, field, lo, hi) for every field of `d`, in the order above; lo..hi is the range a car
@@ -219,13 +230,13 @@ void ForEachAiTuningField(T& t, F&& f) {
   f("driftAhead", t.driftAhead, 0.0f, 100.0f);
   f("driftSeconds", t.driftSeconds, 0.0f, 20.0f);
   f("driftMargin", t.driftMargin, 0.0f, 10.0f);
+  f("defendAggression", t.defendAggression, 0.0f, 2.0f);
+  f("defendMin", t.defendMin, 0.0f, 100.0f);
+  f("defendClosing", t.defendClosing, 0.0f, 20.0f);
   f("cornerGrip", t.cornerGrip, 0.05f, 2.0f);
-  f("cornerSkillMin", t.cornerSkillMin, 0.0f, 2.0f);
-  f("cornerSkillMax", t.cornerSkillMax, 0.0f, 2.0f);
-  f("brakeShareBase", t.brakeShareBase, 0.0f, 2.0f);
-  f("brakeShareSkill", t.brakeShareSkill, 0.0f, 2.0f);
-  f("brakeSkillMin", t.brakeSkillMin, 0.0f, 2.0f);
-  f("brakeSkillMax", t.brakeSkillMax, 0.0f, 2.0f);
+  f("brakeShare", t.brakeShare, 0.05f, 2.0f);
+  f("shareMin", t.shareMin, 0.05f, 2.0f);
+  f("shareMax", t.shareMax, 0.05f, 2.0f);
   f("profileLookSeconds", t.profileLookSeconds, 0.0f, 5.0f);
   f("lookBase", t.lookBase, 0.0f, 100.0f);
   f("lookPerSpeed", t.lookPerSpeed, 0.0f, 5.0f);
@@ -256,6 +267,10 @@ void ForEachAiTuningField(T& t, F&& f) {
   f("resetSeconds", t.resetSeconds, 0.0f, 600.0f);
   f("progressStep", t.progressStep, 0.0f, 100.0f);
   f("resetClearMargin", t.resetClearMargin, 0.0f, 50.0f);
+  f("reactionSeconds", t.reactionSeconds, 0.0f, 5.0f);
+  f("wanderMetres", t.wanderMetres, 0.0f, 20.0f);
+  f("wanderSeconds", t.wanderSeconds, 0.1f, 60.0f);
+  f("playerShareLoss", t.playerShareLoss, 0.0f, 1.0f);
 }
 
 }  // namespace zv

@@ -197,8 +197,9 @@ class WaypointPath : public Component {
 // On the player's car it is the autopilot (enabled only when the race asks for it).
 // A step, in order (the numbers are the AiTuning's, tuning.h):
 //   - locate on the path: how far along it the car is, and how far across;
-//   - target speed: from the curvature ahead (cornering at skill x the tyres' grip) and the distance it
-//     needs to brake; at the end of an open path it pulls up and stops;
+//   - target speed: from the curvature ahead (cornering at the driver's share of the tyres' grip) and
+//     the distance it needs to brake, and its share of the top speed; at the end of an open path it
+//     pulls up and stops;
 //   - plan the lane: each car keeps the lane of its grid slot at first and drifts to its own lane
 //     later; a car close ahead in its lane makes it move over to the freer side, or follow; it never
 //     drifts towards a car alongside;
@@ -218,9 +219,16 @@ class AiDriver : public Component {
   ZV_COMPONENT(AiDriver)
  public:
   Ref<WaypointPath> waypointPath;
-  float skill = 1.0f;       // 0.8 .. 1.0: how close to the limit this driver takes corners
+  float skill = 1.0f;       // 0.5 .. 1: the driver's own share of the pace (its talent)
+  float pace = 1.0f;        // share of what the car can do that the race asks for (its difficulty)
+  float precision = 1.0f;   // 0 .. 1: 1 drives exactly; lower reacts later and wanders off the line
   float aggression = 0.5f;  // 0..1: how readily it boosts and overtakes
+  float boostUse = 1.0f;    // 0..1: how readily it spends its boost reserve (0: never)
   bool useBoost = true;
+
+  // Drives as a player of skill S would (0 < S <= 1): at 1 as well as the car allows, lower slower
+  // (1 - playerShareLoss x (1 - S) of the limit), later to react and less on the line. For the autopilot.
+  void DriveLikeAPlayer(float s);
   AiTuning tuning;          // the numbers of its steps (the car data may set them)
 
   void Start() override;
@@ -246,8 +254,11 @@ class AiDriver : public Component {
     float preferredLane = 0;
     float gridLane = 0;
     float gridBlend = 0;
-    float pace = 1;
+    float pace = 1;  // this race's form: a share of the driver's pace, drawn at the start
     float lookFactor = 1;
+    float profileShare = -1;  // the share the profile was built for
+    CarControls lagged;       // the controls as a less precise driver applies them
+    float wander = 0, wanderTarget = 0, wanderLeft = 0;  // m across: the line's error
     float stuckTime = 0, recoverLeft = 0, noProgressTime = 0, progressMark = 0;
     float lastSteer = 0;
     float avoid = 0, avoidLane = 0;
@@ -286,6 +297,8 @@ class AiDriver : public Component {
   float ProfileAt(const WaypointPath::Spot& spot) const;
   float MinProfile(float s0, float s1) const;
   float LaneMax(const WaypointPath& path) const;  // the outermost lane, m either side of the line
+  float Share() const;  // skill x pace x form, clamped: the share of the car's limit it drives at
+  void Imprecise(const Step& s, CarControls& c);  // reaction lag and the line's wander
   void ResetOntoPath(VehicleController& vc);
   State st_;
 };
