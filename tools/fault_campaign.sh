@@ -100,11 +100,12 @@ kill_autoplay() {
 concurrent() {
   local D=$work/writers
   for p in $(seq 1 15); do
-    ( for i in $(seq 1 40); do "$Z" prefs set "W${p}_$i" "$i" --data-dir "$D" >/dev/null 2>&1 || echo fail; done ) >"$work/w$p" &
+    ( for i in $(seq 1 40); do "$Z" prefs set "W${p}_$i" "$i" --data-dir "$D" >/dev/null 2>&1 || echo fail; done ) >"$work/writer$p.log" &
   done
   wait
-  local d; d=$(dump "$D") failed lost=0
-  failed=$(cat "$work"/w* | grep -c fail)
+  local d failed lost=0
+  d=$(dump "$D")
+  failed=$(cat "$work"/writer*.log | grep -c fail)
   for p in $(seq 1 15); do for i in $(seq 1 40); do has "$d" "W${p}_$i" "$i" || lost=$((lost + 1)); done; done
   echo "concurrent writers: 15 x 40 prefs set, $failed refused, $lost of 600 lost"
   [ "$lost" = 0 ] && [ "$failed" = 0 ] || bad=1
