@@ -106,7 +106,7 @@ class AutoplayRunner {
   // The game has asked to quit (Application::Quit); no more frames run.
   bool gameQuit() const { return gameQuit_; }
   void SetAutopilot(bool on, float skill = 1.0f);  // as a player of this skill
-  void SetReverse(bool on);  // the player's brake held (reverse), the autopilot off
+  void SetReverse(bool on);                        // the player's brake held (reverse), the autopilot off
   bool autopilot() const { return autopilot_; }
   long frames() const { return frames_; }
   Engine& engine() { return engine_; }

@@ -1,8 +1,8 @@
 #include "app/autoplay_script.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 

@@ -34,9 +34,9 @@ struct AutoplayStep {
   int line = 0;         // 1-based line of the script (0: made in code)
   std::string target;   // tap / until-visible: path suffix or label; until-scene: scene name
   double seconds = 0;   // wait: its length; until-scene / until-visible: the timeout
-  bool autopilot = false;                                // drive autopilot
-  float skill = 1.0f;                                    // ... as a player of this skill
-  bool reverse = false;                                  // drive reverse
+  bool autopilot = false;                                 // drive autopilot
+  float skill = 1.0f;                                     // ... as a player of this skill
+  bool reverse = false;                                   // drive reverse
   ads::VideoOutcome outcome = ads::VideoOutcome::Finish;  // ads
 };
 

@@ -132,11 +132,10 @@ struct OptionSpec {
   bool takesValue;
 };
 constexpr OptionSpec kOptions[] = {
-    {"--json", false},      {"--help", false},   {"--version", false},   {"--data-dir", true},
-    {"--content", true},    {"--type", true},    {"--level", true},      {"--car", true},
-    {"--seed", true},       {"--script", true},  {"--screenshot", true}, {"--after", true},
-    {"--size", true},       {"--bench-frames", true}, {"--record", true}, {"--replay", true},
-    {"--skill", true},      {"--drive", true},
+    {"--json", false},      {"--help", false}, {"--version", false}, {"--data-dir", true},     {"--content", true},
+    {"--type", true},       {"--level", true}, {"--car", true},      {"--seed", true},         {"--script", true},
+    {"--screenshot", true}, {"--after", true}, {"--size", true},     {"--bench-frames", true}, {"--record", true},
+    {"--replay", true},     {"--skill", true}, {"--drive", true},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -342,8 +341,9 @@ int PrefsCommand(const Args& a, std::ostream& out, std::ostream& err) {
 }
 
 int RaceCommand(const Args& a, const char* argv0, std::ostream& out, std::ostream& err) {
-  if (auto e = CheckOptions(a, {"--data-dir", "--content", "--type", "--level", "--car", "--seed", "--record", "--replay",
-                                "--skill", "--drive"},
+  if (auto e = CheckOptions(a,
+                            {"--data-dir", "--content", "--type", "--level", "--car", "--seed", "--record", "--replay",
+                             "--skill", "--drive"},
                             {"--json"});
       !e.empty())
     return Usage(err, e);

@@ -31,9 +31,7 @@ class JsonReader {
     if (!entry_.is_object()) Fail(where_, "must be an object");
   }
 
-  [[noreturn]] void Fail(const std::string& field, const std::string& what) const {
-    throw Error(file_, field, what);
-  }
+  [[noreturn]] void Fail(const std::string& field, const std::string& what) const { throw Error(file_, field, what); }
   std::string Field(const char* key) const { return where_.empty() ? std::string(key) : where_ + "." + key; }
   bool Has(const char* key) const { return entry_.contains(key); }
 
@@ -47,8 +45,7 @@ class JsonReader {
     const nlohmann::json& v = Need(key);
     if (!v.is_number()) Fail(Field(key), "must be a number");
     const double d = v.get<double>();
-    if (!(d >= lo && d <= hi))
-      Fail(Field(key), "must be between " + Fmt(lo) + " and " + Fmt(hi) + ", not " + Fmt(d));
+    if (!(d >= lo && d <= hi)) Fail(Field(key), "must be between " + Fmt(lo) + " and " + Fmt(hi) + ", not " + Fmt(d));
     return static_cast<float>(d);
   }
   int Whole(const char* key, int lo) const {
@@ -77,7 +74,7 @@ class JsonReader {
     const std::string s = Text(key);
     std::string list;
     for (const char* a : allowed) {
-      if (s == a) return s;
+      if (s == a) return std::string(a);
       list += std::string(list.empty() ? "" : ", ") + "\"" + a + "\"";
     }
     Fail(Field(key), "must be one of " + list + ", not \"" + s + "\"");
@@ -93,7 +90,8 @@ class JsonReader {
     if (!v.is_object()) Fail(Field(key), "must be an object of numbers");
     auto sub = std::make_unique<JsonReader>(file_, v, Field(key));
     each(into, [&sub](const char* name, auto& field, auto lo, auto hi) {
-      if (sub->entry_.contains(name)) field = sub->template NumberOf<std::remove_reference_t<decltype(field)>>(name, lo, hi);
+      if (sub->entry_.contains(name))
+        field = sub->template NumberOf<std::remove_reference_t<decltype(field)>>(name, lo, hi);
     });
     sub->NoOthers();
     return sub;
@@ -116,8 +114,7 @@ class JsonReader {
       if (!v.is_number()) Fail(Field(key), "must be a number");
       const double d = v.get<double>();
       const N n = static_cast<N>(d);
-      if (!(n >= lo && n <= hi))
-        Fail(Field(key), "must be between " + Fmt(lo) + " and " + Fmt(hi) + ", not " + Fmt(d));
+      if (!(n >= lo && n <= hi)) Fail(Field(key), "must be between " + Fmt(lo) + " and " + Fmt(hi) + ", not " + Fmt(d));
       return n;
     }
   }

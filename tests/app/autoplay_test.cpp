@@ -17,6 +17,7 @@
 #include "core/tags.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
+#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/widgets.h"
@@ -231,6 +232,13 @@ TEST_F(AutoplayTest, AdsAndDriveStepsSetTheirPolicies) {
     EXPECT_TRUE(runner.autopilot());
     ASSERT_TRUE(runner.Run(ParseAutoplayScript("wait 0.1\ndrive idle").steps));  // no car here: nothing to drive
     EXPECT_FALSE(runner.autopilot());
+    // Reversing is the brake held, as a player holding BRAKE does; any other drive line lets go of it.
+    ASSERT_TRUE(runner.Run(ParseAutoplayScript("drive reverse").steps));
+    EXPECT_FALSE(runner.autopilot());
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -1.0f);
+    ASSERT_TRUE(runner.Run(ParseAutoplayScript("drive autopilot 0.7").steps));
+    EXPECT_TRUE(runner.autopilot());
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0.0f);
   }
   EXPECT_FALSE(ads::AutoResolve());
   ads::SetAutoResolve(true);

@@ -9,14 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/game_scenes_fixture.h"
 #include "content/scenes.h"
-#include "core/scene_names.h"
 #include "core/game_constants.h"
+#include "core/scene_names.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/game_manager.h"
-#include "../support/game_scenes_fixture.h"
 
 using namespace zv;
 using nlohmann::json;
@@ -58,14 +58,20 @@ TEST(Levels, AFaultIsRefusedByName) {
       {"MisspeltLevelField", [](json& j) { j["modes"]["race"][2]["pase"] = 0.9; }, "modes.race[2].pase: unknown field"},
       {"MissingPace", [](json& j) { j["modes"]["checkpoint"][0].erase("pace"); }, "modes.checkpoint[0].pace: missing"},
       {"PaceTooHigh", [](json& j) { j["modes"]["race"][5]["pace"] = 3; }, "modes.race[5].pace: must be between"},
-      {"BoostNotANumber", [](json& j) { j["modes"]["time"][1]["boost"] = "lots"; }, "modes.time[1].boost: must be a number"},
-      {"ClockOutsideTime", [](json& j) { j["modes"]["race"][0]["timeRemaining"] = 30; }, "modes.race[0].timeRemaining: unknown field"},
-      {"TimeWithoutClock", [](json& j) { j["modes"]["time"][3].erase("timeRemaining"); }, "modes.time[3].timeRemaining: missing"},
-      {"FiveLevels", [](json& j) { j["modes"]["championship"].erase(0); }, "modes.championship: must list exactly 6 levels"},
+      {"BoostNotANumber", [](json& j) { j["modes"]["time"][1]["boost"] = "lots"; },
+       "modes.time[1].boost: must be a number"},
+      {"ClockOutsideTime", [](json& j) { j["modes"]["race"][0]["timeRemaining"] = 30; },
+       "modes.race[0].timeRemaining: unknown field"},
+      {"TimeWithoutClock", [](json& j) { j["modes"]["time"][3].erase("timeRemaining"); },
+       "modes.time[3].timeRemaining: missing"},
+      {"FiveLevels", [](json& j) { j["modes"]["championship"].erase(0); },
+       "modes.championship: must list exactly 6 levels"},
       {"UnknownMode", [](json& j) { j["modes"]["drift"] = json::array(); }, "modes.drift: unknown field"},
       {"MissingMode", [](json& j) { j["modes"].erase("time"); }, "modes.time: missing"},
-      {"TrackOutsideTracks", [](json& j) { j["tracks"][0]["file"] = "../cars.json"; }, "tracks[0].file: must name a file in tracks/"},
-      {"LevelObjectTwice", [](json& j) { j["tracks"][1]["levelObject"] = 0; }, "tracks[1].levelObject: level object 0 is listed twice"},
+      {"TrackOutsideTracks", [](json& j) { j["tracks"][0]["file"] = "../cars.json"; },
+       "tracks[0].file: must name a file in tracks/"},
+      {"LevelObjectTwice", [](json& j) { j["tracks"][1]["levelObject"] = 0; },
+       "tracks[1].levelObject: level object 0 is listed twice"},
       {"WrongType", [](json& j) { j["type"] = "cars"; }, "type: must be \"levels\""},
   };
   for (const Case& c : cases) {

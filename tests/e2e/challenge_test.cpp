@@ -59,8 +59,12 @@ TEST_F(Challenge, BackingAwayFromTheGridNeverFinishes) {
   for (const RaceType type : {RaceType::Race, RaceType::Time, RaceType::CheckPoint, RaceType::ChampionLeague}) {
     SCOPED_TRACE(ModeNumber(type));
     for (const int level : {0, 1}) {  // a circuit and the championship's other track
-      const auto r = Race({.type = type, .level = level, .car = 0, .seed = 2,
-                           .driver = RaceSessionOptions::Driver::Reverse, .timeLimitSeconds = 120});
+      const auto r = Race({.type = type,
+                           .level = level,
+                           .car = 0,
+                           .seed = 2,
+                           .driver = RaceSessionOptions::Driver::Reverse,
+                           .timeLimitSeconds = 120});
       ASSERT_TRUE(r.loaded) << r.error;
       EXPECT_NE(r.outcome, "won") << "level " << level;
       for (const FinishCrossing& c : r.finishOrder) EXPECT_FALSE(c.player) << "level " << level;

@@ -109,9 +109,7 @@ void AiDriver::DriveLikeAPlayer(float s) {
   boostUse = s;
 }
 
-float AiDriver::Share() const {
-  return std::clamp(skill * pace * st_.pace, tuning.shareMin, tuning.shareMax);
-}
+float AiDriver::Share() const { return std::clamp(skill * pace * st_.pace, tuning.shareMin, tuning.shareMax); }
 
 float AiDriver::LaneMax(const WaypointPath& path) const {
   return std::max(0.0f, 0.5f * path.width - tuning.laneEdgeMargin);
@@ -527,7 +525,8 @@ CarControls AiDriver::Throttle(const Step& s, float steer) const {
     c.throttle = t.cruiseThrottle;
   }
   // The reserve it keeps back: all of it at boostUse 0, the tuning's at 1.
-  const float keep = t.boostReserve - t.boostReserveAggression * aggression * (s.boostingNow ? t.boostKeepFactor : 1.0f);
+  const float keep =
+      t.boostReserve - t.boostReserveAggression * aggression * (s.boostingNow ? t.boostKeepFactor : 1.0f);
   const float use = std::clamp(boostUse, 0.0f, 1.0f);
   if (useBoost && use > 0.0f && !s.follow && s.vc->nitroReserve > 100.0f - use * (100.0f - keep) &&
       v > t.boostMinShare * top &&

@@ -99,15 +99,15 @@ struct AiTuning {
   float driftSeconds = 1.5f;    // ... plus this many seconds at the closing speed ...
   float driftMargin = 0.3f;     // ... and within passGap + this sideways stops a drift towards it
   float defendAggression = 0.6f;  // a driver this aggressive covers the line of a car closing from behind ...
-  float defendMin = 2.5f;       // ... from this far behind (to freeBehind) ...
-  float defendClosing = 0.5f;   // ... when it is faster by more than this, m/s
+  float defendMin = 2.5f;         // ... from this far behind (to freeBehind) ...
+  float defendClosing = 0.5f;     // ... when it is faster by more than this, m/s
 
   // --- target speed ---
   // A driver at full share (skill x pace = 1) corners at cornerGrip of the car's maxLateralAccel and
   // brakes at brakeShare of its brakes; a lower share s scales every speed of the line by s (the
   // accelerations by s^2) and holds the car to s x its top speed.
-  float cornerGrip = 0.95f;     // share of the car's maxLateralAccel used in corners at full share
-  float brakeShare = 0.8f;      // share of the car's braking used at full share
+  float cornerGrip = 0.95f;                // share of the car's maxLateralAccel used in corners at full share
+  float brakeShare = 0.8f;                 // share of the car's braking used at full share
   float shareMin = 0.3f, shareMax = 1.1f;  // skill x pace, clamped
   float profileLookSeconds = 0.3f;  // s: the target speed is read this far ahead at the car's speed
 
@@ -146,10 +146,10 @@ struct AiTuning {
   float resetClearMargin = 0.5f;  // m: a lane further across must be this much clearer of cars to be chosen
 
   // --- precision (1 drives exactly) ---
-  float reactionSeconds = 0.5f; // s: at precision 0 the controls follow their aim this late (a lag)
-  float wanderMetres = 5.0f;    // m: at precision 0 the line wanders up to this far across ...
-  float wanderSeconds = 1.5f;   // ... picking a new place about this often
-  float playerShareLoss = 0.4f; // a player of skill S drives at 1 - this x (1 - S) of the car's limit
+  float reactionSeconds = 0.5f;  // s: at precision 0 the controls follow their aim this late (a lag)
+  float wanderMetres = 5.0f;     // m: at precision 0 the line wanders up to this far across ...
+  float wanderSeconds = 1.5f;    // ... picking a new place about this often
+  float playerShareLoss = 0.4f;  // a player of skill S drives at 1 - this x (1 - S) of the car's limit
 };
 
 // Calls f(name, field, lo, hi) for every field of `d`, in the order above; lo..hi is the range a car

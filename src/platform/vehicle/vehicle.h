@@ -201,10 +201,14 @@ class WaypointPath : public Component {
 //     the distance it needs to brake, and its share of the top speed; at the end of an open path it
 //     pulls up and stops;
 //   - plan the lane: each car keeps the lane of its grid slot at first and drifts to its own lane
-//     later; a car close ahead in its lane makes it move over to the freer side, or follow; it never
-//     drifts towards a car alongside;
+//     later; a car close ahead in its lane makes it move over to the freer side (planning again when
+//     another car takes that lane), or follow; an aggressive driver covers the line of a faster car
+//     close behind; it never drifts towards a car alongside;
 //   - steer: pure pursuit of a point ahead on the path (further ahead at speed), shifted by the lane;
-//   - throttle: towards the target speed, and boost on a long clear straight;
+//   - throttle: towards the target speed (flat out where the line allows its top speed), and boost on
+//     a long clear straight, as readily as boostUse says;
+//   - precision: below 1, the controls follow their aim with a lag and the line wanders across the
+//     road (a weaker player, for the autopilot's skill);
 //   - recover: under stuckKmh for stuckSeconds while it should move, it backs out for backOutSeconds
 //     with the opposite steering; without progress for resetSeconds it is put back onto the path,
 //     facing along it.
@@ -256,8 +260,8 @@ class AiDriver : public Component {
     float gridBlend = 0;
     float pace = 1;  // this race's form: a share of the driver's pace, drawn at the start
     float lookFactor = 1;
-    float profileShare = -1;  // the share the profile was built for
-    CarControls lagged;       // the controls as a less precise driver applies them
+    float profileShare = -1;                             // the share the profile was built for
+    CarControls lagged;                                  // the controls as a less precise driver applies them
     float wander = 0, wanderTarget = 0, wanderLeft = 0;  // m across: the line's error
     float stuckTime = 0, recoverLeft = 0, noProgressTime = 0, progressMark = 0;
     float lastSteer = 0;
