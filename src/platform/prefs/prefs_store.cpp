@@ -83,6 +83,7 @@ enum class Outcome { Ok, Damaged, Newer, Unusable };
 struct Verdict {
   Outcome outcome;
   std::string why;
+  int code = 0;  // SQLite's result code, where one is behind it
 };
 
 // Corruption and "not a database" mean the file itself is bad; anything else (locks, permissions, I/O)
@@ -93,7 +94,7 @@ Verdict FromCode(sqlite3* db, int rc, std::string_view doing) {
   why += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   const int primary = rc & 0xff;
   const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-  return {damaged ? Outcome::Damaged : Outcome::Unusable, std::move(why)};
+  return {damaged ? Outcome::Damaged : Outcome::Unusable, std::move(why), rc};
 }
 
 bool IEquals(std::string_view a, std::string_view b) {
@@ -528,6 +529,15 @@ void PrefsStore::OpenFile(const std::filesystem::path& file) {
 
   StoreLock lock(file);
   const int lockWaitMs = std::max(2 * options_.busyTimeoutMs, 1000);
+  // Processes that make a new store at once can find it locked in ways SQLite does not wait out (one
+  // of them switching it to WAL mode or making its schema): such an open is tried again, for as long
+  // as a write would wait.
+  const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.busyTimeoutMs);
+  auto busy = [&](const Verdict& v) {
+    const int primary = v.code & 0xff;
+    return v.outcome == Outcome::Unusable && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) &&
+           std::chrono::steady_clock::now() < busyUntil;
+  };
   int movedAside = 0;
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (!lock.Take(false, lockWaitMs)) return unusable("another process keeps " + file.string() + ".lock");
@@ -535,6 +545,12 @@ void PrefsStore::OpenFile(const std::filesystem::path& file) {
     const auto seen = Identity(file);
     Verdict v = TryOpen(file, file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, options_.busyTimeoutMs,
                         &db_, &values_);
+    if (busy(v)) {
+      lock.Release();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 + attempt % 7));
+      --attempt;  // not a try of its own: the time limit ends it
+      continue;
+    }
     if (v.outcome == Outcome::Unusable && fs::exists(file, ec)) {
       // A read-only file or directory: its progress can still be read.
       values_.clear();
