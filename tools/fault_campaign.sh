@@ -58,7 +58,7 @@ kill_race() {
     local out=$work/race.out
     ( "$Z" race --type race --level 0 --car 0 --seed "$i" --json --data-dir "$D" >"$out" 2>/dev/null ) &
     local pid=$!
-    sleep "$(awk -v m=$((RANDOM % 1500)) 'BEGIN { printf "%.3f", m / 1000 }')"
+    sleep "$(awk -v m=$((RANDOM % 600)) 'BEGIN { printf "%.3f", m / 1000 }')"
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null; local rc=$?
     local cash; cash=$(dump "$D" | python3 -c 'import json,sys; print(json.load(sys.stdin).get("Cash", 0))')
