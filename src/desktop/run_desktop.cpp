@@ -42,8 +42,8 @@
 #include "core/game_constants.h"
 #include "core/scene_names.h"
 #include "core/tags.h"
-#include "race/game_manager.h"
 #include "race/minimap.h"
+#include "race/race_view.h"
 
 namespace zv {
 
@@ -286,8 +286,8 @@ class DesktopRun {
   // game's own work before the draw calls); false once all are in and the figures are printed.
   bool BenchFrame(Uint64 ownTicks) {
     const Uint64 swapped = SDL_GetPerformanceCounter();
-    GameManager* gm = GameManager::instance;
-    if (!gm || !gm->isGameStarted) {
+    const RaceView* race = LiveRaceView();
+    if (!race || !race->started) {
       lastSwap_ = swapped;
       return true;
     }
@@ -437,9 +437,7 @@ class DesktopRun {
       // The cars stay off the map's picture: their icons mark them, and the picture keeps while only
       // they move.
       mapLeaveOut_.clear();
-      if (GameManager* gm = GameManager::instance)
-        for (const auto& car : gm->allCarsInScene)
-          if (const SceneObject* o = car.get()) mapLeaveOut_.push_back(o);
+      if (const RaceView* race = LiveRaceView()) mapLeaveOut_.assign(race->cars.begin(), race->cars.end());
       renderer_.DrawTopDown(engine_, map.centre, map.radius, map.rect, fb, mapLeaveOut_,
                             glm::vec4(background.r, background.g, background.b, background.a));
       passes_.Mark(2);

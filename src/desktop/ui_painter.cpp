@@ -8,9 +8,8 @@
 #include "desktop/model/text_layout.h"
 #include "desktop/scene_renderer.h"
 #include "platform/render/mesh.h"
-#include "race/game_manager.h"
 #include "race/minimap.h"
-#include "race/race_readouts.h"
+#include "race/race_view.h"
 #include "platform/input/input.h"
 
 namespace zv::desktop {
@@ -338,13 +337,13 @@ void UiPainter::MapIcons(const MapProjection& view, float scale) {
     disc.borderLight = rimLight;
     Rect(ScreenRect{p.x - d * 0.5f, p.y - d * 0.5f, d, d}, c, disc);
   };
-  GameManager* gm = GameManager::instance;
-  if (!gm) {
+  const RaceView* race = LiveRaceView();
+  if (!race) {
     dot(view.ToScreen(view.centre), 12.0f * scale, kPlayerIcon, 2.0f * scale, -0.6f);
     return;
   }
   // The next gate: a ring, held at the rim in its direction while it is off the map.
-  if (SceneObject* gate = NextGate(*gm)) {
+  if (const SceneObject* gate = race->nextGate) {
     const float d = 18.0f * scale;
     Vec2 p = view.ToScreen(gate->position());
     if (!view.Inside(p, d * 0.5f)) p = view.ClampToRim(p, d * 0.5f);
@@ -353,10 +352,9 @@ void UiPainter::MapIcons(const MapProjection& view, float scale) {
     dot(p, d - 11.0f * scale, Color{1, 1, 1, 0.95f}, 0, 0);
   }
   // Opponents in their colours with a light rim, then the player's car on top.
-  SceneObject* player = gm->playerCar_inScene.get();
-  for (const auto& ref : gm->allCarsInScene) {
-    SceneObject* car = ref.get();
-    if (!car || car == player || !car->activeInHierarchy()) continue;
+  const SceneObject* player = race->player;
+  for (SceneObject* car : race->cars) {
+    if (car == player || !car->activeInHierarchy()) continue;
     const float d = 11.0f * scale;
     const Vec2 p = view.ToScreen(car->position());
     if (!view.Inside(p, d * 0.5f)) continue;

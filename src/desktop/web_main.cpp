@@ -37,7 +37,7 @@
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
-#include "race/game_manager.h"
+#include "race/race_view.h"
 
 namespace zv {
 namespace {
@@ -124,14 +124,6 @@ int WatchEvents(void*, SDL_Event* e) {
   return 1;
 }
 
-// A race that is being driven pauses, as the Escape key pauses it.
-void PauseRaceIfDriving() {
-  GameManager* gm = GameManager::instance;
-  if (!gm) return;
-  const bool paused = gm->pause_UI && gm->pause_UI->activeSelf();
-  const bool driving = gm->gamePlay_UI && gm->gamePlay_UI->activeSelf();
-  if (driving && !paused) gm->Pause(true);
-}
 
 void OpenGame() {
   WebRun& r = Run();

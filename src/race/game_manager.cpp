@@ -16,6 +16,7 @@
 #include "race/checkpoints.h"
 #include "race/level_manager.h"
 #include "race/player_script.h"
+#include "race/race_readouts.h"
 #include "services/ads_manager.h"
 
 namespace zv {
@@ -110,7 +111,19 @@ void GameManager::Update() {
   Nos();
 }
 
+void GameManager::FillView() {
+  view_.started = isGameStarted;
+  view_.paused = pause_UI && pause_UI->activeSelf();
+  view_.driving = gamePlay_UI && gamePlay_UI->activeSelf() && !view_.paused;
+  view_.player = playerCar_inScene.get();
+  view_.cars.clear();
+  for (const auto& car : allCarsInScene)
+    if (SceneObject* o = car.get()) view_.cars.push_back(o);
+  view_.nextGate = NextGate(*this);
+}
+
 void GameManager::LateUpdate() {
+  FillView();
   // After every car has reported its progress this frame, so that the place shown is the one the
   // standings panel shows.
   if (!playerCar_inScene || !isGameStarted || isGameOver) return;

@@ -13,6 +13,7 @@
 #include "platform/engine/scene.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle.h"
+#include "race/race_view.h"
 
 namespace zv {
 
@@ -137,6 +138,10 @@ class GameManager : public Component {
     }
   };
   ShownText clockShown_, positionShown_;
+  // What the window shows of this race (race_view.h), filled at the start of each LateUpdate.
+  const RaceView& view() const { return view_; }
+  void FillView();
+  RaceView view_;
   Ref<PlayerScript> playerScript_;  // the player's car's script, as last looked up
 };
 

@@ -256,6 +256,43 @@ TEST_F(CarsTest, TuningFieldsAreOptionalWithTodaysValuesAsDefaults) {
   }
 }
 
+// Every tuning field can be set from the car file: each in turn given a value of its own (inside its
+// range, away from its default) reads back into that car's numbers, and no other field moves.
+TEST_F(CarsTest, EveryTuningFieldIsReachableFromTheCarFile) {
+  const std::vector<TuningField> fields = AllTuningFields();
+  auto numbers = [](const CarDef& c) {
+    std::vector<double> got;
+    auto read = [&got](const char*, const auto& field, auto, auto) { got.push_back(static_cast<double>(field)); };
+    ForEachDriveField(c.drive, read);
+    ForEachAiTuningField(c.aiTuning, read);
+    return got;
+  };
+  const std::vector<double> defaults = numbers(ParseCarCatalog(Shipped(), "data/cars.json").ai[2]);
+  ASSERT_EQ(defaults.size(), fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const TuningField& f = fields[i];
+    // A third of the way from the default towards the further end of the range.
+    const double room = f.hi - f.def > f.def - f.lo ? f.hi - f.def : f.lo - f.def;
+    double v = f.def + room / 3;
+    if (f.whole) v = std::round(v) != f.def ? std::round(v) : f.def + (room > 0 ? 1 : -1);
+    json doc = Shipped();
+    if (f.whole) doc["ai"][2][f.group][f.name] = static_cast<long long>(v);
+    else doc["ai"][2][f.group][f.name] = v;
+    std::vector<double> want = defaults;
+    want[i] = f.whole ? v : static_cast<double>(static_cast<float>(v));
+    ASSERT_NE(want[i], f.def) << f.path;
+    CarCatalog cars;
+    try {
+      cars = ParseCarCatalog(doc, "data/cars.json");
+    } catch (const CarDataError& e) {
+      ADD_FAILURE() << f.path << " = " << v << " is refused: " << e.what();
+      continue;
+    }
+    EXPECT_EQ(numbers(cars.ai[2]), want) << f.path << " = " << v;
+    EXPECT_EQ(numbers(cars.ai[1]), defaults) << f.path << ": only the car that gives it changes";
+  }
+}
+
 // The garage's four bars are what each car does on the road, so a car that shows more is more: a
 // pricier car is never worse on any of them.
 TEST_F(CarsTest, EveryGarageBarIsWhatTheCarDoes) {

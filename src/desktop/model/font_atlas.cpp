@@ -30,9 +30,7 @@ struct FontFile {
   stbtt_fontinfo info{};
 };
 
-namespace {
-
-struct Baked {
+struct FontAtlas::Baked {
   int face;
   char32_t cp;
   int w = 0, h = 0;
@@ -40,8 +38,6 @@ struct Baked {
   float advance = 0;
   unsigned char* sdf = nullptr;  // stb-owned, freed after copying
 };
-
-}  // namespace
 
 const Glyph* FontFace::Find(char32_t c) const {
   auto it = glyphs.find(c);
@@ -240,57 +236,74 @@ std::unique_ptr<FontAtlas> FontAtlas::BakeCached(const std::vector<std::filesyst
     if (error) *error = why;
     return nullptr;
   }
-  auto atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
   const std::uint64_t key = cacheFile.empty() ? 0 : CacheKey(fonts, charset);
+  auto atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
   if (!cacheFile.empty() && atlas->Load(cacheFile, key) && atlas->faces_.size() == fonts.size()) {
     for (std::size_t f = 0; f < fonts.size(); ++f) atlas->faces_[f].file = fonts[f];
     if (fromCache) *fromCache = true;
     return atlas;
   }
   atlas = std::unique_ptr<FontAtlas>(new FontAtlas());
-  std::vector<Baked> baked;
-  auto fail = [&](const std::string& msg) -> std::unique_ptr<FontAtlas> {
-    for (auto& b : baked) stbtt_FreeSDF(b.sdf, nullptr);
-    if (error) *error = msg;
+  if (!atlas->BakeFonts(fontFiles, fonts, charset, why)) {
+    if (error) *error = why;
     return nullptr;
-  };
-  for (std::size_t f = 0; f < fonts.size(); ++f) {
-    FontFace face;
-    face.name = fontFiles[f].filename().string();
-    stbtt_fontinfo* info = &fonts[f]->info;
-    const float scale = stbtt_ScaleForMappingEmToPixels(info, kBaseEm);
-    int asc = 0, desc = 0, gap = 0;
-    stbtt_GetFontVMetrics(info, &asc, &desc, &gap);
-    face.ascent = static_cast<float>(asc) * scale;
-    face.descent = static_cast<float>(desc) * scale;
-    face.lineGap = static_cast<float>(gap) * scale;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    face.capHeight = stbtt_GetCodepointBox(info, 'H', &x0, &y0, &x1, &y1) ? static_cast<float>(y1) * scale
-                                                                                 : face.ascent * 0.7f;
-    for (char32_t cp : charset) {
-      const int index = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
-      if (index == 0 && cp != U' ') continue;  // not in this font
-      Baked b{static_cast<int>(f), cp};
-      int adv = 0, lsb = 0;
-      stbtt_GetGlyphHMetrics(info, index, &adv, &lsb);
-      b.advance = static_cast<float>(adv) * scale;
-      b.sdf = stbtt_GetGlyphSDF(info, scale, index, kSdfPadding, 128, 128.0f / kSdfPadding, &b.w, &b.h,
-                                &b.xoff, &b.yoff);
-      baked.push_back(b);
-    }
-    face.file = fonts[f];
-    atlas->faces_.push_back(std::move(face));
   }
+  if (!cacheFile.empty()) atlas->Save(cacheFile, key);
+  return atlas;
+}
 
+bool FontAtlas::BakeFonts(const std::vector<std::filesystem::path>& fontFiles,
+                          const std::vector<std::shared_ptr<FontFile>>& fonts, const std::vector<char32_t>& charset,
+                          std::string& error) {
+  std::vector<Baked> baked;
+  for (std::size_t f = 0; f < fonts.size(); ++f) {
+    faces_.push_back(BakeFace(fontFiles[f].filename().string(), fonts[f], static_cast<int>(f), charset, baked));
+  }
+  std::vector<ShelfPacker::Place> places;
+  const bool packed = Pack(baked, places);
+  if (packed) Blit(baked, places);
+  for (auto& b : baked) stbtt_FreeSDF(b.sdf, nullptr);
+  if (!packed) error = "font atlas: the glyphs do not fit an atlas of 1024 x 8192";
+  return packed;
+}
+
+FontFace FontAtlas::BakeFace(std::string name, const std::shared_ptr<FontFile>& font, int index,
+                             const std::vector<char32_t>& charset, std::vector<Baked>& baked) {
+  FontFace face;
+  face.name = std::move(name);
+  stbtt_fontinfo* info = &font->info;
+  const float scale = stbtt_ScaleForMappingEmToPixels(info, kBaseEm);
+  int asc = 0, desc = 0, gap = 0;
+  stbtt_GetFontVMetrics(info, &asc, &desc, &gap);
+  face.ascent = static_cast<float>(asc) * scale;
+  face.descent = static_cast<float>(desc) * scale;
+  face.lineGap = static_cast<float>(gap) * scale;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  face.capHeight = stbtt_GetCodepointBox(info, 'H', &x0, &y0, &x1, &y1) ? static_cast<float>(y1) * scale
+                                                                               : face.ascent * 0.7f;
+  for (char32_t cp : charset) {
+    const int glyph = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
+    if (glyph == 0 && cp != U' ') continue;  // not in this font
+    Baked b{index, cp};
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(info, glyph, &adv, &lsb);
+    b.advance = static_cast<float>(adv) * scale;
+    b.sdf = stbtt_GetGlyphSDF(info, scale, glyph, kSdfPadding, 128, 128.0f / kSdfPadding, &b.w, &b.h, &b.xoff,
+                              &b.yoff);
+    baked.push_back(b);
+  }
+  face.file = font;
+  return face;
+}
+
+bool FontAtlas::Pack(const std::vector<Baked>& baked, std::vector<ShelfPacker::Place>& places) {
   // Tallest first packs shelves tightly; grow the sheet until everything fits.
   std::vector<std::size_t> order(baked.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return baked[a].h > baked[b].h; });
   const int width = 1024;
-  std::vector<ShelfPacker::Place> places(baked.size());
-  int height = 512;
-  for (;; height *= 2) {
-    if (height > 8192) return fail("font atlas: the glyphs do not fit an atlas of 1024 x 8192");
+  places.assign(baked.size(), {});
+  for (int height = 512; height <= 8192; height *= 2) {
     ShelfPacker packer(width, height, 2);
     bool ok = true;
     for (std::size_t i : order) {
@@ -302,20 +315,27 @@ std::unique_ptr<FontAtlas> FontAtlas::BakeCached(const std::vector<std::filesyst
       }
       places[i] = *p;
     }
-    if (ok) break;
+    if (ok) {
+      width_ = width;
+      height_ = height;
+      return true;
+    }
   }
-  atlas->width_ = width;
-  atlas->height_ = height;
-  atlas->pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  return false;
+}
+
+void FontAtlas::Blit(const std::vector<Baked>& baked, const std::vector<ShelfPacker::Place>& places) {
+  const int width = width_, height = height_;
+  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   for (std::size_t i = 0; i < baked.size(); ++i) {
-    Baked& b = baked[i];
+    const Baked& b = baked[i];
     Glyph g;
     g.advance = b.advance;
     if (b.sdf) {
       const auto& p = places[i];
       for (int y = 0; y < b.h; ++y)
         std::copy_n(b.sdf + static_cast<std::ptrdiff_t>(y) * b.w, b.w,
-                    atlas->pixels_.begin() + static_cast<std::ptrdiff_t>(p.y + y) * width + p.x);
+                    pixels_.begin() + static_cast<std::ptrdiff_t>(p.y + y) * width + p.x);
       g.u0 = static_cast<float>(p.x) / static_cast<float>(width);
       g.v0 = static_cast<float>(p.y) / static_cast<float>(height);
       g.u1 = static_cast<float>(p.x + b.w) / static_cast<float>(width);
@@ -324,13 +344,9 @@ std::unique_ptr<FontAtlas> FontAtlas::BakeCached(const std::vector<std::filesyst
       g.y0 = static_cast<float>(b.yoff);
       g.x1 = static_cast<float>(b.xoff + b.w);
       g.y1 = static_cast<float>(b.yoff + b.h);
-      stbtt_FreeSDF(b.sdf, nullptr);
-      b.sdf = nullptr;
     }
-    atlas->faces_[static_cast<std::size_t>(b.face)].glyphs[b.cp] = g;
+    faces_[static_cast<std::size_t>(b.face)].glyphs[b.cp] = g;
   }
-  if (!cacheFile.empty()) atlas->Save(cacheFile, key);
-  return atlas;
 }
 
 }  // namespace zv::desktop

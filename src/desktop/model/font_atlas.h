@@ -14,7 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/model/shelf_packer.h"
+
 namespace zv::desktop {
+
+struct FontFile;  // a font file's bytes and stb_truetype's view of them (font_atlas.cpp)
 
 struct Glyph {
   // Texture coordinates of the glyph's cell, 0..1.
@@ -35,7 +39,7 @@ struct FontFace {
   float LineHeight() const { return ascent - descent + lineGap; }
 
   // The font file and stb_truetype's view of it, kept for kerning lookups.
-  std::shared_ptr<const struct FontFile> file;
+  std::shared_ptr<const FontFile> file;
 
  private:
   mutable std::unordered_map<std::uint64_t, float> kerning_;  // looked-up pairs (game thread only)
@@ -75,6 +79,13 @@ class FontAtlas {
   const FontFace& face(int i) const { return faces_.at(static_cast<std::size_t>(i)); }
 
  private:
+  struct Baked;  // one glyph's distance field, before it is packed into the sheet
+  bool BakeFonts(const std::vector<std::filesystem::path>& fontFiles, const std::vector<std::shared_ptr<FontFile>>& fonts,
+                 const std::vector<char32_t>& charset, std::string& error);
+  static FontFace BakeFace(std::string name, const std::shared_ptr<FontFile>& font, int index,
+                           const std::vector<char32_t>& charset, std::vector<Baked>& baked);
+  bool Pack(const std::vector<Baked>& baked, std::vector<ShelfPacker::Place>& places);
+  void Blit(const std::vector<Baked>& baked, const std::vector<ShelfPacker::Place>& places);
   bool Load(const std::filesystem::path& cacheFile, std::uint64_t key);
   void Save(const std::filesystem::path& cacheFile, std::uint64_t key) const;
   int width_ = 0, height_ = 0;
