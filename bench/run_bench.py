@@ -199,10 +199,13 @@ class RaceProcesses:
 
 
 class DesktopFrames:
-    """`zorvanta --bench-frames 300 --json` in a virtual display, on the two measuring cores."""
+    """`zorvanta --bench-frames 300 --json` in a virtual display of `size`, at quality `tier` (ZV_GRAPHICS),
+    on the two measuring cores."""
 
-    def __init__(self, build):
+    def __init__(self, build, size="1280x720", tier="auto"):
         self.exe = os.path.join(build, "zorvanta")
+        self.size = size
+        self.tier = tier
         self.result = None
 
     def get(self):
@@ -218,11 +221,11 @@ class DesktopFrames:
         if not os.access(self.exe, os.X_OK):
             return Missing(f"no {self.exe}")
         d = tempfile.mkdtemp(prefix="zv-bench-frames-")
-        cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24", self.exe, "--bench-frames", "300", "--json",
-               "--data-dir", d]
+        cmd = ["xvfb-run", "-a", "-s", f"-screen 0 {self.size}x24", self.exe, "--bench-frames", "300", "--json",
+               "--size", self.size, "--data-dir", d]
         if shutil.which("taskset"):
             cmd = ["taskset", "-c", "0,1"] + cmd
-        env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+        env = dict(os.environ, SDL_AUDIODRIVER="dummy", ZV_GRAPHICS=self.tier)
         print("bench: " + " ".join(cmd), file=sys.stderr)
         try:
             proc = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=180)
@@ -363,11 +366,19 @@ def build_figures(g, races, frames, window):
          "cores, median of the starts after the first (which bakes the glyph atlas into the cache); CPU: "
          "the process's CPU time by then",
          ("cpu", lambda: statistics.median(window.get()["cpu_ms"][1:]))),
-        ("desktop_frame_median", "ms", at_most(16.7), lambda: frames.get()["median_frame_ms"],
-         "`zorvanta --bench-frames 300`, 1280x720 under xvfb-run, measured on two cores (taskset -c 0,1)"),
-        ("desktop_peak_memory", "MB", at_most(200), lambda: frames.get()["peak_memory_mb"],
-         "the same run's peak memory, measured on two cores"),
     ]
+    # The race frame at both window sizes and both quality tiers. The low tier is what a software renderer
+    # gets and holds the frame budget; the high tier is a GPU's, here forced onto the same two software
+    # cores, where it only has to stay playable.
+    for (size, tier), run in frames.items():
+        limit = {("1280x720", "low"): 12, ("1920x1080", "low"): 16.7}.get((size, tier), 33.3)
+        figures.append((f"desktop_frame_median_{size}_{tier}", "ms", at_most(limit),
+                        lambda run=run: run.get()["median_frame_ms"],
+                        f"`ZV_GRAPHICS={tier} zorvanta --bench-frames 300 --size {size}` under xvfb-run, "
+                        "measured on two cores (taskset -c 0,1)"))
+    figures.append(("desktop_peak_memory", "MB", at_most(200),
+                    lambda: frames[("1280x720", "low")].get()["peak_memory_mb"],
+                    "the 1280x720 low-tier run's peak memory, measured on two cores"))
     return figures
 
 
@@ -430,7 +441,9 @@ def main():
     runs, why = run_google_benchmark(a.build, a.quick, extra)
     races = RaceProcesses(a.build, a.quick)
     try:
-        rows = rows_of(build_figures(GBench(runs, why), races, DesktopFrames(a.build), WindowStart(a.build)))
+        frames = {(size, tier): DesktopFrames(a.build, size, tier)
+                  for size in ("1280x720", "1920x1080") for tier in ("low", "high")}
+        rows = rows_of(build_figures(GBench(runs, why), races, frames, WindowStart(a.build)))
     finally:
         races.close()
     load_after = machine_load()

@@ -88,8 +88,12 @@ environment (each read only when set and not empty; the =1 switches are off when
   the window only:
   ZV_WINDOW_SIZE WxH       window size (default 1280x720); --size wins
   ZV_GLES=1                open an OpenGL ES 3.0 context instead of OpenGL 3.3 (as in the browser)
-  ZV_RENDER_SCALE F        draw the 3D view at F times the window's pixels (default 1, 0.6 on a
-                           software renderer)
+  ZV_RENDER_SCALE F        draw the 3D view at F times the window's pixels (default 1: straight
+                           into the window)
+  ZV_LEVEL [TYPE:]N        the race --bench-frames or a scripted GamePlay start drives: level N
+                           (0..5) of TYPE race (default), time, checkpoint or championship
+  ZV_GRAPHICS TIER         the quality tier: auto (default: low on a software renderer, high on a
+                           GPU), low or high
   ZV_AUTOPILOT=1           the player's car drives itself and ads close themselves (a demo)
   ZV_SCREENSHOT FILE       as --screenshot FILE
   ZV_SCREENSHOT_AFTER S    as --after S (with ZV_SCREENSHOT)

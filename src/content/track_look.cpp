@@ -6,6 +6,8 @@
 
 #include "content/gameplay_parts.h"
 #include "content/track_builder.h"
+#include "content/track_looks.h"
+#include "platform/log/log.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/physics.h"
 #include "platform/vehicle/track.h"
@@ -31,7 +33,13 @@ bool Dry(const SceneObject& level) {
   return dry;
 }
 
-void DressRoad(SceneObject& level, const TrackShape& shape) {
+MeshRenderer::Pattern GroundPattern(const std::string& kind) {
+  if (kind == "sand" || kind == "snow") return MeshRenderer::Pattern::Sand;
+  if (kind == "gravel") return MeshRenderer::Pattern::Gravel;
+  return MeshRenderer::Pattern::Grass;
+}
+
+void DressRoad(SceneObject& level, const TrackShape& shape, const TrackLook& look) {
   SceneObject& road = shape.gameObject();
   // Ground under the whole level, a little below the lowest point of the road.
   float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f, minY = 1e9f;
@@ -45,21 +53,34 @@ void DressRoad(SceneObject& level, const TrackShape& shape) {
   auto* ground = Shape(level, "Ground", MeshRenderer::Shape::Plane,
                        Vec3(0.5f * (minX + maxX), minY - 0.3f, 0.5f * (minZ + maxZ)),
                        Vec3(maxX - minX + margin, 0, maxZ - minZ + margin),
-                       Dry(level) ? Rgb(0xC8A86B) : Rgb(0x4F8A3A));
+                       Rgb(look.groundColour));
   ground->layer = 0;
+  ground->pattern = GroundPattern(look.ground);
+  ground->grain = look.grain;
+  ground->cell = 8.0f;
 
-  auto ribbon = [&](const char* name, float width, Color c, int layer, float lift) {
-    auto* m = Shape(road, name, MeshRenderer::Shape::Ribbon, Vec3(0, lift, 0), Vec3(1), c);
-    m->path = shape.centerLine;
-    m->width = width;
-    m->closed = shape.loop;
-    m->layer = layer;
-    return m;
+  // The road in one piece, its bands side by side from the left verge to the right one: a software
+  // renderer shades each pixel of it once.
+  using Band = MeshRenderer::Band;
+  const Color verge = Rgb(look.verge), kerbRed = Rgb(look.kerb), kerbWhite = Rgb(look.kerbAlternate),
+              asphalt = Rgb(look.asphalt), line = Rgb(0xF2F2F2);
+  const float edge = 0.15f, centre = 0.25f;
+  const float lane = std::max(0.5f, 0.5f * shape.width - edge - 0.5f * centre);
+  auto* m = Shape(road, "Road", MeshRenderer::Shape::Ribbon, Vec3(0, 0.04f, 0), Vec3(1), Color::White());
+  m->path = shape.centerLine;
+  m->closed = shape.loop;
+  m->width = shape.width + 6.0f;
+  m->layer = 1;
+  m->pattern = MeshRenderer::Pattern::Asphalt;
+  m->bands = {
+      Band{2.4f, verge, verge, 0.0f, 0.2f},       Band{0.6f, kerbRed, kerbWhite, 2.0f, 0.04f},
+      Band{edge, line, line, 0.0f, 0.0f},          Band{0.5f * lane, asphalt, asphalt, 0.0f, 0.16f},
+      Band{0.5f * lane, asphalt, asphalt, 0.0f, 0.16f},
+      Band{centre, line, asphalt, 4.0f, 0.03f},    Band{0.5f * lane, asphalt, asphalt, 0.0f, 0.16f},
+      Band{0.5f * lane, asphalt, asphalt, 0.0f, 0.16f},
+      Band{edge, line, line, 0.0f, 0.0f},          Band{0.6f, kerbWhite, kerbRed, 2.0f, 0.04f},
+      Band{2.4f, verge, verge, 0.0f, 0.2f},
   };
-  ribbon("Verge", shape.width + 6.0f, Rgb(0x8D8468), 1, 0.02f);
-  ribbon("Kerb", shape.width + 1.2f, Rgb(0xE0E0E0), 2, 0.04f);
-  ribbon("Asphalt", shape.width, Rgb(0x3A3D42), 3, 0.06f);
-  ribbon("Centre Line", 0.25f, Rgb(0xF2F2F2, 0.9f), 4, 0.08f);
 }
 
 // Walls stand on the road's surface, so they follow the hills.
@@ -72,6 +93,11 @@ void DressWall(SceneObject& o, const ChainCollider& chain, const TrackSurface* s
   m->path = std::move(path);
   m->width = 0.6f;
   m->closed = chain.loop;
+  // Panels in the barrier's colour and a lighter one by turns.
+  const Color c = Rgb(colour);
+  const Color light{c.r + (1.0f - c.r) * 0.75f, c.g + (1.0f - c.g) * 0.75f, c.b + (1.0f - c.b) * 0.75f, 1.0f};
+  m->color = Color::White();
+  m->bands = {MeshRenderer::Band{1.0f, c, light, 3.0f, 0.08f}};
 }
 
 void DressGate(SceneObject& o, const MeshHint& h, bool finish) {
@@ -134,14 +160,26 @@ void DressThing(SceneObject& o, const MeshHint& h) {
 
 }  // namespace
 
-void DressLevel(SceneObject& level) {
+void DressLevel(SceneObject& level, const TrackLook* given) {
+  // Without a look of its own a desert track (one with cacti) still gets sand.
+  TrackLook look;
+  if (given) {
+    look = *given;
+  } else if (Dry(level)) {
+    look.ground = "sand";
+    look.groundColour = 0xC8A86B;
+  }
+  auto* air = level.AddComponent<Atmosphere>();
+  air->zenith = Rgb(look.zenith);
+  air->horizon = Rgb(look.horizon);
+  air->clouds = look.clouds;
   TrackShape* shape = nullptr;
   level.Walk([&](SceneObject& o) {
     if (!shape) shape = o.GetComponent<TrackShape>();
     return !shape;
   });
   const TrackSurface* surface = level.GetComponent<TrackSurface>();
-  if (shape) DressRoad(level, *shape);
+  if (shape) DressRoad(level, *shape, look);
   std::vector<SceneObject*> hinted;
   level.Walk([&](SceneObject& o) {
     if (o.GetComponent<MeshHint>()) hinted.push_back(&o);
@@ -160,9 +198,17 @@ void DressLevel(SceneObject& level) {
 }
 
 void DressTrackLevels(GamePlayBuild& b) {
+  TrackLooks looks;
+  try {
+    looks = LoadTrackLooks(TrackLooksPath());
+  } catch (const DataError& e) {
+    log::Error("track looks: ", e.what(), "; the tracks get the plain look");
+  }
   // Only the levels that are raced are ever seen.
-  for (std::size_t i = 0; i < b.levels.size(); ++i)
-    if (b.levels[i] && !TrackFileForLevel(static_cast<int>(i)).empty()) DressLevel(*b.levels[i]);
+  for (std::size_t i = 0; i < b.levels.size(); ++i) {
+    const std::string file = TrackFileForLevel(static_cast<int>(i));
+    if (b.levels[i] && !file.empty()) DressLevel(*b.levels[i], looks.For(file));
+  }
 }
 
 }  // namespace zv

@@ -7,7 +7,10 @@ namespace zv {
 struct GamePlayBuild;
 class SceneObject;
 
+struct TrackLook;
+
 void DressTrackLevels(GamePlayBuild& b);
-void DressLevel(SceneObject& level);
+// `look` (data/looks/tracks.json) gives the sky, ground and road their colours; null: the plain ones.
+void DressLevel(SceneObject& level, const TrackLook* look = nullptr);
 
 }  // namespace zv

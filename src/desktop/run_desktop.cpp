@@ -92,6 +92,23 @@ bool ParseSize(const char* text, glm::ivec2& out) {
   return true;
 }
 
+// "3" (level 3 of the races) or "TYPE:N" with TYPE race, time, checkpoint or championship; N 0..5.
+bool ParseRace(const char* text, RaceType& type, int& level) {
+  std::string_view s(text);
+  type = RaceType::Race;
+  if (const auto colon = s.find(':'); colon != std::string_view::npos) {
+    const std::string_view t = s.substr(0, colon);
+    if (t == "race") type = RaceType::Race;
+    else if (t == "time") type = RaceType::Time;
+    else if (t == "checkpoint") type = RaceType::CheckPoint;
+    else if (t == "championship") type = RaceType::ChampionLeague;
+    else return false;
+    s = s.substr(colon + 1);
+  }
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), level);
+  return ec == std::errc() && p == s.data() + s.size() && level >= 0 && level <= 5;
+}
+
 bool ParseSeconds(const char* text, double& out) {
   const std::string_view s(text);
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -112,15 +129,14 @@ bool SoftwareRenderer() {
 // With `es`, an OpenGL ES 3.0 context instead: what a phone has, and a check that the renderer and
 // its shaders stay inside that subset.
 bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
-  bool software = false;
   for (int samples : {4, 0}) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // A software renderer draws the world offscreen with a depth buffer of its own, and the window
-    // without one lets it lay the UI's quads over the picture by its quicker path for plain rectangles.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, software ? 0 : 24);
+    // The world is drawn straight into the window (no copy of every pixel a frame): it needs a depth
+    // buffer of its own.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     w.window = SDL_CreateWindow("Zorvanta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
@@ -128,7 +144,6 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool es, std::string& error) {
     if (w.window) w.context = SDL_GL_CreateContext(w.window);
     if (w.context && samples > 0 && SoftwareRenderer()) {
       // On a software renderer multisampling halves the frame rate: open again without it.
-      software = true;
       SDL_GL_DeleteContext(w.context);
       SDL_DestroyWindow(w.window);
       w.context = nullptr;
@@ -299,7 +314,8 @@ class DesktopRun {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    std::cout << desktop::FormatSummary(benchStats_.Summary(peakMb), benchSize_, renderer_.renderScale(), benchJson_)
+    std::cout << desktop::FormatSummary(benchStats_.Summary(peakMb), benchSize_, renderer_.renderScale(),
+                                        desktop::TierName(renderer_.tier()), benchJson_)
               << std::endl;
     running_ = false;
     return false;
@@ -316,6 +332,7 @@ class DesktopRun {
 
   void SetVsync(bool on) { vsync_ = on; }
   void SetRenderScale(float scale) { renderer_.SetRenderScale(scale); }
+  void SetTier(desktop::GraphicsTier t) { renderer_.SetTier(t); }
   void SetWindowDepth(bool has) { renderer_.SetWindowDepth(has); }
 
   bool Init(std::string& error) {
@@ -431,6 +448,8 @@ class DesktopRun {
     renderer_.passMark = passes_.on ? [this](int i) { passes_.Mark(4 + i); } : std::function<void(int)>();
     renderer_.DrawWorld(engine_, fb);
     passes_.Mark(7);
+    // A software renderer starts on the world's pixels while the UI's quads are laid out.
+    glFlush();
     passes_.sums[0] += static_cast<double>(passes_.last - worldStart);
     ui_.Paint(engine_, fb_, &events_, [&](const desktop::MapProjection& map, Color background) {
       passes_.Mark(1);
@@ -632,8 +651,27 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
   if (check) desktop::RegisterRenderCheckScene(engine);
   p.run = std::make_unique<DesktopRun>(p.window, *p.app);
   p.run->SetVsync(vsync);
-  // The 3D view at 60% of the window's pixels on a software renderer (ZV_RENDER_SCALE overrides).
-  double renderScale = SoftwareRenderer() ? 0.6 : 1.0;
+  // The tier: low on a software renderer, high on a GPU; ZV_GRAPHICS=low|high|auto overrides. A page
+  // cannot tell what draws its canvas (a phone's GPU, a software one): it starts low.
+#ifdef __EMSCRIPTEN__
+  desktop::GraphicsTier tier = desktop::GraphicsTier::Low;
+#else
+  desktop::GraphicsTier tier = SoftwareRenderer() ? desktop::GraphicsTier::Low : desktop::GraphicsTier::High;
+#endif
+  if (const char* g = Env("ZV_GRAPHICS")) {
+    const std::string_view v(g);
+    if (v == "low") tier = desktop::GraphicsTier::Low;
+    else if (v == "high") tier = desktop::GraphicsTier::High;
+    else if (v != "auto") {
+      std::cerr << "zorvanta: ZV_GRAPHICS='" << g << "' is not one of auto, low, high\n";
+      return nullptr;
+    }
+  }
+  p.run->SetTier(tier);
+  log::Info("desktop: the ", desktop::TierName(tier), " graphics tier");
+  // The 3D view at the window's own pixels, drawn straight into it (ZV_RENDER_SCALE below 1 draws it
+  // smaller offscreen and stretches it over the window).
+  double renderScale = 1.0;
   if (const char* rs = Env("ZV_RENDER_SCALE"); rs && !(ParseSeconds(rs, renderScale) && renderScale > 0)) {
     std::cerr << "zorvanta: ZV_RENDER_SCALE='" << rs << "' is not a fraction such as 0.6\n";
     return nullptr;
@@ -645,11 +683,25 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
     exitCode = 1;
     return nullptr;
   }
+  // ZV_LEVEL [TYPE:]N: the race a frame-time run, or a scripted start of the GamePlay scene, drives.
+  RaceType raceType = RaceType::Race;
+  int raceLevel = 0;
+  const char* levelText = Env("ZV_LEVEL");
+  if (levelText && !ParseRace(levelText, raceType, raceLevel)) {
+    std::cerr << "zorvanta: ZV_LEVEL='" << levelText << "' is not a level such as 3 or championship:1\n";
+    return nullptr;
+  }
+  if (levelText) {
+    GameConstants::raceType = raceType;
+    GameConstants::currentMode = ModeNumber(raceType);
+    GameConstants::currentLevel = raceLevel;
+  }
   if (bench) {
-    // A five-car race on level 0 with the player's car on autopilot, from its first frame.
-    GameConstants::raceType = RaceType::Race;
-    GameConstants::currentMode = 0;
-    GameConstants::currentLevel = 0;
+    // A five-car race (level 0 unless ZV_LEVEL says) with the player's car on autopilot, from its
+    // first frame.
+    GameConstants::raceType = raceType;
+    GameConstants::currentMode = ModeNumber(raceType);
+    GameConstants::currentLevel = raceLevel;
     GameConstants::currentCar = 0;
     GameConstants::TotalAi_Cars = 4;
     p.run->SetBench(options.benchFrames, options.json, size);

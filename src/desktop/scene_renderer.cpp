@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "desktop/model/mesh_builder.h"
+#include "desktop/model/pattern_texture.h"
 #include "desktop/model/view_math.h"
 
 namespace zv::desktop {
@@ -19,6 +20,8 @@ namespace {
 constexpr const char* kWorldVs = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_colour;
 uniform mat4 u_model;
 uniform mat3 u_normalMatrix;
 uniform mat4 u_viewProj;
@@ -31,7 +34,14 @@ uniform vec3 u_groundAmbient;
 uniform vec3 u_fogColor;
 uniform float u_fogDensity;
 uniform float u_lit;
+#ifdef DETAIL
+uniform vec3 u_uvMap;  // x: metres a tile covers, y: 1 to map by the mesh's own uv (ribbons), 0 by world x/z
+out vec3 v_lit;
+out float v_fog;
+out vec2 v_uv;
+#else
 out vec4 v_color;
+#endif
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   vec3 n = normalize(u_normalMatrix * a_normal);
@@ -44,18 +54,40 @@ void main() {
   // A soft fill from the eye keeps the faces the player looks at (the back of the car ahead) readable.
   float fill = max(dot(n, normalize(toEye)), 0.0) * 0.22;
   vec3 light = mix(vec3(1.0), ambient + u_sunColor * diffuse + vec3(fill), u_lit);
-  vec3 c = u_color.rgb * light;
+  vec3 c = u_color.rgb * a_colour * light;
   float d = length(toEye) * u_fogDensity;
-  float fog = 1.0 - exp(-d * d);
-  v_color = vec4(mix(c, u_fogColor, clamp(fog, 0.0, 1.0)), u_color.a);
+  float fog = clamp(1.0 - exp(-d * d), 0.0, 1.0);
+#ifdef DETAIL
+  v_lit = c;
+  v_fog = fog;
+  v_uv = mix(world.xz, a_uv, u_uvMap.y) / u_uvMap.x;
+#else
+  v_color = vec4(mix(c, u_fogColor, fog), u_color.a);
+#endif
   gl_Position = u_viewProj * world;
 }
 )";
 
 constexpr const char* kWorldFs = R"(
+#ifdef DETAIL
+in vec3 v_lit;
+in float v_fog;
+in vec2 v_uv;
+uniform sampler2D u_pattern;
+uniform vec3 u_fogColor;
+uniform float u_alpha;
+#else
 in vec4 v_color;
+#endif
 layout(location = 0) out vec4 o_color;
-void main() { o_color = v_color; }
+void main() {
+#ifdef DETAIL
+  // The pattern multiplies the lit colour (stored at half scale); the haze goes over both.
+  o_color = vec4(mix(v_lit * texture(u_pattern, v_uv).rgb * 2.0, u_fogColor, v_fog), u_alpha);
+#else
+  o_color = v_color;
+#endif
+}
 )";
 
 // The sky is a grid over the screen, coloured per vertex by the direction through it (the gradient and
@@ -65,22 +97,43 @@ void main() { o_color = v_color; }
 constexpr const char* kSkyVs = R"(
 layout(location = 0) in vec2 a_ndc;
 uniform mat4 u_invViewProj;
+uniform float u_bottom;  // the lowest row of sky on screen (NDC): below it the world covers the window
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_below;
 uniform vec3 u_toSun;
 uniform vec3 u_sunColor;
+uniform float u_cloudCover;  // 0: overcast .. 1: clear
+uniform vec2 u_cloudShift;
 out vec3 v_color;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float cloudNoise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x),
+             u.y);
+}
 void main() {
-  vec4 a = u_invViewProj * vec4(a_ndc, -1.0, 1.0);
-  vec4 b = u_invViewProj * vec4(a_ndc, 1.0, 1.0);
+  vec2 ndc = vec2(a_ndc.x, mix(u_bottom, 1.0, a_ndc.y * 0.5 + 0.5));
+  vec4 a = u_invViewProj * vec4(ndc, -1.0, 1.0);
+  vec4 b = u_invViewProj * vec4(ndc, 1.0, 1.0);
   vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
   vec3 c;
   if (dir.y >= 0.0) c = mix(u_horizon, u_zenith, pow(dir.y, 0.55));
   else c = mix(u_horizon, u_below, clamp(pow(-dir.y, 0.35), 0.0, 1.0));
   float s = max(dot(dir, u_toSun), 0.0);
-  v_color = c + u_sunColor * (pow(s, 12.0) * 0.18);
-  gl_Position = vec4(a_ndc, 0.0, 1.0);
+  c += u_sunColor * (pow(s, 12.0) * 0.18);
+  // Clouds, per vertex: soft drifts on a layer over the eye, thinning towards the horizon, lit on the
+  // sun's side.
+  if (dir.y > 0.0) {
+    vec2 p = dir.xz / (dir.y + 0.12) * 1.6 + u_cloudShift;
+    float n = cloudNoise(p) * 0.65 + cloudNoise(p * 2.3 + 7.1) * 0.35;
+    float cover = smoothstep(u_cloudCover, u_cloudCover + 0.28, n) * smoothstep(0.0, 0.18, dir.y);
+    vec3 cloud = mix(vec3(0.80, 0.83, 0.88), vec3(1.0, 0.98, 0.94), 0.5 + 0.5 * s);
+    c = mix(c, cloud, cover * 0.85);
+  }
+  v_color = c;
+  gl_Position = vec4(ndc, 0.0, 1.0);
 }
 )";
 
@@ -137,7 +190,7 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = texture(u_picture, v_uv); }
 )";
 
-constexpr int kSkyColumns = 16, kSkyRows = 24;  // rows: the gradient runs mostly up the screen
+constexpr int kSkyColumns = 40, kSkyRows = 30;  // rows: the gradient runs mostly up the screen
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -182,7 +235,27 @@ void Mix(std::uint64_t& h, const float* f, std::size_t n) {
   }
 }
 
+// The lowest screen row (NDC y) the sky shows in: a little under the horizon, found where the level
+// line through the eye meets the left and right edges of the view. The ground, the road and the haze's
+// clear colour cover the window below it, so the sky's pixels are not shaded there first.
+float SkyBottom(const glm::mat4& viewProj, const glm::vec3& eye, float far) {
+  const glm::mat4 inv = glm::inverse(viewProj);
+  float bottom = 1.0f;
+  for (float x : {-1.0f, 1.0f}) {
+    const glm::vec4 a = inv * glm::vec4(x, 0.0f, -1.0f, 1.0f), b = inv * glm::vec4(x, 0.0f, 1.0f, 1.0f);
+    glm::vec3 dir = glm::vec3(b) / b.w - glm::vec3(a) / a.w;
+    dir.y = 0.0f;
+    if (glm::length(dir) < 1e-6f) return -1.0f;
+    const glm::vec4 h = viewProj * glm::vec4(eye + glm::normalize(dir) * (0.9f * far), 1.0f);
+    if (h.w <= 0.0f) return -1.0f;
+    bottom = std::min(bottom, h.y / h.w);
+  }
+  return std::clamp(bottom - 0.12f, -1.0f, 1.0f);
+}
+
 }  // namespace
+
+const char* TierName(GraphicsTier t) { return t == GraphicsTier::Low ? "low" : "high"; }
 
 Camera* FindViewCamera(Engine& engine) {
   Camera* best = nullptr;
@@ -195,6 +268,8 @@ SceneRenderer::~SceneRenderer() {
   world3d_.Free();
   mapCache_.target.Free();
   for (auto& [k, g] : cache_) Free(g);
+  for (PatternTexture& t : patterns_)
+    if (t.texture) glDeleteTextures(1, &t.texture);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
   if (skyVbo_) glDeleteBuffers(1, &skyVbo_);
@@ -203,6 +278,25 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::Init(std::string& error) {
   if (!world_.Build("world", kWorldVs, kWorldFs, error)) return false;
+  const std::string detail = "#define DETAIL 1\n";
+  if (!detail_.Build("world detail", detail + kWorldVs, detail + kWorldFs, error)) return false;
+  // The surface patterns, made here: one small tiling picture each.
+  for (std::size_t i = 1; i < patterns_.size(); ++i) {
+    const PatternImage img = MakePattern(static_cast<MeshRenderer::Pattern>(i));
+    PatternTexture& t = patterns_[i];
+    t.metres = img.metres;
+    t.alongRibbon = img.alongRibbon;
+    glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.size, img.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
   if (!skyProgram_.Build("sky", kSkyVs, kSkyFs, error)) return false;
   if (!sunProgram_.Build("sun", kSunVs, kSunFs, error)) return false;
   if (!pictureProgram_.Build("picture", kPictureVs, kPictureFs, error)) return false;
@@ -303,6 +397,12 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, colour)));
   glBindVertexArray(0);
   return &g;
 }
@@ -349,18 +449,32 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     return a.distance < b.distance;
   });
 
-  world_.Use();
-  SetUniform(world_.Uniform("u_viewProj"), pass.viewProj);
-  SetUniform(world_.Uniform("u_eye"), pass.eye);
-  SetUniform(world_.Uniform("u_toSun"), sky_.toSun);
-  SetUniform(world_.Uniform("u_sunColor"), sky_.sunColor * 0.7f);
-  SetUniform(world_.Uniform("u_skyAmbient"), glm::vec3(0.45f, 0.50f, 0.58f));
-  SetUniform(world_.Uniform("u_groundAmbient"), glm::vec3(0.30f, 0.28f, 0.26f));
-  SetUniform(world_.Uniform("u_fogColor"), sky_.horizon);
-  SetUniform(world_.Uniform("u_fogDensity"), pass.fogDensity);
-  SetUniform(world_.Uniform("u_lit"), pass.lit);
-  const GLint uModel = world_.Uniform("u_model"), uNormal = world_.Uniform("u_normalMatrix"),
-              uColor = world_.Uniform("u_color");
+  // Two programs: lit colour, and lit colour with a surface pattern (the high tier's ground, road and
+  // kerbs). Their shared uniforms are set once a pass.
+  struct Bound {
+    const Program* program;
+    GLint model, normal, color, uvMap, alpha;
+  };
+  auto prepare = [&](const Program& p) {
+    p.Use();
+    SetUniform(p.Uniform("u_viewProj"), pass.viewProj);
+    SetUniform(p.Uniform("u_eye"), pass.eye);
+    SetUniform(p.Uniform("u_toSun"), sky_.toSun);
+    SetUniform(p.Uniform("u_sunColor"), sky_.sunColor * 0.7f);
+    SetUniform(p.Uniform("u_skyAmbient"), glm::vec3(0.45f, 0.50f, 0.58f));
+    SetUniform(p.Uniform("u_groundAmbient"), glm::vec3(0.30f, 0.28f, 0.26f));
+    SetUniform(p.Uniform("u_fogColor"), sky_.horizon);
+    SetUniform(p.Uniform("u_fogDensity"), pass.fogDensity);
+    SetUniform(p.Uniform("u_lit"), pass.lit);
+    SetUniform(p.Uniform("u_pattern"), 0);
+    return Bound{&p, p.Uniform("u_model"), p.Uniform("u_normalMatrix"), p.Uniform("u_color"), p.Uniform("u_uvMap"),
+                 p.Uniform("u_alpha")};
+  };
+  const Bound plain = prepare(world_);
+  const Bound detail = pass.patterns ? prepare(detail_) : plain;
+  const Bound* bound = nullptr;
+  GLuint boundTexture = 0;
+  glActiveTexture(GL_TEXTURE0);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -391,9 +505,22 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
         glPolygonOffset(-1.0f * l, -4.0f * l);
       }
     }
-    SetUniform(uModel, d.model);
-    SetUniform(uNormal, glm::transpose(glm::inverse(glm::mat3(d.model))));
-    SetUniform(uColor, glm::vec4(Rgb(d.mesh->color), d.mesh->color.a));
+    const auto pi = static_cast<std::size_t>(d.mesh->pattern);
+    const bool patterned = pass.patterns && pi > 0 && pi < patterns_.size() && patterns_[pi].texture;
+    const Bound& want = patterned ? detail : plain;
+    if (bound != &want) {
+      bound = &want;
+      want.program->Use();
+    }
+    if (patterned) {
+      const PatternTexture& t = patterns_[pi];
+      if (boundTexture != t.texture) glBindTexture(GL_TEXTURE_2D, boundTexture = t.texture);
+      SetUniform(want.uvMap, glm::vec3(t.metres, t.alongRibbon ? 1.0f : 0.0f, 0.0f));
+      SetUniform(want.alpha, d.mesh->color.a);
+    }
+    SetUniform(want.model, d.model);
+    SetUniform(want.normal, glm::transpose(glm::inverse(glm::mat3(d.model))));
+    SetUniform(want.color, glm::vec4(Rgb(d.mesh->color), d.mesh->color.a));
     glBindVertexArray(d.gpu->vao);
     for (std::uint32_t i = d.firstRange; i < d.firstRange + d.rangeCount; ++i) {
       const Range& r = ranges_[i];
@@ -403,6 +530,7 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
       indicesDrawn_ += r.count;
     }
   }
+  glBindTexture(GL_TEXTURE_2D, 0);
   glBindVertexArray(0);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_BLEND);
@@ -485,6 +613,16 @@ bool SceneRenderer::DrawWorld(Engine& engine, glm::ivec2 fb) {
 }
 
 bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
+  // The sky of the scene's weather (a track's look), else a clear day.
+  sky_ = SkyLook{};
+  for (const Atmosphere* a : engine.FindObjectsOfType<Atmosphere>()) {
+    if (!a->isActiveAndEnabled()) continue;
+    sky_.zenith = Rgb(a->zenith);
+    sky_.horizon = Rgb(a->horizon);
+    sky_.below = glm::mix(sky_.horizon, glm::vec3(0.40f, 0.45f, 0.42f), 0.5f);
+    sky_.cloudCover = a->clouds;
+    break;
+  }
   glViewport(0, 0, fb.x, fb.y);
   glDisable(GL_SCISSOR_TEST);
   Camera* cam = FindViewCamera(engine);
@@ -493,8 +631,9 @@ bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   if (cam) glClearColor(sky_.horizon.x, sky_.horizon.y, sky_.horizon.z, 1.0f);
   else glClearColor(0.06f, 0.065f, 0.08f, 1.0f);
   glDepthMask(GL_TRUE);
-  // With a camera the sky covers every pixel: only the depth needs clearing.
-  glClear(cam ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+  // The clear leaves the haze's colour where neither the sky nor the world draws (far below the
+  // horizon, past the ground's edge); a software renderer clears a whole tile for next to nothing.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (passMark) passMark(0);
   if (!cam || fb.x <= 0 || fb.y <= 0) return false;
 
@@ -504,12 +643,17 @@ bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   const glm::mat4 proj = Projection(cam->fieldOfView, aspect, cam->nearClip, cam->farClip);
   const glm::mat4 viewProj = proj * view;
 
-  // Sky behind everything.
+  // The sky behind everything, only down to a little under the horizon: below it the ground and the
+  // haze's clear colour cover the window, so a software renderer does not shade those pixels twice.
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   const glm::mat4 invViewProj = glm::inverse(viewProj);
+  const float far = std::max(cam->farClip, 1.0f);
   skyProgram_.Use();
   SetUniform(skyProgram_.Uniform("u_invViewProj"), invViewProj);
+  SetUniform(skyProgram_.Uniform("u_bottom"), SkyBottom(viewProj, o.position(), far));
+  SetUniform(skyProgram_.Uniform("u_cloudCover"), sky_.cloudCover);
+  SetUniform(skyProgram_.Uniform("u_cloudShift"), sky_.cloudShift);
   SetUniform(skyProgram_.Uniform("u_zenith"), sky_.zenith);
   SetUniform(skyProgram_.Uniform("u_horizon"), sky_.horizon);
   SetUniform(skyProgram_.Uniform("u_below"), sky_.below);
@@ -541,9 +685,10 @@ bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   if (passMark) passMark(1);
 
   // Haze: half the colour is gone at about 55% of the far clip distance.
-  const float far = std::max(cam->farClip, 1.0f);
   const float density = std::sqrt(std::log(2.0f)) / (0.55f * far);
-  DrawMeshes(engine, Pass{viewProj, o.position(), density, 1.0f, false});
+  Pass pass{viewProj, o.position(), density, 1.0f, false};
+  pass.patterns = tier_ == GraphicsTier::High;
+  DrawMeshes(engine, pass);
   if (passMark) passMark(2);
   return true;
 }
@@ -609,6 +754,7 @@ void SceneRenderer::DrawTopDown(Engine& engine, Vec3 centre, float radius, const
     // The ground planes come too: grass and sand in their colours, the road layered over them.
     Pass pass{c.viewProj, centre + Vec3(0, 500, 0), 0.0f, 0.35f, false};
     pass.leaveOut = &leaveOut;
+    pass.patterns = false;
     DrawMeshes(engine, pass);
   }
   const glm::vec2 s(size);

@@ -4,6 +4,7 @@
 // a couple of seconds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,7 +32,14 @@ struct SkyLook {
   glm::vec3 below{0.47f, 0.52f, 0.50f};  // what the sky shows under the horizon where there is no ground
   glm::vec3 toSun = glm::normalize(glm::vec3(-0.45f, 0.75f, 0.35f));
   glm::vec3 sunColor{1.0f, 0.96f, 0.88f};
+  float cloudCover = 0.55f;    // 0: overcast .. 1: clear
+  glm::vec2 cloudShift{0.0f};  // where the clouds' pattern starts (each track its own sky)
 };
+
+// How much the picture may cost. Low: what a software renderer draws inside the frame budget
+// (colour per vertex, no textures, no multisampling); high: a GPU's (surface patterns, multisampling).
+enum class GraphicsTier { Low, High };
+const char* TierName(GraphicsTier t);
 
 class SceneRenderer {
  public:
@@ -49,6 +57,8 @@ class SceneRenderer {
   // full size). Software renderers pay by the pixel; the UI stays sharp either way.
   void SetRenderScale(float scale) { renderScale_ = scale < 0.25f ? 0.25f : (scale > 1.0f ? 1.0f : scale); }
   float renderScale() const { return renderScale_; }
+  void SetTier(GraphicsTier t) { tier_ = t; }
+  GraphicsTier tier() const { return tier_; }
   // Whether the window has a depth buffer (the map is drawn offscreen either way).
   void SetWindowDepth(bool has) { windowDepth_ = has; }
 
@@ -106,6 +116,7 @@ class SceneRenderer {
     float lit;         // 1: full lighting; lower flattens the shading (maps)
     bool skipPlanes;
     const std::vector<const SceneObject*>* leaveOut = nullptr;  // objects not drawn, with what is under them
+    bool patterns = true;  // surfaces with their patterns (the map and the low tier leave them out)
   };
 
 
@@ -127,8 +138,15 @@ class SceneRenderer {
   // A hash of what the map would show through `viewProj`: each mesh, its shape, pose and colour.
   std::uint64_t MapSignature(Engine& engine, const glm::mat4& viewProj, const std::vector<const SceneObject*>& leaveOut);
 
+  struct PatternTexture {
+    GLuint texture = 0;
+    float metres = 1.0f;
+    bool alongRibbon = false;
+  };
+  std::array<PatternTexture, 6> patterns_{};  // by MeshRenderer::Pattern; [0] (none) stays empty
+
   SkyLook sky_;
-  Program world_, skyProgram_, sunProgram_, pictureProgram_;
+  Program world_, detail_, skyProgram_, sunProgram_, pictureProgram_;
   GLuint emptyVao_ = 0, skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0;
   GLsizei skyCount_ = 0;
   std::unordered_map<const MeshRenderer*, GpuMesh> cache_;
@@ -139,6 +157,7 @@ class SceneRenderer {
   long frame_ = 0;
   long builds_ = 0, drawCalls_ = 0, indicesDrawn_ = 0;
   float renderScale_ = 1.0f;
+  GraphicsTier tier_ = GraphicsTier::High;
   bool windowDepth_ = true;
   Target world3d_;
   struct MapCache {

@@ -87,6 +87,14 @@ void main() {
 }
 )";
 
+// The flat inside of a box or a disc, away from its outline and rim: only the colour, which the
+// vertices already carry with the box's gradient. A software renderer shades most of a big panel here.
+constexpr const char* kUiFsFlat = R"(
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
 constexpr const char* kUiFsText = R"(
 uniform sampler2D u_atlas;
 void main() {
@@ -196,6 +204,7 @@ bool UiPainter::Init(std::unique_ptr<FontAtlas> atlas, std::string& error) {
   if (!programs_[0].Build("ui box", kUiVs, head + shape + kUiFsBox, error)) return false;
   if (!programs_[1].Build("ui ellipse", kUiVs, head + shape + kUiFsEllipse, error)) return false;
   if (!programs_[2].Build("ui text", kUiVs, head + kUiFsText, error)) return false;
+  if (!programs_[3].Build("ui flat", kUiVs, kUiFsFlat, error)) return false;
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -234,8 +243,43 @@ void UiPainter::Quad(float x0, float y0, float x1, float y1, float u0, float v0,
   batch_.insert(batch_.end(), {a, b, d, a, d, e});
 }
 
+void UiPainter::FlatQuad(float x0, float y0, float x1, float y1, Color top, Color bottom) {
+  auto v = [&](float x, float y, const Color& c) {
+    return Vertex{x, y, 0, 0, 0, 0, c.r, c.g, c.b, c.a, 0, 0, 0, 3.0f, 0, 0, 0, 0};
+  };
+  const Vertex a = v(x0, y0, top), b = v(x1, y0, top), d = v(x1, y1, bottom), e = v(x0, y1, bottom);
+  batch_.insert(batch_.end(), {a, b, d, a, d, e});
+}
+
 void UiPainter::Rect(const ScreenRect& r, Color c, const Shape& s, float fill, const ScreenRect* hole) {
   if (r.w <= 0 || r.h <= 0 || c.a <= 0 || fill <= 0) return;
+  if (!hole && fill >= 1.0f) {
+    // A whole shape: its inside, clear of the rounded outline, the soft edge and the rim, in plain
+    // colour; the shaped shader only for the ring around it.
+    const float hw = r.w * 0.5f, hh = r.h * 0.5f;
+    const float margin = std::max(s.border, 0.0f) + std::max(s.softness, 1.0f) + 1.5f;
+    float ix = 0, iy = 0;
+    if (s.ellipse) {
+      ix = hw * 0.7071f - margin, iy = hh * 0.7071f - margin;
+    } else {
+      const float inset = std::max(std::min(s.radius, std::min(hw, hh)), 0.0f) + margin;
+      ix = hw - inset, iy = hh - inset;
+    }
+    if (ix > 4.0f && iy > 4.0f) {
+      const float cx = r.x + hw, cy = r.y + hh;
+      const ScreenRect inner{cx - ix, cy - iy, 2 * ix, 2 * iy};
+      Rect(r, c, s, 1.0f, &inner);
+      // The box's gradient runs with its local y over the half height, as the shaped shader has it.
+      auto at = [&](float t) {
+        const float k = 1.0f - s.gradient * std::clamp(t, -1.0f, 1.0f);
+        return Color{std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f), std::clamp(c.b * k, 0.0f, 1.0f),
+                     c.a};
+      };
+      FlatQuad(inner.x, inner.y, inner.x + inner.w, inner.y + inner.h, at(-iy / std::max(hh, 1.0f)),
+               at(iy / std::max(hh, 1.0f)));
+      return;
+    }
+  }
   const float hw = r.w * 0.5f, hh = r.h * 0.5f;
   const float cx = r.x + hw, cy = r.y + hh;
   const float pad = s.softness;  // room for the soft edge
@@ -475,10 +519,11 @@ void UiPainter::Flush() {
     p.Use();
     SetUniform(p.Uniform("u_screen"), glm::vec2(screen_.x, screen_.y));
   }
+  programs_[2].Use();  // a uniform is set on the program in use
   SetUniform(programs_[2].Uniform("u_atlas"), 0);
   int current = -1;
   for (std::size_t first = 0; first < batch_.size();) {
-    const int mode = std::clamp(static_cast<int>(batch_[first].mode + 0.5f), 0, 2);
+    const int mode = std::clamp(static_cast<int>(batch_[first].mode + 0.5f), 0, 3);
     std::size_t end = first + 6;
     while (end < batch_.size() && static_cast<int>(batch_[end].mode + 0.5f) == mode) end += 6;
     if (mode != current) programs_[static_cast<std::size_t>(mode)].Use();

@@ -76,6 +76,8 @@ class UiPainter {
             Color c, float hw, float hh, float radius, float mode, float s0, float s1, float s2, float s3);
   // `hole` (optional): a part of the window that something opaque covers later; the quads leave it out.
   void Rect(const ScreenRect& r, Color c, const Shape& s, float fill = 1.0f, const ScreenRect* hole = nullptr);
+  // A rectangle of plain colour running from `top` to `bottom` (the flat inside of a box).
+  void FlatQuad(float x0, float y0, float x1, float y1, Color top, Color bottom);
   void Shadow(const ScreenRect& r, float radius, float blur, float alpha, const ScreenRect* hole = nullptr);
   void Label(const TextLabel& label, const ScreenRect& r, float scale, float dim);
   void DefaultButton(const Button& b, const ScreenRect& r, float scale, int state);
@@ -83,7 +85,7 @@ class UiPainter {
   void MapIcons(const MapProjection& view, float scale);
 
   std::unique_ptr<FontAtlas> atlas_;
-  Program programs_[3];  // boxes, ellipses, text
+  Program programs_[4];  // boxes, ellipses, text, flat colour
   GLuint texture_ = 0, vao_ = 0, vbo_ = 0;
   std::vector<Vertex> batch_;
   Vec2 screen_{1280, 720};

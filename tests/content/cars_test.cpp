@@ -312,8 +312,12 @@ TEST_F(CarsTest, EveryGarageBarIsWhatTheCarDoes) {
     for (std::size_t j = 0; j < fleet.size(); ++j)
       for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(std::string(what[k]) + " of cars " + std::to_string(i) + " and " + std::to_string(j));
-        if (fleet[i].bars[k] < fleet[j].bars[k]) EXPECT_LT(fleet[i].does[k], fleet[j].does[k]);
-        if (i < j) EXPECT_LE(fleet[i].bars[k], fleet[j].bars[k]) << "a pricier car shows no less";
+        if (fleet[i].bars[k] < fleet[j].bars[k]) {
+          EXPECT_LT(fleet[i].does[k], fleet[j].does[k]);
+        }
+        if (i < j) {
+          EXPECT_LE(fleet[i].bars[k], fleet[j].bars[k]) << "a pricier car shows no less";
+        }
       }
 }
 

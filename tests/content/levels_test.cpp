@@ -38,7 +38,9 @@ TEST(Levels, TheShippedTableClimbs) {
     SCOPED_TRACE("mode " + std::to_string(m));
     const auto& levels = d.modes[static_cast<std::size_t>(m)];
     for (int i = 1; i < kLevelsPerMode; ++i) EXPECT_GT(levels[i].pace, levels[i - 1].pace) << "level " << i + 1;
-    if (m > 0) EXPECT_GE(levels[0].pace, d.modes[static_cast<std::size_t>(m - 1)][0].pace);
+    if (m > 0) {
+      EXPECT_GE(levels[0].pace, d.modes[static_cast<std::size_t>(m - 1)][0].pace);
+    }
   }
   for (const LevelDef& l : d.modes[static_cast<std::size_t>(ModeNumber(RaceType::Time))]) EXPECT_GT(l.timeRemaining, 0);
   for (int level = 0; level < kLevelsPerMode; ++level) EXPECT_FALSE(d.TrackFile(level).empty()) << level;

@@ -31,12 +31,14 @@ FrameSummary FrameStats::Summary(double peakMemoryMb) const {
   return s;
 }
 
-std::string FormatSummary(const FrameSummary& s, const std::string& size, float renderScale, bool json) {
+std::string FormatSummary(const FrameSummary& s, const std::string& size, float renderScale, const std::string& tier,
+                          bool json) {
   auto round2 = [](double v) { return std::round(v * 100.0) / 100.0; };
   if (json) {
     nlohmann::json j{{"frames", s.frames},
                      {"size", size},
                      {"render_scale", round2(renderScale)},
+                     {"tier", tier},
                      {"median_frame_ms", round2(s.medianMs)},
                      {"p99_frame_ms", round2(s.p99Ms)},
                      {"mean_frame_ms", round2(s.meanMs)},
@@ -48,7 +50,7 @@ std::string FormatSummary(const FrameSummary& s, const std::string& size, float 
   std::ostringstream o;
   o.setf(std::ios::fixed);
   o.precision(2);
-  o << "frames " << s.frames << " at " << size << " (3D at " << renderScale * 100 << " %): median " << s.medianMs
+  o << "frames " << s.frames << " at " << size << " (" << tier << " tier, 3D at " << renderScale * 100 << " %): median " << s.medianMs
     << " ms, 99th percentile " << s.p99Ms << " ms, mean " << s.meanMs << " ms; our own code " << s.ownMedianMs
     << " ms median, " << s.ownMeanMs << " ms mean; peak memory " << s.peakMemoryMb << " MB";
   return o.str();

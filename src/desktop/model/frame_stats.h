@@ -31,6 +31,8 @@ class FrameStats {
 // The value at fraction q (0..1) of the sorted values, nearest rank; 0 for none.
 double Quantile(std::vector<double> values, double q);
 // "frames 600, median 14.2 ms, 99th percentile 21.0 ms, ..." or one JSON object with the same figures.
-std::string FormatSummary(const FrameSummary& s, const std::string& size, float renderScale, bool json);
+// `tier`: the quality tier the frames were drawn at ("low", "high").
+std::string FormatSummary(const FrameSummary& s, const std::string& size, float renderScale, const std::string& tier,
+                          bool json);
 
 }  // namespace zv::desktop

@@ -85,10 +85,53 @@ MeshData Sphere(float diameter) {
   return m;
 }
 
-MeshData Plane(float sx, float sz) {
+// A hash of two integers to 0..1: the same vertex always gets the same wander.
+float Wander(std::int64_t i, std::int64_t j, std::uint32_t seed) {
+  auto h = static_cast<std::uint32_t>(i) * 374761393u + static_cast<std::uint32_t>(j) * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h ^= h >> 16;
+  return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+
+// A colour multiplier that wanders by up to `grain` around 1, a little differently in each channel.
+Vec3 Grain(std::int64_t i, std::int64_t j, float grain, std::uint32_t seed) {
+  if (grain <= 0.0f) return Vec3(1.0f);
+  const float k = 1.0f + grain * (2.0f * Wander(i, j, seed) - 1.0f);
+  const float hue = 0.5f * grain;
+  return {k * (1.0f + hue * (2.0f * Wander(i, j, seed + 1) - 1.0f)), k,
+          k * (1.0f + hue * (2.0f * Wander(i, j, seed + 2) - 1.0f))};
+}
+
+MeshData Plane(float sx, float sz, float grain, float cell) {
   MeshData m;
   const float hx = sx * 0.5f, hz = sz * 0.5f;
-  AddQuad(m, {-hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {hx, 0, -hz}, {0, 1, 0});
+  if (grain <= 0.0f || !(cell > 0.0f)) {
+    AddQuad(m, {-hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {hx, 0, -hz}, {0, 1, 0});
+    return m;
+  }
+  // A grid whose corners' colours wander: the shading runs smoothly from patch to patch. The cells go
+  // in blocks so that each run of the renderer's triangles covers a compact piece of ground.
+  const int nx = std::clamp(static_cast<int>(std::ceil(sx / cell)), 1, 400);
+  const int nz = std::clamp(static_cast<int>(std::ceil(sz / cell)), 1, 400);
+  const float cx = sx / static_cast<float>(nx), cz = sz / static_cast<float>(nz);
+  const Vec3 up{0, 1, 0};
+  constexpr int kBlockX = 8, kBlockZ = 6;
+  for (int bz = 0; bz < nz; bz += kBlockZ)
+    for (int bx = 0; bx < nx; bx += kBlockX) {
+      const int ex = std::min(bx + kBlockX, nx), ez = std::min(bz + kBlockZ, nz);
+      const auto base = static_cast<std::uint32_t>(m.vertices.size());
+      const int w = ex - bx + 1;
+      for (int j = bz; j <= ez; ++j)
+        for (int i = bx; i <= ex; ++i)
+          m.vertices.push_back({{-hx + cx * static_cast<float>(i), 0.0f, -hz + cz * static_cast<float>(j)}, up,
+                                Vec2(0.0f), Grain(i, j, grain, 17u)});
+      for (int j = 0; j < ez - bz; ++j)
+        for (int i = 0; i < ex - bx; ++i) {
+          const auto a = base + static_cast<std::uint32_t>(j * w + i);
+          const auto b = a + static_cast<std::uint32_t>(w);
+          for (std::uint32_t k : {a, b, b + 1, a, b + 1, a + 1}) m.indices.push_back(k);
+        }
+    }
   return m;
 }
 
@@ -118,6 +161,7 @@ MeshData Ribbon(std::vector<Vec3> pts, float width, bool closed) {
     segRight[s] = lastRight;
   }
   const float half = width * 0.5f;
+  float along = 0.0f;  // metres from the first point
   for (std::size_t i = 0; i < n; ++i) {
     Vec3 before, after;
     if (closed) {
@@ -132,13 +176,14 @@ MeshData Ribbon(std::vector<Vec3> pts, float width, bool closed) {
     // Mitre length, limited so a hairpin does not throw a vertex far away.
     const float scale = half / std::max(glm::dot(miter, after), 0.35f);
     // Surface normal: tilted with the slope along the road.
-    Vec3 along = closed ? p[(i + 1) % n] - p[(i + n - 1) % n]
-                        : p[std::min(i + 1, n - 1)] - p[i == 0 ? 0 : i - 1];
-    Vec3 normal = glm::cross(along, miter);
+    const Vec3 tangent = closed ? p[(i + 1) % n] - p[(i + n - 1) % n]
+                                : p[std::min(i + 1, n - 1)] - p[i == 0 ? 0 : i - 1];
+    Vec3 normal = glm::cross(tangent, miter);
     normal = glm::length(normal) > 1e-6f ? glm::normalize(normal) : up;
     if (normal.y < 0) normal = -normal;
-    m.vertices.push_back({p[i] - miter * scale, normal});
-    m.vertices.push_back({p[i] + miter * scale, normal});
+    if (i > 0) along += glm::length(p[i] - p[i - 1]);
+    m.vertices.push_back({p[i] - miter * scale, normal, Vec2(0.0f, along)});
+    m.vertices.push_back({p[i] + miter * scale, normal, Vec2(1.0f, along)});
   }
   for (std::size_t s = 0; s < segments; ++s) {
     const auto a = static_cast<std::uint32_t>(2 * s);
@@ -148,9 +193,94 @@ MeshData Ribbon(std::vector<Vec3> pts, float width, bool closed) {
   return m;
 }
 
+// The ribbon's bands side by side, each segment of each band a quad of its own (so that dashes and
+// band edges stay sharp); the points are first spread at most kBandStep apart.
+MeshData BandedRibbon(const std::vector<Vec3>& pts, const std::vector<MeshRenderer::Band>& bands, bool closed) {
+  MeshData m;
+  std::vector<Vec3> p0;
+  for (Vec3 q : pts)
+    if (p0.empty() || glm::length(q - p0.back()) > 1e-4f) p0.push_back(q);
+  if (closed && p0.size() > 2 && glm::length(p0.front() - p0.back()) <= 1e-4f) p0.pop_back();
+  float total = 0.0f;
+  for (const MeshRenderer::Band& b : bands) total += std::max(b.width, 0.0f);
+  if (p0.size() < 2 || !(total > 0.0f)) return m;
+  if (p0.size() < 3) closed = false;
+  // Spread the points: a long straight becomes steps of at most kBandStep.
+  std::vector<Vec3> p;
+  const std::size_t n0 = p0.size();
+  const std::size_t segs0 = closed ? n0 : n0 - 1;
+  for (std::size_t s = 0; s < segs0; ++s) {
+    const Vec3 a = p0[s], b = p0[(s + 1) % n0];
+    const int k = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / kBandStep)));
+    for (int i = 0; i < k; ++i) p.push_back(a + (b - a) * (static_cast<float>(i) / static_cast<float>(k)));
+  }
+  if (!closed) p.push_back(p0.back());
+  const std::size_t n = p.size();
+  const std::size_t segments = closed ? n : n - 1;
+  const Vec3 up{0, 1, 0};
+  std::vector<Vec3> segRight(segments);
+  Vec3 lastRight{1, 0, 0};
+  for (std::size_t s = 0; s < segments; ++s) {
+    const Vec3 d = Horizontal(p[(s + 1) % n] - p[s]);
+    if (glm::length(d) > 1e-6f) lastRight = glm::normalize(glm::cross(up, d));
+    segRight[s] = lastRight;
+  }
+  // Per point: the mitred side direction (scaled so a lateral offset keeps its width), the normal and
+  // the distance along.
+  std::vector<Vec3> side(n), normal(n);
+  std::vector<float> along(n, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    Vec3 before, after;
+    if (closed) {
+      before = segRight[(i + segments - 1) % segments];
+      after = segRight[i % segments];
+    } else {
+      before = segRight[i == 0 ? 0 : i - 1];
+      after = segRight[i < segments ? i : segments - 1];
+    }
+    Vec3 miter = before + after;
+    miter = glm::length(miter) > 1e-6f ? glm::normalize(miter) : after;
+    side[i] = miter / std::max(glm::dot(miter, after), 0.35f);
+    const Vec3 tangent = closed ? p[(i + 1) % n] - p[(i + n - 1) % n] : p[std::min(i + 1, n - 1)] - p[i == 0 ? 0 : i - 1];
+    Vec3 nn = glm::cross(tangent, miter);
+    nn = glm::length(nn) > 1e-6f ? glm::normalize(nn) : up;
+    normal[i] = nn.y < 0 ? -nn : nn;
+    if (i > 0) along[i] = along[i - 1] + glm::length(p[i] - p[i - 1]);
+  }
+  auto rgb = [](const Color& c) { return Vec3(c.r, c.g, c.b); };
+  for (std::size_t s = 0; s < segments; ++s) {
+    const std::size_t i = s, j = (s + 1) % n;
+    const float mid = along[i] + 0.5f * glm::length(p[j] - p[i]);
+    float offset = -0.5f * total;
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+      const MeshRenderer::Band& b = bands[k];
+      const float w = std::max(b.width, 0.0f);
+      if (w <= 0.0f) continue;
+      const bool alt = b.dash > 0.0f && static_cast<long>(std::floor(mid / b.dash)) % 2 == 1;
+      const Vec3 c = rgb(alt ? b.alternate : b.color);
+      const float l = offset, r = offset + w;
+      const float u0 = (l + 0.5f * total) / total, u1 = (r + 0.5f * total) / total;
+      // Corners shared with the neighbouring quads wander alike, so a band's grain has no seams.
+      const auto jj = static_cast<std::int64_t>(closed && j == 0 ? n : j);
+      auto vert = [&](std::size_t pi, std::int64_t at, float o, float u, std::size_t edge) {
+        return MeshVertex{p[pi] + side[pi] * o, normal[pi], Vec2(u, along[pi]),
+                          c * Grain(at % static_cast<std::int64_t>(n), static_cast<std::int64_t>(edge), b.grain, 29u)};
+      };
+      const auto base = static_cast<std::uint32_t>(m.vertices.size());
+      m.vertices.push_back(vert(i, static_cast<std::int64_t>(i), l, u0, k));
+      m.vertices.push_back(vert(i, static_cast<std::int64_t>(i), r, u1, k + 1));
+      m.vertices.push_back(vert(j, jj, r, u1, k + 1));
+      m.vertices.push_back(vert(j, jj, l, u0, k));
+      for (std::uint32_t q : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + q);
+      offset = r;
+    }
+  }
+  return m;
+}
+
 // An upright wall along the path: for each segment an outer face, an inner face and a top, each with
 // its own flat normal so the lighting shows the wall's run.
-MeshData Wall(std::vector<Vec3> pts, float height, float thickness, bool closed) {
+MeshData Wall(std::vector<Vec3> pts, float height, float thickness, bool closed, const std::vector<MeshRenderer::Band>& bands) {
   MeshData m;
   std::vector<Vec3> p;
   for (Vec3 q : pts)
@@ -162,15 +292,28 @@ MeshData Wall(std::vector<Vec3> pts, float height, float thickness, bool closed)
   const std::size_t segments = closed ? n : n - 1;
   const Vec3 up{0, 1, 0};
   const float half = thickness * 0.5f;
+  float along = 0.0f;
   for (std::size_t s = 0; s < segments; ++s) {
     const Vec3 a = p[s], b = p[(s + 1) % n];
     const Vec3 d = Horizontal(b - a);
     if (glm::length(d) < 1e-6f) continue;
     const Vec3 r = glm::normalize(glm::cross(up, d)) * half;
     const Vec3 h{0, height, 0};
+    const std::size_t first = m.vertices.size();
     AddQuad(m, a + r, b + r, b + r + h, a + r + h, glm::normalize(r));
     AddQuad(m, b - r, a - r, a - r + h, b - r + h, -glm::normalize(r));
     AddQuad(m, a - r + h, a + r + h, b + r + h, b - r + h, up);
+    if (!bands.empty()) {
+      // A barrier's panels: the first band's colours taking turns every `dash` metres, each panel a
+      // little different in shade.
+      const MeshRenderer::Band& band = bands.front();
+      along += 0.5f * glm::length(b - a);
+      const bool alt = band.dash > 0.0f && static_cast<long>(std::floor(along / band.dash)) % 2 == 1;
+      along += 0.5f * glm::length(b - a);
+      const Color& c = alt ? band.alternate : band.color;
+      const Vec3 tint = Vec3(c.r, c.g, c.b) * Grain(static_cast<std::int64_t>(s), 0, band.grain, 41u);
+      for (std::size_t v = first; v < m.vertices.size(); ++v) m.vertices[v].colour = tint;
+    }
   }
   return m;
 }
@@ -227,6 +370,14 @@ struct Fnv {
   void Float(float f) { Bytes(&f, sizeof f); }
 };
 
+// Upright shapes darken towards their foot (the light the ground and their neighbours take away): a
+// gradient per vertex, free to draw.
+MeshData Footed(MeshData m, float height) {
+  const float h = height * 0.5f;
+  for (MeshVertex& v : m.vertices) v.colour *= 0.74f + 0.26f * std::clamp((v.position.y + h) / height, 0.0f, 1.0f);
+  return m;
+}
+
 }  // namespace
 
 MeshData BuildMesh(const MeshRenderer& m) {
@@ -234,20 +385,20 @@ MeshData BuildMesh(const MeshRenderer& m) {
   switch (m.shape) {
     case S::Box:
       if (m.size.x <= 0 || m.size.y <= 0 || m.size.z <= 0) return {};
-      return Box(m.size);
+      return Footed(Box(m.size), m.size.y);
     case S::Cylinder:
       if (m.size.x <= 0 || m.size.y <= 0) return {};
-      return Cylinder(m.size.x, m.size.y);
+      return Footed(Cylinder(m.size.x, m.size.y), m.size.y);
     case S::Sphere:
       if (m.size.x <= 0) return {};
       return Sphere(m.size.x);
     case S::Ribbon:
-      return Ribbon(m.path, m.width, m.closed);
+      return m.bands.empty() ? Ribbon(m.path, m.width, m.closed) : BandedRibbon(m.path, m.bands, m.closed);
     case S::Plane:
       if (m.size.x <= 0 || m.size.z <= 0) return {};
-      return Plane(m.size.x, m.size.z);
+      return Plane(m.size.x, m.size.z, m.grain, m.cell);
     case S::Wall:
-      return Wall(m.path, m.size.y, m.width, m.closed);
+      return Wall(m.path, m.size.y, m.width, m.closed, m.bands);
     case S::Prism:
       return Prism(m.path);
   }
@@ -261,6 +412,15 @@ std::uint64_t GeometryHash(const MeshRenderer& m) {
   f.Float(m.size.x);
   f.Float(m.size.y);
   f.Float(m.size.z);
+  if (m.shape == MeshRenderer::Shape::Plane) {
+    f.Float(m.grain);
+    f.Float(m.cell);
+  }
+  for (const MeshRenderer::Band& b : m.bands) {
+    for (float v : {b.width, b.color.r, b.color.g, b.color.b, b.alternate.r, b.alternate.g, b.alternate.b, b.dash,
+                    b.grain})
+      f.Float(v);
+  }
   if (m.shape == MeshRenderer::Shape::Ribbon || m.shape == MeshRenderer::Shape::Wall ||
       m.shape == MeshRenderer::Shape::Prism) {
     f.Float(m.width);

@@ -14,6 +14,8 @@ namespace zv::desktop {
 struct MeshVertex {
   Vec3 position;
   Vec3 normal;  // unit length
+  Vec2 uv{0.0f};  // ribbons: across (0 left, 1 right), metres along the path; other shapes: 0
+  Vec3 colour{1.0f};  // multiplies the shape's colour (bands, grain)
 };
 
 struct MeshData {
@@ -32,5 +34,7 @@ std::uint64_t GeometryHash(const MeshRenderer& m);
 // Segment counts of the round shapes (low-poly on purpose).
 inline constexpr int kCylinderSegments = 20;  // a multiple of 4: full width along x and z
 inline constexpr int kSphereSlices = 16, kSphereStacks = 10;
+// A banded ribbon's points lie at most this far apart (its dashes are whole steps long).
+inline constexpr float kBandStep = 2.0f;
 
 }  // namespace zv::desktop

@@ -32,6 +32,34 @@ class MeshRenderer : public Component {
   bool closed = false;
   // Painted above overlapping flat shapes (road markings over the road over the ground).
   int layer = 0;
+  // A ribbon laid as bands side by side, from its left edge to its right (verge, kerb, asphalt, lane
+  // lines): one mesh without overlaps, coloured per vertex, `color` tinting all of it. Without bands a
+  // ribbon is one band of `width`.
+  struct Band {
+    float width = 1.0f;
+    Color color = Color::White();
+    Color alternate = Color::White();  // every other dash
+    float dash = 0.0f;                 // metres of each colour along the ribbon; 0: `color` all along
+    float grain = 0.0f;                // how far the colour wanders from vertex to vertex (0..0.5)
+  };
+  std::vector<Band> bands;
+  // Planes: the colour wanders this much (0..0.5) from cell to cell of a grid of `cell` metres.
+  float grain = 0.0f;
+  float cell = 16.0f;
+  // A surface's fine grain, laid over its colour where the renderer affords it (a GPU): asphalt, grass,
+  // sand and gravel in world space, a kerb's stripes along a ribbon.
+  enum class Pattern { None, Asphalt, Grass, Sand, Gravel, Kerb };
+  Pattern pattern = Pattern::None;
+};
+
+// The sky over a scene and the haze towards it (a track's weather): the renderer takes it from the
+// first active one, else a clear day.
+class Atmosphere : public Component {
+  ZV_COMPONENT(Atmosphere)
+ public:
+  Color zenith{0.30f, 0.52f, 0.86f, 1.0f};
+  Color horizon{0.74f, 0.84f, 0.94f, 1.0f};
+  float clouds = 0.55f;  // 0: overcast .. 1: clear
 };
 
 // A new child of `parent` at `localPos` that draws `shape` of `size` in `colour`.

@@ -26,12 +26,15 @@ TEST(FrameStats, SummaryAndItsJson) {
   EXPECT_DOUBLE_EQ(s.p99Ms, 99);
   EXPECT_DOUBLE_EQ(s.meanMs, 50.5);
   EXPECT_DOUBLE_EQ(s.ownMedianMs, 5);
-  const auto j = nlohmann::json::parse(FormatSummary(s, "1280x720", 0.6f, true));
+  const auto j = nlohmann::json::parse(FormatSummary(s, "1280x720", 0.6f, "low", true));
   EXPECT_EQ(j["median_frame_ms"], 50);
   EXPECT_EQ(j["p99_frame_ms"], 99);
   EXPECT_EQ(j["peak_memory_mb"], 42.5);
   EXPECT_EQ(j["size"], "1280x720");
-  EXPECT_NE(FormatSummary(s, "1280x720", 0.6f, false).find("median 50.00 ms"), std::string::npos);
+  EXPECT_EQ(j["tier"], "low");
+  const std::string text = FormatSummary(s, "1280x720", 0.6f, "low", false);
+  EXPECT_NE(text.find("median 50.00 ms"), std::string::npos);
+  EXPECT_NE(text.find("low tier"), std::string::npos);
 }
 
 }  // namespace

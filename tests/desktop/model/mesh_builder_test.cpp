@@ -13,6 +13,7 @@ using namespace zv;
 using zv::desktop::BuildMesh;
 using zv::desktop::GeometryHash;
 using zv::desktop::MeshData;
+using zv::desktop::MeshVertex;
 using Shape = MeshRenderer::Shape;
 
 namespace {
@@ -246,4 +247,85 @@ TEST(MeshBuilder, GeometryHashFollowsGeometryOnly) {
   EXPECT_EQ(GeometryHash(b1), GeometryHash(b2));
   b2.size.z = 3.5f;
   EXPECT_NE(GeometryHash(b1), GeometryHash(b2));
+}
+
+namespace {
+
+using Band = MeshRenderer::Band;
+
+MeshRenderer Banded(std::vector<Vec3> path, bool closed) {
+  MeshRenderer m = Ribbon(std::move(path), 1.0f, closed);
+  const Color green{0.2f, 0.6f, 0.2f, 1.0f}, grey{0.25f, 0.25f, 0.27f, 1.0f};
+  m.bands = {Band{2.0f, green, green, 0.0f, 0.2f}, Band{1.0f, Color::Red(), Color::White(), 2.0f, 0.0f},
+             Band{4.0f, grey, grey, 0.0f, 0.1f}};
+  return m;
+}
+
+}  // namespace
+
+// The road's verge, kerb and asphalt side by side: each band keeps its own width, no band lies over
+// another (a software renderer pays for every layer it shades), dashes take turns every `dash` metres
+// and a band's grain has no seams between neighbouring quads.
+TEST(MeshBuilder, BandedRibbonLaysItsBandsSideBySide) {
+  const MeshData m = BuildMesh(Banded({{0, 0, 0}, {0, 0, 20}}, false));
+  ExpectWellFormed(m, "banded ribbon");
+  // 20 m in steps of at most kBandStep, a quad per band per step.
+  const std::size_t steps = 20 / static_cast<std::size_t>(desktop::kBandStep);
+  ASSERT_EQ(m.vertices.size(), steps * 3 * 4);
+  const Bounds b = BoundsOf(m);
+  EXPECT_NEAR(b.hi.x - b.lo.x, 7.0f, 1e-4f) << "the bands' widths add up to the road's";
+  float area = 0.0f;
+  for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+    const Vec3 p = m.vertices[m.indices[t]].position, q = m.vertices[m.indices[t + 1]].position,
+               r = m.vertices[m.indices[t + 2]].position;
+    area += 0.5f * glm::length(glm::cross(q - p, r - p));
+  }
+  EXPECT_NEAR(area, 7.0f * 20.0f, 1e-2f) << "no band covers another";
+  // The kerb (band 1): red and white by turns, one colour per 2 m step.
+  std::vector<Vec3> kerb;
+  for (std::size_t s = 0; s < steps; ++s) kerb.push_back(m.vertices[(s * 3 + 1) * 4].colour);
+  for (std::size_t s = 0; s + 1 < steps; ++s) EXPECT_NE(kerb[s], kerb[s + 1]) << "step " << s;
+  // The verge (band 0): its grain wanders, but a corner two quads share has one colour.
+  bool wanders = false;
+  for (std::size_t s = 0; s + 1 < steps; ++s) {
+    const MeshVertex* here = &m.vertices[s * 3 * 4];
+    const MeshVertex* next = &m.vertices[(s + 1) * 3 * 4];
+    EXPECT_EQ(here[3].colour, next[0].colour) << "seam at step " << s;
+    wanders |= here[0].colour != next[0].colour;
+  }
+  EXPECT_TRUE(wanders);
+}
+
+TEST(MeshBuilder, BandedLoopClosesWithoutASeam) {
+  const MeshData m = BuildMesh(Banded(Circle(30, 24), true));
+  ExpectWellFormed(m, "banded loop");
+  // The last quad of the verge ends where the first begins, in the same colour.
+  const std::size_t quads = m.vertices.size() / 4;
+  const MeshVertex* first = &m.vertices[0];
+  const MeshVertex* last = &m.vertices[(quads - 3) * 4];
+  EXPECT_LT(glm::length(last[3].position - first[0].position), 1e-3f);
+  EXPECT_EQ(last[3].colour, first[0].colour);
+}
+
+TEST(MeshBuilder, GrainyPlaneIsAGridOfWanderingColourAndTheHashSeesIt) {
+  MeshRenderer plain = Make(Shape::Plane, {100, 0, 60});
+  MeshRenderer grainy = plain;
+  grainy.grain = 0.2f;
+  grainy.cell = 10.0f;
+  EXPECT_EQ(BuildMesh(plain).indices.size(), 6u);
+  const MeshData g = BuildMesh(grainy);
+  ExpectWellFormed(g, "grainy plane");
+  EXPECT_EQ(g.indices.size(), 10u * 6u * 6u);
+  const Bounds b = BoundsOf(g);
+  EXPECT_NEAR(b.hi.x - b.lo.x, 100.0f, 1e-3f);
+  EXPECT_NEAR(b.hi.z - b.lo.z, 60.0f, 1e-3f);
+  float lo = 9, hi = 0;
+  for (const auto& v : g.vertices) lo = std::min(lo, v.colour.y), hi = std::max(hi, v.colour.y);
+  EXPECT_GE(lo, 0.8f - 1e-4f);
+  EXPECT_LE(hi, 1.2f + 1e-4f);
+  EXPECT_GT(hi - lo, 0.1f) << "the colour wanders";
+  EXPECT_NE(GeometryHash(plain), GeometryHash(grainy));
+  MeshRenderer rebanded = Banded({{0, 0, 0}, {0, 0, 20}}, false), other = rebanded;
+  other.bands[1].dash = 3.0f;
+  EXPECT_NE(GeometryHash(rebanded), GeometryHash(other));
 }
