@@ -75,7 +75,9 @@ TEST(TrackLooks, ShippedFileGivesEveryRacedTrackItsOwnLook) {
   const TrackLooks looks = LoadTrackLooks(std::filesystem::path(ZV_DATA_DIR) / "looks" / "tracks.json");
   for (int level = 0; level < 24; ++level) {
     const std::string track = TrackFileForLevel(level);
-    if (!track.empty()) EXPECT_NE(looks.For(track), nullptr) << track;
+    if (!track.empty()) {
+      EXPECT_NE(looks.For(track), nullptr) << track;
+    }
   }
 }
 

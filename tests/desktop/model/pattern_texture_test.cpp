@@ -24,7 +24,9 @@ TEST(PatternTexture, PatternsAreStableTilesOfMultipliersAroundOne) {
     }
     const double mean = static_cast<double>(sum) / (32.0 * 32.0);
     EXPECT_GT(hi - lo, 10) << static_cast<int>(p);
-    if (p != P::Kerb) EXPECT_NEAR(mean, 128.0, 20.0) << static_cast<int>(p);
+    if (p != P::Kerb) {
+      EXPECT_NEAR(mean, 128.0, 20.0) << static_cast<int>(p);
+    }
     EXPECT_GT(img.metres, 0.0f);
     EXPECT_EQ(img.alongRibbon, p == P::Kerb);
   }
