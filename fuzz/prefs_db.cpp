@@ -1,7 +1,11 @@
-// A damaged saves file: the bytes stand as prefs.db; the store opens it (moving a bad file aside),
-// every key is read, one is written, and the store is closed.
+// A damaged saves file: the bytes stand as prefs.db; a store opened only to read leaves them exactly as
+// they were; then the store opens it (moving a bad file aside), every key is read, one is written, and
+// the store is closed.
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "fuzz_support.h"
 #include "platform/prefs/prefs_store.h"
@@ -10,6 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto dir = zv::fuzz::Scratch() / "saves";
   zv::fuzz::ClearDir(dir);  // no -wal, -shm or moved-aside file of the run before
   zv::fuzz::WriteFile(dir / "prefs.db", data, size);
+  {
+    zv::PrefsStore::Options o;
+    o.busyTimeoutMs = 50;
+    o.readOnly = true;
+    auto reader = zv::PrefsStore::Open(dir / "prefs.db", o);
+    for (const auto& [key, value] : reader->All())
+      if (reader->GetInt(key, value + 1) != value) __builtin_trap();
+    std::ifstream in(dir / "prefs.db", std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (now != std::string(reinterpret_cast<const char*>(data), size)) __builtin_trap();  // reading changed it
+  }
   {
     auto store = zv::PrefsStore::Open(dir / "prefs.db", {.busyTimeoutMs = 50});
     long long sum = 0;

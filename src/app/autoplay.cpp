@@ -280,6 +280,11 @@ AutoplayResult AutoplayRunner::Tap(std::string_view target) {
   return {};
 }
 
+bool AutoplayRunner::InScene(std::string_view name) const {
+  // A scene that loaded in frame N (or between N and N + 1) starts and runs its first frame in N + 1.
+  return SceneName(engine_) == name && engine_.frameCount() > engine_.sceneLoadedAtFrame();
+}
+
 bool AutoplayRunner::RunUntil(const std::function<bool()>& done, double seconds) {
   if (done()) return true;
   const long frames = FramesFor(seconds);
@@ -311,7 +316,7 @@ AutoplayResult AutoplayRunner::RunStep(const AutoplayStep& s) {
     }
     case AutoplayStepKind::UntilScene: {
       if (engine_.BuildIndexOf(s.target) < 0) return fail("no scene \"" + s.target + "\" is registered");
-      if (RunUntil([&] { return SceneName(engine_) == s.target; }, s.seconds)) return {};
+      if (RunUntil([&] { return InScene(s.target); }, s.seconds)) return {};
       if (gameQuit_) return fail("the game quit first");
       return fail("not there after " + secs(s.seconds) + " s; " + Screen().Summary());
     }
@@ -398,7 +403,7 @@ class DefaultPlay {
   }
 
   AutoplayResult WaitForScene(const std::string& step, std::string_view scene, double timeout) {
-    if (r_.RunUntil([&] { return SceneNow() == scene; }, timeout)) return {};
+    if (r_.RunUntil([&] { return r_.InScene(scene); }, timeout)) return {};
     return Fail(step, r_.gameQuit() ? "the game quit"
                                     : "scene \"" + std::string(scene) + "\" did not open within " +
                                           std::to_string(static_cast<int>(timeout)) + " s");

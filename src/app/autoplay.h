@@ -100,6 +100,9 @@ class AutoplayRunner {
   // Runs frames until `done` holds (checked before each frame and after the last) or `seconds` of frames
   // have run; false on a timeout or a quit.
   bool RunUntil(const std::function<bool()>& done, double seconds);
+  // The active scene is `name` and has run its start hooks and its first frame (a scene that has just
+  // loaded has neither: a button pressed then would find it half set up).
+  bool InScene(std::string_view name) const;
   // The game has asked to quit (Application::Quit); no more frames run.
   bool gameQuit() const { return gameQuit_; }
   void SetAutopilot(bool on, float skill = 1.0f);  // as a player of this skill

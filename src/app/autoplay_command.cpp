@@ -66,6 +66,11 @@ int RunAutoplayCommand(const AutoplayRequest& request, std::ostream& out, std::o
   std::vector<AutoplayStep> steps = r.steps ? std::move(*r.steps) : std::vector<AutoplayStep>{};
 
   GameApp app(GameApp::Options{r.dataDir, r.seed});
+  // As `race` and `prefs set`: progress that cannot be saved is not played over as if it could.
+  if (!app.store().OpenError().empty()) {
+    err << "autoplay: the saved progress cannot be used: " << app.store().OpenError() << "\n";
+    return 1;
+  }
   Engine& engine = app.engine();
   if (engine.sceneCountInBuildSettings() == 0) {
     err << "autoplay: the game has no scenes to play\n";
@@ -77,12 +82,17 @@ int RunAutoplayCommand(const AutoplayRequest& request, std::ostream& out, std::o
   runner.Frame();
   const AutoplayResult result = r.script ? runner.Run(steps) : RunDefaultPlay(runner);
   app.Flush();
+  const bool saved = app.store().Flush();  // true once nothing is left unsaved
+  if (!saved) {
+    err << "autoplay: the progress of this run was not saved: " << app.store().LastError() << "\n";
+    app.store().DiscardPending();  // reported as not saved: it must not land later, at exit
+  }
   if (!result) {
     if (r.script) err << "autoplay: " << name << ":" << result.line << ": " << result.error << "\n";
     else err << "autoplay: " << result.error << "\n";
     return result.exitCode;
   }
-  return 0;
+  return saved ? 0 : 1;
 }
 
 }  // namespace zv

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <streambuf>
 #include <sstream>
 #include <system_error>
 #include <string>
@@ -300,9 +301,13 @@ int PrefsCommand(const Args& a, std::ostream& out, std::ostream& err) {
   }
   const std::optional<fs::path> dataDir = OpenDataDir(a, err);
   if (!dataDir) return 1;
-  auto store = PrefsStore::Open(*dataDir / "prefs.db");
+  // Reading never changes the data dir: a store that cannot be read as it is stays as it is.
+  PrefsStore::Options options;
+  options.readOnly = sub != "set";
+  auto store = PrefsStore::Open(*dataDir / "prefs.db", options);
   if (!store->OpenError().empty()) {
-    err << "zorvanta: the saved progress cannot be read: " << store->OpenError() << "\n";
+    err << "zorvanta: the saved progress cannot be " << (sub == "set" ? "used" : "read") << ": " << store->OpenError()
+        << "\n";
     if (sub == "set") err << "zorvanta: " << p[2] << " was not saved\n";
     return 1;
   }
@@ -488,9 +493,60 @@ struct ContentRootScope {
   ~ContentRootScope() { SetContentRoot(std::nullopt); }
 };
 
+// Passes text on with every control byte but newline and tab written as "\xNN": what the commands print
+// quotes files, arguments and data (a script's garbage, a replay's fields, a car's name), and none of
+// their bytes may move the cursor, clear or retitle the terminal it reaches.
+class PrintableBuf : public std::streambuf {
+ public:
+  explicit PrintableBuf(std::streambuf* to) : to_(to) {}
+
+ protected:
+  int overflow(int c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::streamsize done = 0;
+    while (done < n) {
+      std::streamsize run = 0;  // bytes that pass as they are
+      while (done + run < n && Plain(static_cast<unsigned char>(s[done + run]))) ++run;
+      if (run > 0) {
+        if (to_->sputn(s + done, run) != run) return done;
+        done += run;
+        continue;
+      }
+      static const char* const kHex = "0123456789abcdef";
+      const auto u = static_cast<unsigned char>(s[done]);
+      const char escaped[4] = {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+      if (to_->sputn(escaped, 4) != 4) return done;
+      ++done;
+    }
+    return done;
+  }
+  int sync() override { return to_->pubsync(); }
+
+ private:
+  static bool Plain(unsigned char c) { return (c >= 0x20 && c != 0x7f) || c == '\n' || c == '\t'; }
+  std::streambuf* to_;
+};
+
+int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  PrintableBuf outBuf(out.rdbuf()), errBuf(err.rdbuf());
+  std::ostream printableOut(&outBuf), printableErr(&errBuf);
+  const int code = RunCommand(argc, argv, printableOut, printableErr);
+  printableOut.flush();
+  printableErr.flush();
+  return code;
+}
+
+namespace {
+
+int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   Args a;
   if (auto e = Parse(argc, argv, a); !e.empty()) return Usage(err, e);
   if (Has(a, "--help")) {
@@ -511,5 +567,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (cmd == "autoplay") return AutoplayCommand(a, argv0, out, err);
   return Usage(err, "unknown command '" + cmd + "'");
 }
+
+}  // namespace
 
 }  // namespace zv

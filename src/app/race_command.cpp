@@ -290,13 +290,13 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
           << GameVersion() << ", and the race may run differently\n";
   }
   // A replay races on a store of its own, filled with the progress the recording started from.
-  // A race on the command line saves once, at its end: it leaves the store's WAL to the next run, and
-  // exits without a sync.
-  GameApp app(GameApp::Options{
-      .dataDir = replay ? std::filesystem::path() : r.dataDir, .seed = r.seed, .foldWalOnClose = false});
+  // A race on the command line saves once, at its end, and folds the store's WAL back into the file as
+  // it exits: its progress never rests in a WAL alone, where damage to that one file would take it away
+  // without a word.
+  GameApp app(GameApp::Options{.dataDir = replay ? std::filesystem::path() : r.dataDir, .seed = r.seed});
   // Progress that cannot be read is never raced over as if it were a new install.
   if (!app.store().OpenError().empty()) {
-    err << "zorvanta: the saved progress cannot be read: " << app.store().OpenError() << "\n";
+    err << "zorvanta: the saved progress cannot be used: " << app.store().OpenError() << "\n";
     return 1;
   }
   Replay recording;
@@ -322,7 +322,11 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
   o.presentation = false;  // nobody watches a race on the command line
   o.skill = r.skill;
   if (r.reverse) o.driver = RaceSessionOptions::Driver::Reverse;
-  if (replay) o.frameSeconds = replay->frameSeconds;
+  if (replay) {
+    o.frameSeconds = replay->frameSeconds;
+    // Once it has run a frame more than the recording holds it can no longer match: it stops there.
+    o.maxFrames = static_cast<long>(replay->frameHashes.size()) + 1;
+  }
   recording.frameSeconds = o.frameSeconds;
   const bool hashing = replay || r.record;
   std::vector<std::uint64_t> hashes;
@@ -350,6 +354,7 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
   const RaceSessionResult res = RunRaceSession(app.engine(), o);
   if (!res.loaded) {
     err << "zorvanta: the race could not start: " << res.error << "\n";
+    app.store().DiscardPending();  // a race that was refused saves nothing, not even a first run's seed
     return 1;
   }
   // In the log, not in the result: the figure changes from run to run, and a race's output does not.
@@ -365,9 +370,15 @@ int RunRaceCommand(const RaceRequest& request, std::ostream& out, std::ostream& 
     const std::vector<std::uint64_t>& want = replay->frameHashes;
     std::size_t first = 0;
     while (first < want.size() && first < hashes.size() && want[first] == hashes[first]) ++first;
+    const std::size_t stepsUsed = driver ? driver->next : 0;
     if (first < want.size() || first < hashes.size() || (driver && driver->overrun > 0)) {
       err << "zorvanta: the replay differs from its recording from frame " << first + 1 << " on (recorded "
           << want.size() << " frames, replayed " << hashes.size() << ")\n";
+      code = 1;
+    } else if (stepsUsed != replay->steps.size()) {
+      // Every frame matched, but the recording holds steps that its race never used: not the race it says.
+      err << "zorvanta: the replay does not match its recording: it holds " << replay->steps.size()
+          << " steps of the player's car, and its race used " << stepsUsed << "\n";
       code = 1;
     } else if (!r.json) {
       out << "replay: all " << hashes.size() << " frames match the recording\n";

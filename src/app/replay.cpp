@@ -1,16 +1,18 @@
 #include "app/replay.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace zv {
 
 namespace {
 
-// A car's race lasts at most a few minutes of 50 physics steps and 60 frames a second; these bounds only
-// keep a damaged count from asking for gigabytes.
-constexpr std::uint32_t kMaxSteps = 1u << 22;
-constexpr std::uint32_t kMaxFrames = 1u << 22;
+// A race lasts at most kReplayMaxRaceSeconds of game time, 50 physics steps a second (a step of the
+// player's car is recorded in each), at a frame length of at least kReplayMinFrameSeconds: a file that
+// claims more than such a race can hold is refused before it asks for memory or hours of racing.
+constexpr std::uint32_t kStepsPerSecond = 50;
+constexpr std::uint32_t kMaxSteps = static_cast<std::uint32_t>(kReplayMaxRaceSeconds) * kStepsPerSecond + kStepsPerSecond;
 constexpr std::uint32_t kMaxKeys = 1u << 16;
 constexpr std::size_t kMaxVersion = 64;
 constexpr std::size_t kHeaderBytes = sizeof(kReplayMagic) + 4 + 4;
@@ -107,6 +109,12 @@ ReplayParse Fail(std::string why) {
 
 bool Finite(float v) { return std::isfinite(v); }
 
+std::string Num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
 }  // namespace
 
 std::uint64_t Fnv1a64(std::string_view bytes, std::uint64_t h) {
@@ -184,12 +192,21 @@ ReplayParse ParseReplay(std::string_view bytes) {
   auto bad = [](const std::string& what) { return Fail("damaged: " + what); };
   std::uint8_t type = 0, level = 0, car = 0;
   if (!in.Str(r.gameVersion, kMaxVersion)) return bad("the game version is cut short or too long");
+  // It is printed when it differs from this game's: printable ASCII only, so no byte of it can steer a
+  // terminal.
+  for (const char c : r.gameVersion)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
+      return bad("the game version holds bytes that are not printable text");
   if (!in.U8(type) || !in.U8(level) || !in.U8(car) || !in.U32(r.seed) || !in.F32(r.frameSeconds))
     return bad("the race's parameters are cut short");
   if (type > 3) return bad("race type " + std::to_string(type) + " is not one of 0..3");
   if (level > 5) return bad("level " + std::to_string(level) + " is not one of 0..5");
-  if (!Finite(r.frameSeconds) || r.frameSeconds <= 0 || r.frameSeconds > 1)
-    return bad("the frame length is not a number of seconds up to 1");
+  if (!Finite(r.frameSeconds) || r.frameSeconds < kReplayMinFrameSeconds || r.frameSeconds > kReplayMaxFrameSeconds)
+    return bad("the frame length " + Num(r.frameSeconds) + " s is outside " + Num(kReplayMinFrameSeconds) + " .. " +
+               Num(kReplayMaxFrameSeconds) + " s");
+  // Frames of this length that a race can last, and one more for the frame that crosses the limit.
+  const double framesCanLast = std::ceil(kReplayMaxRaceSeconds / static_cast<double>(r.frameSeconds)) + 2;
+  const std::uint32_t maxFrames = static_cast<std::uint32_t>(framesCanLast);
   r.type = type;
   r.level = level;
   r.car = car;
@@ -203,7 +220,10 @@ ReplayParse ParseReplay(std::string_view bytes) {
     if (!r.savedKeys.emplace(std::move(key), v).second) return bad("saved key " + std::to_string(i) + " is there twice");
   }
 
-  if (!in.U32(n) || n > kMaxSteps || n > in.left() / 13) return bad("the count of steps is wrong");
+  if (!in.U32(n) || n > in.left() / 13) return bad("the count of steps is wrong");
+  if (n > kMaxSteps)
+    return bad(std::to_string(n) + " steps of the player's car, more than a race of " +
+               std::to_string(static_cast<int>(kReplayMaxRaceSeconds)) + " s can have (" + std::to_string(kMaxSteps) + ")");
   r.steps.resize(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     ReplayStep& s = r.steps[i];
@@ -223,8 +243,11 @@ ReplayParse ParseReplay(std::string_view bytes) {
       return bad("the reset of step " + std::to_string(i) + " is not a place");
   }
 
-  if (!in.U32(n) || n > kMaxFrames || static_cast<std::size_t>(n) * 8 != in.left())
+  if (!in.U32(n) || static_cast<std::size_t>(n) * 8 != in.left())
     return bad("the count of frame hashes does not match the bytes left");
+  if (n > maxFrames)
+    return bad(std::to_string(n) + " frames, more than a race of " + std::to_string(static_cast<int>(kReplayMaxRaceSeconds)) +
+               " s can have at this frame length (" + std::to_string(maxFrames) + ")");
   r.frameHashes.resize(n);
   for (std::uint32_t i = 0; i < n; ++i) in.U64(r.frameHashes[i]);
   p.ok = true;

@@ -11,16 +11,18 @@
 //   format       u32, kReplayFormat
 //   body length  u32, the bytes of the body that follows
 //   body:
-//     game version   u16 length + bytes (the game that recorded it)
+//     game version   u16 length + bytes (the game that recorded it; printable ASCII)
 //     type, level, car   u8 each (type: the mode number 0..3; level 0..5; car 0..254)
 //     seed           u32
-//     frame seconds  f32 (the frame length the race ran at)
+//     frame seconds  f32 (the frame length the race ran at, kReplayMinFrameSeconds .. kReplayMaxFrameSeconds)
 //     saved keys     u32 count, then per key: u16 length + bytes, i32 value
 //     steps          u32 count, then per step: f32 throttle, f32 brake, f32 steer, u8 flags
 //                    (1 handbrake, 2 boost, 4 a reset follows: f32 x, f32 y, f32 z, f32 body angle)
 //     frames         u32 count, then per frame: u64 state hash
 //   checksum     u64, FNV-1a of every byte before it
-// ParseReplay checks all of it and never reads past the bytes given.
+// ParseReplay checks all of it and never reads past the bytes given; it refuses more steps or frames than
+// a race of kReplayMaxRaceSeconds can have. The checksum finds damage, not intent: anyone can write a file
+// that passes it, which is why the counts are bounded and a replay stops once it can no longer match.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,11 @@ namespace zv {
 
 inline constexpr char kReplayMagic[8] = {'Z', 'V', 'R', 'E', 'P', 'L', 'A', 'Y'};
 inline constexpr std::uint32_t kReplayFormat = 1;
+// What a replay may hold: a race of at most this much game time (a headless race's limit), at a frame
+// length within these bounds (the game records at 1/60 s).
+inline constexpr double kReplayMaxRaceSeconds = 600;
+inline constexpr float kReplayMinFrameSeconds = 1.0f / 1000;
+inline constexpr float kReplayMaxFrameSeconds = 1.0f;
 
 // One physics step of the player's car as its driver left it.
 struct ReplayStep {

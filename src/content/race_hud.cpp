@@ -155,8 +155,11 @@ void BuildRaceHud(GamePlayBuild& b) {
   Button* boost = AddButton(hud, "Boost Button", Corner(1, 1, 40, 30, 160, 160), "NOS");
   boost->AddListener([gm] { gm->ActivateNos(); });
   gm->nosButton = boost->gameObject().AddComponent<NosButton>();
-  AddButton(hud, "Settings Button", Corner(1, 0, 120, 20, 90, 90), "SET")->AddListener([gm] { gm->Settings(true); });
-  AddButton(hud, "Pause Button", Corner(1, 0, 20, 20, 90, 90), "II")->AddListener([gm] { gm->Pause(true); });
+  // Below the menu's top banner (320 x 50 in the top-right corner), which stays up over the race.
+  constexpr float kUnderTheBanner = 70;
+  AddButton(hud, "Settings Button", Corner(1, 0, 120, kUnderTheBanner, 90, 90), "SET")
+      ->AddListener([gm] { gm->Settings(true); });
+  AddButton(hud, "Pause Button", Corner(1, 0, 20, kUnderTheBanner, 90, 90), "II")->AddListener([gm] { gm->Pause(true); });
 
   // --- corner map, shown while the race runs ---
   SceneObject* map = canvas->CreateChild("MiniMap");

@@ -7,6 +7,8 @@
 
 #include "content/cars.h"
 #include "content/levels.h"
+#include "content/track_builder.h"
+#include "content/track_def.h"
 #include "core/game_constants.h"
 #include "core/object_names.h"
 #include "core/prefs_keys.h"
@@ -143,6 +145,18 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     r.error = e.what();
     return r;
   }
+  // So is a track file that fails its checks: the race scene would race a plain oval in its place, and
+  // save that race's progress as the level's.
+  if (o.level >= 0) {
+    std::string track = TrackFileForLevel(LevelObjectFor(o.type, o.level));
+    if (track.empty()) track = TrackFileForLevel(0);  // a placeholder level races level 0's road
+    try {
+      LoadTrack(TracksDir() / track);
+    } catch (const std::exception& e) {  // DataError names the file and the field
+      r.error = e.what();
+      return r;
+    }
+  }
 
   GameConstants::raceType = o.type;
   // As the menu does: a championship race is entered through its level button, which keeps the mode
@@ -254,12 +268,13 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
       if (gm->levelWon) r.outcome = "won";
       else if (gm->levelFail) r.outcome = "lost";
     }
-    // Done when every car has crossed; after a loss the player's car no longer drives, so the AI cars
-    // alone decide.
+    // Done when every car has crossed; after a loss the player's crossing no longer counts, so the AI
+    // cars alone decide.
     const bool playerDone = std::any_of(r.finishOrder.begin(), r.finishOrder.end(),
                                         [](const FinishCrossing& c) { return c.player; });
     const int crossedAi = static_cast<int>(r.finishOrder.size()) - (playerDone ? 1 : 0);
     if (crossedAi >= racers - 1 && (playerDone || gm->levelFail)) break;
+    if (o.maxFrames > 0 && r.frames >= o.maxFrames) break;
   }
 
   if (FinishWatch* w = watch.get()) w->out = nullptr;  // the scene outlives this call

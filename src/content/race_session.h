@@ -42,6 +42,7 @@ struct RaceSessionOptions {
   // standings highlight and the HUD's read-outs). The race itself runs the same.
   bool presentation = true;
   double timeLimitSeconds = 600;  // game time from the scene's start
+  long maxFrames = 0;             // when above 0, the race stops after this many frames
   float frameSeconds = 1.0f / 60;
   // Called once the scene has loaded, before its first frame, and after every frame (tests, tracing).
   std::function<void(Engine&)> afterLoad{};

@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -37,6 +40,18 @@ std::string Fmt(float v) {
   o.precision(4);
   o << v;
   return o.str();
+}
+
+// Every field an object may hold; any other is refused by its name, as the car catalogue refuses one
+// (a misspelt "time_limt" would otherwise leave the clock at its default without a word).
+void OnlyKnown(const json& j, std::initializer_list<std::string_view> known, const std::string& file,
+               const std::string& where) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (std::find(known.begin(), known.end(), it.key()) != known.end()) continue;
+    std::string list;
+    for (const std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
+    Fail(file, where.empty() ? it.key() : where + "." + it.key(), "unknown field (known here: " + list + ")");
+  }
 }
 
 const json& Require(const json& j, const char* key, const std::string& file) {
@@ -124,6 +139,10 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
   TrackDef d;
   d.file = file;
   if (!j.is_object()) Fail(file, "", std::string("expected an object, got ") + j.type_name());
+  OnlyKnown(j,
+            {"name", "loop", "width", "points", "checkpoints", "barriers", "start", "runout", "nos", "grid", "scenery",
+             "time_limit"},
+            file, "");
 
   const json& name = Require(j, "name", file);
   if (!name.is_string() || name.get<std::string>().empty()) Fail(file, "name", "expected a non-empty string");
@@ -179,6 +198,7 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
     for (std::size_t i = 0; i < nos.size(); ++i) {
       const std::string f = "nos[" + std::to_string(i) + "]";
       const json& n = Object(nos[i], file, f);
+      OnlyKnown(n, {"at", "offset"}, file, f);
       TrackNos p;
       auto at = n.find("at");
       if (at == n.end()) Fail(file, f + ".at", "missing");
@@ -191,6 +211,7 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
 
   if (auto it = j.find("grid"); it != j.end()) {
     const json& g = Object(*it, file, "grid");
+    OnlyKnown(g, {"row_gap", "column_gap"}, file, "grid");
     if (auto r = g.find("row_gap"); r != g.end()) d.rowGap = NumberIn(*r, file, "grid.row_gap", 6.0f, 16.0f);
     if (auto c = g.find("column_gap"); c != g.end())
       d.columnGap = NumberIn(*c, file, "grid.column_gap", 3.0f, std::min(8.0f, d.width - 3.0f));
@@ -198,6 +219,7 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
 
   if (auto it = j.find("scenery"); it != j.end()) {
     const json& s = Object(*it, file, "scenery");
+    OnlyKnown(s, {"seed", "count", "kinds"}, file, "scenery");
     if (auto seed = s.find("seed"); seed != s.end()) {
       if (!seed->is_number_integer() || seed->get<long long>() < 0 || seed->get<long long>() > 0xffffffffLL)
         Fail(file, "scenery.seed", "expected a whole number 0 .. 4294967295");
@@ -212,9 +234,15 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
     if (auto kinds = s.find("kinds"); kinds != s.end()) {
       const json& k = Array(*kinds, file, "scenery.kinds");
       for (std::size_t i = 0; i < k.size(); ++i) {
-        if (!k[i].is_string() || k[i].get<std::string>().empty())
-          Fail(file, "scenery.kinds[" + std::to_string(i) + "]", "expected a non-empty string");
-        d.scenery.kinds.push_back(k[i].get<std::string>());
+        const std::string f = "scenery.kinds[" + std::to_string(i) + "]";
+        if (!k[i].is_string() || k[i].get<std::string>().empty()) Fail(file, f, "expected a non-empty string");
+        const std::string kind = k[i].get<std::string>();
+        if (std::find(std::begin(kSceneryKinds), std::end(kSceneryKinds), kind) == std::end(kSceneryKinds)) {
+          std::string list;
+          for (const char* known : kSceneryKinds) list += (list.empty() ? "" : ", ") + std::string(known);
+          Fail(file, f, "\"" + kind + "\" is not a kind of scenery (the kinds: " + list + ")");
+        }
+        d.scenery.kinds.push_back(kind);
       }
     }
     if (d.scenery.count > 0 && d.scenery.kinds.empty()) Fail(file, "scenery.kinds", "missing (count is above 0)");
@@ -232,13 +260,26 @@ std::string ReadRegularFile(const std::filesystem::path& path) {
   const std::string file = path.string();
   // Opened without blocking (a FIFO would wait for a writer for ever), then checked for what it is.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw DataError(file, "", std::string("cannot open the file: ") + std::strerror(errno));
+  if (fd < 0) {
+    const int e = errno;
+    throw DataError(file, "", e == ELOOP ? std::string("is a loop of symbolic links")
+                                         : std::string("cannot open the file: ") + std::strerror(e));
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     throw DataError(file, "",
                     S_ISDIR(st.st_mode) ? "is a directory" : S_ISFIFO(st.st_mode) ? "is a FIFO" : "is not a regular file");
   }
+  // Sized before it is read: a file far larger than any the game ships would only cost memory and time
+  // on its way to being refused.
+  const auto tooLarge = [&](unsigned long long size) {
+    ::close(fd);
+    throw DataError(file, "",
+                    "is " + std::to_string(size) + " bytes, larger than a game data file may be (" +
+                        std::to_string(kMaxDataFileBytes) + " bytes)");
+  };
+  if (static_cast<unsigned long long>(st.st_size) > kMaxDataFileBytes) tooLarge(static_cast<unsigned long long>(st.st_size));
   std::string bytes;
   char buf[65536];
   for (;;) {
@@ -251,6 +292,7 @@ std::string ReadRegularFile(const std::filesystem::path& path) {
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxDataFileBytes) tooLarge(bytes.size());  // it grew while being read
   }
   ::close(fd);
   return bytes;

@@ -17,13 +17,15 @@
 //   "nos"         array of {"at": fraction of the race distance, "offset": metres right of the centre}
 //   "grid"        {"row_gap": metres between rows (6 .. 16), "column_gap": metres between the two
 //                 columns (3 .. 8)}
-//   "scenery"     {"seed": integer, "count": 0 .. 400, "kinds": ["tree", "rock", ...]}
+//   "scenery"     {"seed": integer, "count": 0 .. 400, "kinds": ["tree", "rock", ...]} (kinds from
+//                 kSceneryKinds)
 //   "time_limit"  seconds on the clock of a race against it (10 .. 600, default: the race distance at
 //                 90 km/h)
 // Geometry is checked too: at least 300 m of race, no bend tighter than the road can take (radius at
 // least half the width + 3 m), and no part of the road closer to another than the width + 6 m.
-// Every problem is a DataError (core/data_error.h) whose message names the file and the field. Unknown
-// fields are ignored (the car catalogue, by contrast, refuses them).
+// Every problem is a DataError (core/data_error.h) whose message names the file and the field. An
+// unknown field, in the file or in any of its objects, is refused by its name, as the car catalogue
+// refuses one. A file larger than kMaxDataFileBytes is refused before it is read.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,12 @@
 #include "platform/engine/math.h"
 
 namespace zv {
+
+// The kinds of scenery a track may ask for (each has its look in the track builder).
+inline constexpr const char* kSceneryKinds[] = {"tree",  "pine", "rock",  "building", "stand",
+                                                "cactus", "light", "tyres", "house",    "crane"};
+// No data file the game reads (cars, tracks) may be larger than this.
+inline constexpr unsigned long long kMaxDataFileBytes = 4ull << 20;
 
 struct TrackNos {
   float at = 0.5f;     // fraction of the race distance
@@ -93,8 +101,8 @@ TrackDef ParseTrack(const nlohmann::json& j, const std::string& file);
 // Reads, parses and checks a track file; with `geometry`, also hands back the geometry it checked.
 TrackDef LoadTrack(const std::filesystem::path& path, TrackGeometry* geometry = nullptr);
 
-// The whole of a regular file; anything else in its place (a directory, a FIFO, a device) is refused
-// without blocking. Throws DataError("<file>: <why>").
+// The whole of a regular file of at most kMaxDataFileBytes; anything else in its place (a directory, a
+// FIFO, a device, a loop of symbolic links) is refused without blocking. Throws DataError("<file>: <why>").
 std::string ReadRegularFile(const std::filesystem::path& path);
 // Samples the centre line of a track (already validated or not); `spacing` in metres.
 TrackGeometry BuildGeometry(const TrackDef& def, float spacing = 2.0f);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 #include "content/gameplay_parts.h"
 #include "content/levels.h"
@@ -46,6 +47,15 @@ constexpr SceneryKind kKinds[] = {
     {"light", {0.4f, 9.0f, 0.4f}, 0xFFF59D},    {"tyres", {1.5f, 0.8f, 1.5f}, 0x212121},
     {"house", {8.0f, 6.0f, 8.0f}, 0xD7CCC8},    {"crane", {3.0f, 25.0f, 3.0f}, 0xF9A825},
 };
+
+// The track files may name exactly these kinds, in this order.
+constexpr bool SameKindsAsTheTrackFiles() {
+  if (std::size(kKinds) != std::size(kSceneryKinds)) return false;
+  for (std::size_t i = 0; i < std::size(kKinds); ++i)
+    if (std::string_view(kKinds[i].kind) != kSceneryKinds[i]) return false;
+  return true;
+}
+static_assert(SameKindsAsTheTrackFiles(), "every kind of scenery a track file may name needs its look here");
 
 SceneryKind KindOf(const std::string& name) {
   for (const SceneryKind& k : kKinds)

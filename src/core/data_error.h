@@ -7,9 +7,8 @@
 // whoever loads for the game catches it, logs the message and carries on with what it has (a plain
 // oval for a track, no templates for the cars), so a damaged file never stops the game.
 //
-// One difference between the loaders is on purpose: the car catalogue and the ads configuration refuse
-// unknown fields (a typo in a tuning or placement name must not pass unseen), while track files ignore
-// them (a track file may carry notes, and fields a later version of the game reads).
+// Every loader refuses unknown fields by name: a typo in a tuning, placement or track field must not
+// pass unseen.
 #pragma once
 
 #include <stdexcept>

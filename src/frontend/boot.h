@@ -45,6 +45,7 @@ class PrivacyPolicy : public Component {
   Ref<SceneObject> privacyPanel;  // carries an Animator with "enablePanel" and "disablePanel"
   Ref<SceneObject> loadingAnim;   // shown while "Menu" loads
   Ref<Slider> slider;             // load progress, 0..1
+  std::string levelName = "Menu";  // nothing reads it: the loading routine loads "Menu" by its own name
   std::shared_ptr<AsyncOperation> ao;
 
   void Awake() override;

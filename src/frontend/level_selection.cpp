@@ -71,6 +71,8 @@ void Mode::Calculate_Avg() {
   percentage = completedPercentage * 100.0f;
 }
 
+void Mode::GetPercentage() { percentage = completedPercentage * 100.0f; }
+
 void Mode::Percentage() {
   if (keys::IsSet(keys::LevelCompletedKey(modeIndx, 5))) {
     if (Image* f = fillImage.get()) f->fillAmount = 1.0f;
@@ -161,6 +163,11 @@ void LevelSelection::OpenModeSelection() {
   PlayCue(Effects::Click);
   SetShown(levelSelection, false);
   SetShown(ModeSelection, true);
+}
+
+void LevelSelection::UpdateLevels() {
+  for (const Ref<Level>& b : levelBtns)
+    if (Level* level = b.get()) level->SetLevelButton();
 }
 
 }  // namespace zv

@@ -36,6 +36,8 @@ class Mode : public Component {
   void GetCompletedLevel();
   void Calculate_Avg();
   void Percentage();
+  // percentage = completedPercentage * 100. Nothing in the code calls it.
+  void GetPercentage();
 
  private:
   void SetLocked(bool locked);
@@ -83,6 +85,8 @@ class LevelSelection : public Component {
   void ChampionLeague();
   // The level panel's back button.
   void OpenModeSelection();
+  // Refreshes the lock state of every button of levelBtns, in order. Nothing in the code calls it.
+  void UpdateLevels();
 
  private:
   void ChooseMode(RaceType type);

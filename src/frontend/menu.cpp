@@ -23,9 +23,9 @@ LevelSelection* LevelControllerOf(const Ref<SceneObject>& scripts) {
 void Menu::Awake() { instance = this; }
 
 void Menu::OnDestroy() {
+  // The top banner stays up after the menu (the race screen keeps its buttons clear of it); the next
+  // menu's start replaces it.
   if (instance == this) instance = nullptr;
-  // The menu's banners go with the menu: left up, the top one would cover the race screen's pause button.
-  if (AdsManager* ads = AdsManager::Instance) ads->DestroyEveryBanner();
 }
 
 void Menu::Start() {
@@ -128,6 +128,10 @@ void Menu::ExitPanel(bool open) {
   }
   if (AdsManager* ads = AdsManager::Instance) ads->ShowIntertitialTessaro();
   SetShown(exitPanel, true);
+}
+
+void Menu::ShowAd() {
+  if (AdsManager* ads = AdsManager::Instance) ads->ShowInterstialAds();
 }
 
 void Menu::QuitGame() {

@@ -53,6 +53,8 @@ class Menu : public Component {
   // After a link or a share was handed to the system: shows `text` now when it was not `taken`, or
   // when the system reports within a few seconds that it could not open it after all.
   void NoticeOnFailure(bool taken, const std::string& text);
+  // The main menu's ad button: an interstitial, if the ad facade exists; no click cue.
+  void ShowAd();
   void Sound();
   void Music();
   void Controls(int x);

@@ -25,11 +25,11 @@ fs::path ChooseDataDir(const std::optional<std::string>& cliDataDir) {
       "no data directory: pass --data-dir DIR, or set XDG_DATA_HOME or HOME");
 }
 
-// A content directory is one that holds cars.json (of whatever kind: a bad one is for the car loader
-// to report, with its name).
+// A content directory is one that holds cars.json (of whatever kind, a broken link or a loop of links
+// included: a bad one is for the car loader to report, with its name).
 bool HoldsContent(const fs::path& dir) {
   std::error_code ec;
-  return !dir.empty() && fs::exists(dir / "cars.json", ec);
+  return !dir.empty() && fs::exists(fs::symlink_status(dir / "cars.json", ec));
 }
 
 std::optional<fs::path> g_contentRoot;

@@ -86,12 +86,8 @@ void GameManager::LevelFail() {
   if (TextLabel* why = _failReason.get()) why->text = lossReason;
   SetShown(gamePlay_UI, false);
   SetShown(levelFail_UI, true);
-
-  // The loss panel covers the race: the player's car stops taking the player's input, so that nothing
-  // driven blind under the panel (checkpoints, the finish line) acts on a race that is over. The AI cars
-  // drive on, as the race scene shows them behind the panel.
-  if (SceneObject* car = playerCar_inScene.get())
-    if (VehicleController* vc = car->GetComponent<VehicleController>()) vc->canControl = false;
+  // The cars drive on, the player's too: what it does under the loss panel no longer counts (a
+  // checkpoint adds no time, the finish line places nobody and completes nothing).
 }
 
 void GameManager::Claim() {

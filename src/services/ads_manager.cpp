@@ -317,20 +317,18 @@ void AdsManager::ShowRewardAds() {
   if (CorvelRewardVideo && CorvelRewardVideo->IsLoaded()) CorvelRewardVideo->Show();
 }
 void AdsManager::CorvelRewarded() { ShowRewardAds(); }
+void AdsManager::ShowCorvelRewardAds() { ShowRewardAds(); }
 
 void AdsManager::ShowTessaroRewardedVideo() {
   if (!adsEnabled) return;
   if (tessaro::IsReady(RewardedPlacementId)) {
-    tessaroRewardWanted_ = false;
     tessaroRewardArmed_ = RewardedPlacementId;
     tessaro::Show(RewardedPlacementId);
     log::Info("Rewarded video = = ", RewardedPlacementId);
   } else {
     log::Info("Rewarded video = = ", RewardedPlacementId);
     log::Info("Rewarded video is not ready at the moment! Please try again later!");
-    // Served when the placement becomes ready, in this scene.
-    tessaroRewardWanted_ = true;
-    tessaroRewardWantedAt_ = Engine::Current().sceneLoads();
+    // And nothing happens on screen, then or later: the player asks again once it is ready.
   }
 }
 
@@ -378,13 +376,9 @@ void AdsManager::OnShowClick(const std::string&) {}
 void AdsManager::OnShowComplete(const std::string&, tessaro::ShowCompletionState) {}
 
 void AdsManager::OnAdsReady(const std::string& placementId) {
-  if (placementId != RewardedPlacementId || !tessaroRewardWanted_) return;
-  // Only a video the player asked for: a ready placement alone shows nothing.
-  tessaroRewardWanted_ = false;
-  if (!adsEnabled || Engine::Current().sceneLoads() != tessaroRewardWantedAt_) return;
-  log::Info("ads: the rewarded video asked for is ready; showing it");
-  tessaroRewardArmed_ = placementId;
-  tessaro::Show(placementId);
+  // A ready placement only becomes available: a video the player did not ask for just now never comes up
+  // by itself (over a race, or paying a reward nobody chose).
+  if (placementId == RewardedPlacementId) log::Info("ads: the rewarded video ", placementId, " is ready");
 }
 
 void AdsManager::OnAdsDidError(const std::string& message) { log::Info("ads: tessaro error: ", message); }

@@ -93,11 +93,12 @@ class AdsManager : public Component {
   void ShowInterstialAds();
   void ShowIntertitialCorvel();
   void ShowIntertitialTessaro();
-  // Two names for one operation: the Corvel rewarded video, if loaded.
+  // Three names for one operation: the Corvel rewarded video, if loaded.
   void ShowRewardAds();
   void CorvelRewarded();
-  // The Tessaro rewarded placement if ready. Asked too early, it shows once the placement is ready
-  // (unless a scene load came in between).
+  void ShowCorvelRewardAds();
+  // The Tessaro rewarded placement if ready; asked for too early, nothing happens on screen (then or
+  // once it is ready).
   void ShowTessaroRewardedVideo();
   bool RewardedAdsAvailable();
 
@@ -140,10 +141,8 @@ class AdsManager : public Component {
   int interstitialRequests_ = 0;
   int rewardsPaid_ = 0;
   std::shared_ptr<TessaroBridge> bridge_;
-  // The Tessaro rewarded show that may still pay (its placement), and a request that came too early.
+  // The Tessaro rewarded show that may still pay (its placement).
   std::string tessaroRewardArmed_;
-  bool tessaroRewardWanted_ = false;
-  long tessaroRewardWantedAt_ = 0;  // scene loads at the time of that request
 };
 
 }  // namespace zv

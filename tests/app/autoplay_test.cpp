@@ -1,6 +1,7 @@
 #include "app/autoplay.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -242,6 +243,31 @@ TEST_F(AutoplayTest, AdsAndDriveStepsSetTheirPolicies) {
   EXPECT_FALSE(ads::AutoResolve());
   ads::SetAutoResolve(true);
   ads::TakeNextVideoOutcome();
+}
+
+// Counts its scene's start hooks and frames.
+class SceneClock : public Component {
+  ZV_COMPONENT(SceneClock)
+ public:
+  static inline int starts = 0, updates = 0;
+  void Start() override { ++starts; }
+  void Update() override { ++updates; }
+};
+
+// until-scene returns once the scene has run its start hooks and its first frame, however it was
+// loaded: a tap right after it meets the scene set up, as a player would.
+TEST_F(AutoplayTest, UntilSceneWaitsForTheScenesStartAndFirstFrame) {
+  engine.RegisterScene("Third", [](Scene& s) { s.CreateObject("Clock")->AddComponent<SceneClock>(); });
+  for (const bool async : {true, false}) {
+    SCOPED_TRACE(async ? "loaded in the background" : "loaded at once");
+    engine.LoadSceneNow(0);
+    SceneClock::starts = SceneClock::updates = 0;
+    if (async) SceneManager::LoadSceneAsync("Third");
+    else engine.LoadSceneNow(engine.BuildIndexOf("Third"));
+    ASSERT_TRUE(Play("until-scene Third 5\n")) << out.str();
+    EXPECT_EQ(SceneClock::starts, 1);
+    EXPECT_EQ(SceneClock::updates, 1);
+  }
 }
 
 TEST(AutoplayPath, SuffixesMatchOnSlashBoundaries) {
@@ -521,6 +547,18 @@ TEST_F(AutoplayCommandTest, WrongLinesAreReportedWithFileAndLineBeforeAnythingRu
   EXPECT_NE(r.err.find("autoplay: " + file + ":2: wait is missing an argument"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("autoplay: " + file + ":4: drive 'fast'"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "data" / "prefs.db"));
+}
+
+// As race and prefs set: progress that cannot be saved is not played over as if it could (a FIFO in the
+// store's place here): exit 1 before anything runs, saying why.
+TEST_F(AutoplayCommandTest, AStoreThatCannotBeUsedExitsOneBeforeAnythingRuns) {
+  std::filesystem::create_directories(dir / "data");
+  ASSERT_EQ(mkfifo((dir / "data" / "prefs.db").c_str(), 0644), 0);
+  const Run r = Cli({"--script", Script("until-scene Menu 60\nprefs\n")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("the saved progress cannot be used"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("FIFO"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(AutoplayCommandTest, AnUnreadableScriptIsNamed) {

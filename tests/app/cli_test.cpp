@@ -1,11 +1,14 @@
 #include "app/cli.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +192,111 @@ TEST_F(CliTest, ContentComesFromTheContentOptionOrExitsOneSayingWhereItLooked) {
     EXPECT_FALSE(std::filesystem::exists(dir));
   }
   std::filesystem::remove_all(moved);
+}
+
+// A broken track file, or a loop of links for the line-up, stops the race before it starts: exit 1
+// naming the file and what is wrong, and nothing saved (not even a first run's seed).
+TEST_F(CliTest, ABrokenTrackOrCarFileRefusesTheRaceAndSavesNothing) {
+  const std::filesystem::path moved = dir.string() + "_content";
+  const std::filesystem::path track = moved / "tracks" / "harbour_oval.json";
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::string says;
+  } cases[] = {
+      {"misspelt field",
+       [&] {
+         std::string text;
+         std::getline(std::ifstream(track), text, '\0');
+         std::ofstream(track) << text.substr(0, text.rfind('}')) << ", \"time_limt\": 5}";
+       },
+       "time_limt: unknown field"},
+      {"one point", [&] { std::ofstream(track) << R"({"name": "X", "loop": true, "width": 12, "checkpoints": [0.2, 0.5, 0.8], "points": [[0, 0]]})"; },
+       "points: too few points"},
+      {"link loop",
+       [&] {
+         std::filesystem::remove(moved / "cars.json");
+         std::filesystem::create_symlink(moved / "cars2.json", moved / "cars.json");
+         std::filesystem::create_symlink(moved / "cars.json", moved / "cars2.json");
+       },
+       "cars.json: is a loop of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(moved);
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(ZV_DATA_DIR, moved, std::filesystem::copy_options::recursive);
+    c.spoil();
+    const auto r = Cli({"race", "--type", "race", "--level", "0", "--car", "0", "--content", moved.string(),
+                        "--data-dir", dir.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(Cli({"prefs", "dump", "--data-dir", dir.string()}).out, "{}\n");
+  }
+  std::filesystem::remove_all(moved);
+}
+
+// Whatever a command quotes back (a script's garbage here), no control byte reaches the terminal raw.
+TEST_F(CliTest, NoControlByteReachesTheTerminal) {
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path script = dir / "garbage.zvs";
+  std::ofstream(script, std::ios::binary) << "tap \x1b[2J\x1b]0;owned\x07\nwait \x1b[31mred\r\n\x9b" << "1m\n";
+  const auto r = Cli({"autoplay", "--script", script.string(), "--data-dir", (dir / "d").string()});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_FALSE(r.err.empty());
+  for (const char c : r.err + r.out) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_TRUE((u >= 0x20 && u != 0x7f) || c == '\n' || c == '\t') << "raw byte " << static_cast<int>(u) << " in " << r.err;
+  }
+  EXPECT_NE(r.err.find("\\x1b[31mred"), std::string::npos) << r.err;
+}
+
+// prefs dump and get only look: a store made by a newer version, or a damaged one, stays exactly where
+// and as it is, and the command exits 1 saying why it could not read it.
+TEST_F(CliTest, ReadingCommandsLeaveAStoreTheyCannotReadAsItIs) {
+  const std::string d = dir.string();
+  const std::filesystem::path file = dir / "prefs.db";
+  struct Case {
+    const char* name;
+    const char* sql;   // run on a good store
+    bool truncate;
+    const char* says;
+  } cases[] = {
+      {"newer version", "PRAGMA user_version = 5", false, "made by a newer version"},
+      {"truncated", nullptr, true, "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(Cli({"prefs", "set", "K" + std::to_string(i), "7", "--data-dir", d}).code, 0);
+    if (c.sql) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
+    std::string bytes;
+    {
+      std::ifstream in(file, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (c.truncate) {
+      bytes.resize(bytes.size() / 2);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"prefs", "dump"}, {"prefs", "get", "K1"}}) {
+      auto a = args;
+      a.insert(a.end(), {"--data-dir", d});
+      const auto r = Cli(a);
+      EXPECT_EQ(r.code, 1) << args[1];
+      EXPECT_EQ(r.out, "") << args[1];
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
+  }
 }
 
 TEST_F(CliTest, PrefsSetGetDumpRoundTrip) {

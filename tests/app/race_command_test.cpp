@@ -93,11 +93,22 @@ TEST_F(RaceCommandTest, FirstRaceKeepsCashSetBefore) {
   EXPECT_EQ(j["cash_after"], 5000 + j["score"].get<int>());
 }
 
+// A race's progress is in the file itself when the command ends, not in a WAL beside it, where damage
+// to that one file would take it away without a word.
+TEST_F(RaceCommandTest, TheRacesProgressIsFoldedIntoTheFile) {
+  std::string out, err;
+  ASSERT_EQ(Run({"race", "--type", "race", "--level", "0", "--car", "0", "--seed", "3", "--json"}, out, err), 0) << err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "prefs.db"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs.db-wal"));
+  ASSERT_EQ(Run({"prefs", "get", "Cash"}, out, err), 0) << err;
+  EXPECT_GT(std::stoi(out), 300);
+}
+
 TEST_F(RaceCommandTest, UnreadableProgressOrUnwritableOutputIsAnError) {
   std::string out, err;
   std::filesystem::create_directories(dir / "prefs.db");
   EXPECT_EQ(Run({"race", "--type", "race", "--level", "0", "--car", "0"}, out, err), 1);
-  EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot be used"), std::string::npos) << err;
   std::filesystem::remove_all(dir);
 
   struct FullBuf : std::streambuf {

@@ -82,6 +82,14 @@ std::string With(std::size_t at, char c, bool reseal) {
   return reseal ? Resealed(b) : b;
 }
 
+// The sample changed by `change`, written with a right checksum: what anyone can make.
+template <class F>
+std::string Made(F change) {
+  zv::Replay r = SampleReplay();
+  change(r);
+  return zv::SerializeReplay(r);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, ReplayRejects,
     ::testing::Values(
@@ -97,7 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadReplay{"FlippedByte", With(kGood.size() / 2, '\x5a', false), "checksum"},
         BadReplay{"ChecksumItself", With(kGood.size() - 1, '\x00', false), "checksum"},
         BadReplay{"UnknownRaceType", With(kTypeAt, 9, true), "race type 9"},
-        BadReplay{"LevelOutOfRange", With(kLevelAt, 6, true), "level 6"}),
+        BadReplay{"LevelOutOfRange", With(kLevelAt, 6, true), "level 6"},
+        BadReplay{"MicrosecondFrames", Made([](zv::Replay& r) { r.frameSeconds = 1e-6f; }), "frame length 1e-06"},
+        BadReplay{"ZeroFrames", Made([](zv::Replay& r) { r.frameSeconds = 0; }), "frame length 0"},
+        BadReplay{"EndlessFrames", Made([](zv::Replay& r) { r.frameSeconds = 2; }), "frame length 2"},
+        BadReplay{"MoreFramesThanARace",
+                  Made([](zv::Replay& r) { r.frameHashes.assign(36003, 7); }), "36003 frames, more than a race"},
+        BadReplay{"MoreStepsThanARace",
+                  Made([](zv::Replay& r) { r.steps.assign(30051, zv::ReplayStep{}); }), "30051 steps"},
+        BadReplay{"EscapeInTheVersion", Made([](zv::Replay& r) { r.gameVersion = "0.1\x1b[2J"; }), "printable"}),
     PrintBad);
 
 // Every cut of a file, and every damaged byte, is refused: never read past the end, never taken as good.
@@ -199,6 +215,28 @@ TEST_F(ReplayCommandTest, ADifferentDriveIsFoundAtItsFirstFrame) {
   const Run b = Cli({"race", "--replay", rep, "--data-dir", (dir / "b").string()});
   EXPECT_EQ(b.code, 1);
   EXPECT_NE(b.err.find("differs from its recording from frame "), std::string::npos) << b.err;
+}
+
+// Every frame matches, but the recording holds steps its race never used (or a frame length no race
+// is run at): it is not the recording of that race.
+TEST_F(ReplayCommandTest, StepsTheRaceNeverUsedAreAMismatch) {
+  const std::string rep = (dir / "r.rep").string();
+  ASSERT_EQ(Cli({"race", "--type", "race", "--level", "0", "--car", "0", "--record", rep, "--data-dir",
+                 (dir / "a").string()})
+                .code,
+            0);
+  std::ifstream in(rep, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  zv::ReplayParse p = zv::ParseReplay(s.str());
+  ASSERT_TRUE(p.ok) << p.error;
+  const std::size_t used = p.replay.steps.size();
+  p.replay.steps.resize(used + 40, p.replay.steps.back());
+  std::ofstream(rep, std::ios::binary | std::ios::trunc) << zv::SerializeReplay(p.replay);
+  const Run b = Cli({"race", "--replay", rep, "--data-dir", (dir / "b").string()});
+  EXPECT_EQ(b.code, 1);
+  EXPECT_NE(b.err.find("holds " + std::to_string(used + 40) + " steps"), std::string::npos) << b.err;
+  EXPECT_EQ(b.out.find("frames match"), std::string::npos) << b.out;
 }
 
 // A car that barely moves gets stuck, and the autopilot puts it back onto the track every few seconds:

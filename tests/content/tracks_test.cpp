@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -155,6 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"name": "X", "loop": false, "width": 12, "checkpoints": [0.2, 0.5, 0.8],
                     "points": [[0, 0], [0, 100], [0, 100.5], [0, 300]]})",
                 "points[2]", "less than 1 m"},
+        BadCase{"misspelt_field", Oval(R"(, "time_limt": 5)"), "time_limt", "unknown field"},
+        BadCase{"misspelt_nos_field", Oval(R"(, "nos": [{"at": 0.5, "ofset": 1}])"), "nos[0].ofset", "unknown field"},
+        BadCase{"misspelt_grid_field", Oval(R"(, "grid": {"row_gap": 8, "colum_gap": 5})"), "grid.colum_gap",
+                "unknown field"},
+        BadCase{"misspelt_scenery_field", Oval(R"(, "scenery": {"count": 2, "kinds": ["tree"], "sead": 3})"),
+                "scenery.sead", "unknown field"},
+        BadCase{"unknown_scenery_kind", Oval(R"(, "scenery": {"count": 2, "kinds": ["tree", "tre"]})"),
+                "scenery.kinds[1]", "\"tre\" is not a kind of scenery"},
+        BadCase{"width_huge", Oval("", "[0.25, 0.5, 0.75]", "1e9"), "width", "out of range"},
+        BadCase{"width_zero", Oval("", "[0.25, 0.5, 0.75]", "0"), "width", "outside 8 .. 30"},
+        BadCase{"one_point",
+                R"({"name": "X", "loop": true, "width": 12, "checkpoints": [0.2, 0.5, 0.8], "points": [[0, 0]]})",
+                "points", "too few points"},
         BadCase{"not_json", "{\"name\": \"X\", ", "", "not valid JSON"},
         BadCase{"an_array", "[1, 2, 3]", "", "expected an object"}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.label); });
@@ -358,6 +372,31 @@ TEST(TrialRace, TheSameSeedGivesTheSameRaceBitForBit) {
 }
 
 }  // namespace
+
+// A loop of symbolic links, and a file larger than any game data file, are refused by what they are;
+// the large one before it is read.
+TEST(TrackLoader, LinkLoopsAndHugeFilesAreRefusedByWhatTheyAre) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / ("zv_track_loops_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_symlink(dir / "b.json", dir / "a.json");
+  std::filesystem::create_symlink(dir / "a.json", dir / "b.json");
+  {
+    std::ofstream big(dir / "big.json");
+    big << "{\"name\": \"" << std::string(kMaxDataFileBytes, 'x') << "\"}";
+  }
+  for (const auto& [name, says] :
+       {std::pair{"a.json", "is a loop of symbolic links"}, std::pair{"big.json", "bytes, larger than a game data file may be"}}) {
+    try {
+      LoadTrack(dir / name);
+      ADD_FAILURE() << "accepted " << name;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).find((dir / name).string() + ": "), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
 
 // A FIFO or a directory in a track file's place is refused at once (the loader falls back to the oval)
 // rather than waiting for a writer for ever.

@@ -61,6 +61,8 @@ TEST(LoadBar, ShowsProgressOverNineTenths) {
 TEST_F(BootTest, ConsentIsAskedOnceThenTheMenuLoadsStraightAway) {
   store->SetInt("FirstPlay", 1);
   engine->LoadSceneNow(1);
+  ASSERT_EQ(engine->FindObjectsOfType<PrivacyPolicy>().size(), 1u);
+  EXPECT_EQ(engine->FindObjectsOfType<PrivacyPolicy>()[0]->levelName, "Menu");
   EXPECT_TRUE(store->HasKey("privace_once"));
   EXPECT_EQ(store->GetInt("privace_once", -1), 0);
   SceneObject* panel = Find("Canvas/Privacy Panel");

@@ -128,6 +128,32 @@ TEST_F(LevelSelectionTest, LevelButtonsOpenOnExactlyOne) {
   EXPECT_FALSE(Interactable(kGrids + "ChampionLeague Levels/Level 2"));
 }
 
+// UpdateLevels refreshes every level button's lock from its key, whenever it is called; GetPercentage
+// sets the percentage from the completed fraction alone.
+TEST_F(LevelSelectionTest, UpdateLevelsAndGetPercentageRefreshOnRequest) {
+  Returning();
+  OpenChooser();
+  Tap(kChooser + "Race Mode");
+  const std::string level2 = kGrids + "Race Levels/Level 2";  // level index 1
+  EXPECT_FALSE(Interactable(level2));
+  store->SetInt("0Level1", 1);
+  LevelSelection* page = Find("Scripts")->GetComponent<LevelSelection>();
+  ASSERT_FALSE(page->levelBtns.empty());
+  EXPECT_FALSE(Interactable(level2)) << "a key alone changes no button";
+  page->UpdateLevels();
+  EXPECT_TRUE(Interactable(level2));
+  EXPECT_FALSE(Shown(level2 + "/Lock"));
+  store->SetInt("0Level1", 2);
+  page->UpdateLevels();
+  EXPECT_FALSE(Interactable(level2));
+
+  Mode* race = ModeOf("Race Mode");
+  race->completedPercentage = 0.25f;
+  race->percentage = 0;
+  race->GetPercentage();
+  EXPECT_FLOAT_EQ(race->percentage, 25.0f);
+}
+
 TEST_F(LevelSelectionTest, PressingALevelStartsItsRace) {
   Returning();
   store->SetInt("M0_Unlocked", 1);

@@ -109,6 +109,26 @@ TEST_F(MenuTest, OverlaysWorkWithoutAnAdFacade) {
   EXPECT_TRUE(Application::quitRequested());
 }
 
+// The main menu's ad button asks for an interstitial, without a click cue, and without a facade does
+// nothing at all.
+TEST_F(MenuTest, ShowAdAsksForAnInterstitialOnlyWhenThereIsAFacade) {
+  Returning();
+  LoadMenu();
+  ASSERT_EQ(AdsManager::Instance, nullptr);
+  AudioSource* effects = SoundManager::instance->audio.get();
+  ASSERT_NE(effects, nullptr);
+  const long clicks = effects->plays();
+  menu()->ShowAd();
+  EXPECT_EQ(effects->plays(), clicks) << "no click cue";
+
+  engine->LoadSceneNow(0);
+  engine->RunSeconds(3.0f, kFrame);  // boot, consent, menu; the networks initialise and load
+  ASSERT_NE(AdsManager::Instance, nullptr);
+  const int asked = AdsManager::Instance->interstitialRequests();
+  menu()->ShowAd();
+  EXPECT_EQ(AdsManager::Instance->interstitialRequests(), asked + 1);
+}
+
 TEST_F(MenuTest, TheBackKeyClosesTheTopOverlayOrGoesOnePageBack) {
   Returning();
   LoadMenu();
@@ -137,9 +157,9 @@ TEST_F(MenuTest, TheBackKeyClosesTheTopOverlayOrGoesOnePageBack) {
   Input::Reset();
 }
 
-// The menu's placements, with the facade the boot scene makes: a top banner while the menu is up (gone
-// with the menu), the second network's interstitial with settings and the exit prompt, and a medium
-// rectangle under the exit prompt.
+// The menu's placements, with the facade the boot scene makes: a top banner from the menu's start on
+// (it stays up over the race, clear of the race screen's buttons), the second network's interstitial
+// with settings and the exit prompt, and a medium rectangle under the exit prompt.
 TEST_F(MenuTest, TheMenusAdsComeAndGoWithItsScreens) {
   Returning();
   engine->LoadSceneNow(0);
@@ -175,7 +195,16 @@ TEST_F(MenuTest, TheMenusAdsComeAndGoWithItsScreens) {
 
   SceneManager::LoadScene(scenes::kGamePlay);
   engine->RunFrames(3, kFrame);
-  EXPECT_EQ(banners(), 0) << "no menu banner over the race screen";
+  EXPECT_EQ(banners(), 1) << "the top banner stays up over the race";
+  const Image* banner = engine->FindPath("Ad Overlay/Banner")->GetComponent<Image>();
+  for (const char* b : {"Canvas/GamePlay UI/Pause Button", "Canvas/GamePlay UI/Settings Button"}) {
+    const Button* button = Find(b)->GetComponent<Button>();
+    ASSERT_EQ(button->rect.anchorMin, banner->rect.anchorMin) << b << ": both in the top-right corner";
+    EXPECT_GE(button->rect.offsetMin.y, banner->rect.offsetMax.y) << b << " lies under the banner";
+  }
+  SceneManager::LoadScene(scenes::kMenu);
+  engine->RunFrames(3, kFrame);
+  EXPECT_EQ(banners(), 1) << "the menu's start replaces it";
 }
 
 // RATE and SHARE on a device that has nothing to open the link with: the menu says so, names the link

@@ -157,7 +157,7 @@ TEST_F(OutcomeTest, DoubleRewardDoesNothing) {
   EXPECT_TRUE(claim->interactable);
 }
 
-TEST_F(OutcomeTest, ALossShowsThePanelReportsAndTakesThePlayersCarOffTheControls) {
+TEST_F(OutcomeTest, ALossShowsThePanelReportsAndStopsNoCar) {
   auto* playerCar = player->AddComponent<VehicleController>();
   playerCar->canControl = true;
   auto* aiCar = aiCars[0]->AddComponent<VehicleController>();
@@ -174,8 +174,8 @@ TEST_F(OutcomeTest, ALossShowsThePanelReportsAndTakesThePlayersCarOffTheControls
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].params, (AnalyticsParams{{"M0_LevelFailed", 4}}));
   EXPECT_EQ(GameConstants::currentLevel, 4) << "a restart races the same level";
-  // Nothing the player drives under the loss panel acts on the race any more; the AI cars race on.
-  EXPECT_FALSE(playerCar->canControl);
+  // The loss stops no car: the player's drives on under the panel, as the AI cars do.
+  EXPECT_TRUE(playerCar->canControl);
   EXPECT_TRUE(aiCar->canControl);
 }
 

@@ -403,7 +403,7 @@ TEST_F(AdsFacadeTest, ATessaroInterstitialWatchedToTheEndPaysNoReward) {
   EXPECT_EQ(rewards, 0);
 }
 
-TEST_F(AdsFacadeTest, ATessaroVideoAskedForTooEarlyShowsOnceReadyButAReadyPlacementAloneShowsNothing) {
+TEST_F(AdsFacadeTest, ATessaroVideoAskedForTooEarlyShowsNothingNorDoesAReadyPlacementAlone) {
   WriteIds(Ids());
   Build();
   Settle();
@@ -418,15 +418,27 @@ TEST_F(AdsFacadeTest, ATessaroVideoAskedForTooEarlyShowsOnceReadyButAReadyPlacem
   EXPECT_EQ(CountLogs("Rewarded video is not ready at the moment! Please try again later!"), 1);
   EXPECT_EQ(CountLogs("Rewarded video = = tessaro-rewarded-offline"), 2);
   EXPECT_EQ(Overlay(), nullptr);
-  Seconds(0.6f);
-  EXPECT_NE(View(ads::kRewardedName), nullptr) << "shown once its placement was ready";
+  Seconds(3.0f);
+  EXPECT_EQ(Overlay(), nullptr) << "an unready video does nothing on screen, then or once it is ready";
+  EXPECT_EQ(rewards, 1);
+  ads->ShowTessaroRewardedVideo();  // asked again once ready: shown
   Seconds(2.5f);
   EXPECT_EQ(rewards, 2);
+}
 
-  ads->ShowTessaroRewardedVideo();  // too early again, then the scene changes
-  engine.LoadSceneNow(engine.RegisterScene("Menu", [](Scene&) {}));
-  Seconds(3.0f);
-  EXPECT_EQ(Overlay(), nullptr) << "a request from the scene before lapses";
+// The main menu's ad button, and the third name of the Corvel rewarded video.
+TEST_F(AdsFacadeTest, TheCorvelRewardedVideoAnswersToAllThreeNames) {
+  WriteIds(Ids());
+  Build();
+  Settle();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    if (i == 0) ads->ShowRewardAds();
+    if (i == 1) ads->CorvelRewarded();
+    if (i == 2) ads->ShowCorvelRewardAds();
+    EXPECT_EQ(ShownDetail(ads::kRewardedName), "Corvel · rewarded video");
+    Seconds(5.0f);  // headless, it plays to its end and closes; a new one loads
+  }
 }
 
 TEST_F(AdsFacadeTest, RewardListenersCanBeRemovedAndTheRewardArrivesOnALaterFrame) {

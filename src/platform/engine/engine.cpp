@@ -623,6 +623,7 @@ void Engine::SwitchTo(int buildIndex) {
   active_ = std::move(scene);
   scenes_[buildIndex].builder(*raw);
   ++sceneLoads_;
+  sceneLoadedAtFrame_ = frameCount_;
   raw->live_ = true;
   std::vector<Ref<SceneObject>> roots;
   for (auto& r : raw->roots_) {

@@ -94,6 +94,8 @@ class Engine {
   Scene* activeScene() const { return active_.get(); }
   Scene& persistentScene() { return *persistent_; }
   long sceneLoads() const { return sceneLoads_; }
+  // frameCount() when the active scene loaded: its start hooks and first frame come in the frame after.
+  long sceneLoadedAtFrame() const { return sceneLoadedAtFrame_; }
   // Called just before a scene switch (the save store flushes here).
   std::vector<std::function<void()>> beforeSceneLoad;
   // Called just after a new scene has been activated (name).
@@ -199,6 +201,7 @@ class Engine {
   int pendingLoad_ = -1;
   std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
   long sceneLoads_ = 0;
+  long sceneLoadedAtFrame_ = 0;
 
   float deltaTime_ = 0.0f, unscaledDeltaTime_ = 0.0f, timeScale_ = 1.0f;
   const float fixedDeltaTime_ = 0.02f;

@@ -13,8 +13,16 @@
 // files may stay beside the file (see Options::foldWalOnClose): they are part of the store.
 //
 // A file that is not a database, fails its integrity check or holds another schema is moved aside to
-// "<file>.damaged-<UTC time>" (with its -wal/-journal files), a warning names both paths, and a fresh
-// store takes its place. A failed write (disk full, file locked or read-only) is logged as an error and
+// "<file>.damaged-<UTC time>[-n]" (with its -wal/-journal files; never over a file already there), a
+// warning names both paths, and a fresh store takes its place. Processes that open one damaged file at
+// once agree through "<file>.lock" that one of them moves it and the others use the fresh store it
+// made. A store made by a newer version of the game (a higher schema version) is not damage: it is left
+// exactly as it is, and OpenError() says that a newer version made it.
+//
+// Values: a stored integer outside the 32-bit range reads clamped to it, a real number (written by some
+// other tool) as its whole part, and a text or blob as no value (the key reads as missing, and the next
+// write replaces it); AddInt adds to what a read shows. A warning names each such key when the store
+// opens. A failed write (disk full, file locked or read-only) is logged as an error and
 // the changes stay pending for the next try; the game carries on either way, and Flush() says whether
 // everything reached the disk.
 //
@@ -55,6 +63,9 @@ class PrefsStore {
     // alone holds everything. A short process that saves once (a headless race) may leave the WAL to the
     // next run instead: its exit then costs no sync, and nothing is less safe.
     bool foldWalOnClose = true;
+    // Only look: never create, move aside or mend anything (a command that only reads). A store that
+    // cannot be read as it is then has OpenError() set and is left exactly as found.
+    bool readOnly = false;
   };
   // A store kept in `file`; never fails (when the file cannot be used at all the store logs an error,
   // sets OpenError() and keeps its values in memory only).
@@ -122,6 +133,7 @@ class PrefsStore {
   std::string openError_;
   std::string lastError_;
   bool readOnly_ = false;
+  std::string readOnlyWhy_;  // why the store could be opened for reading only
   std::map<std::string, int, std::less<>> values_;
   std::map<std::string, Pending, std::less<>> dirty_;
   std::uint64_t writeTransactions_ = 0;

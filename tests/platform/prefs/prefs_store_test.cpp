@@ -178,17 +178,47 @@ TEST_F(PrefsStoreTest, ValuesSurviveReopen) {
   EXPECT_TRUE(problems.empty());
 }
 
-TEST_F(PrefsStoreTest, RowsThatAreNotIntegersAreSkippedOnLoad) {
-  { zv::PrefsStore::Open(file)->SetInt("Cash", 300); }
+// Values another tool wrote read the same way everywhere: what a read shows is what an addition adds to
+// and what the file holds after it, and a key holding no number reads as missing until it is written.
+TEST_F(PrefsStoreTest, ValuesThatAreNotPlainIntegersReadOneWayEverywhere) {
+  { zv::PrefsStore::Open(file)->SetInt("Seed", 1); }
   {
     RawDb raw(file);
-    raw.Exec("INSERT INTO prefs VALUES('Huge', 1099511627776), ('Text', 'abc'), ('Real', 1.5)");
+    raw.Exec("INSERT INTO prefs VALUES('Huge', 1099511627776), ('Text', 'lots'), ('Real', 1000.5), "
+             "('Low', -1e300), ('Blob', x'00ff')");
   }
   auto store = zv::PrefsStore::Open(file);
-  const std::map<std::string, int> want = {{"Cash", 300}};
+  const std::map<std::string, int> want = {
+      {"Huge", INT_MAX}, {"Low", INT_MIN}, {"Real", 1000}, {"Seed", 1}};
   EXPECT_EQ(store->All(), want);
-  EXPECT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems.size(), 5u) << "one warning per such key";
+  EXPECT_FALSE(store->HasKey("Text"));
   EXPECT_TRUE(DamagedCopies().empty());
+
+  EXPECT_EQ(store->AddInt("Real", 250), 1250);
+  EXPECT_EQ(store->AddInt("Text", 250), 250);
+  EXPECT_TRUE(store->SetIfMissing("Blob", 7));
+  EXPECT_EQ(store->AddInt("Huge", -1), INT_MAX - 1);
+  ASSERT_TRUE(store->Flush());
+  EXPECT_EQ(store->GetInt("Real"), 1250);
+  EXPECT_EQ(store->GetInt("Text"), 250);
+  EXPECT_EQ(store->GetInt("Blob"), 7);
+  const auto file_values = RawDb(file).Prefs();
+  EXPECT_EQ(file_values.at("Real"), 1250);
+  EXPECT_EQ(file_values.at("Text"), 250);
+  EXPECT_EQ(file_values.at("Blob"), 7);
+  EXPECT_EQ(file_values.at("Huge"), INT_MAX - 1);
+}
+
+// Winnings that pass the 32-bit range are kept at its end, and the log says so.
+TEST_F(PrefsStoreTest, AnAdditionPastTheIntRangeIsClampedAndLogged) {
+  auto store = zv::PrefsStore::InMemory();
+  store->SetInt("Cash", INT_MAX - 100);
+  EXPECT_EQ(store->AddInt("Cash", 300), INT_MAX);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("Cash"), std::string::npos) << problems[0];
+  EXPECT_EQ(store->AddInt("Cash", -5), INT_MAX - 5);
+  EXPECT_EQ(problems.size(), 1u);
 }
 
 // A file worth of bytes that SQLite must reject, and how to make it.
@@ -265,12 +295,6 @@ const DamageCase kDamageCases[] = {
      [](const fs::path& f) {
        return WithSchema(f, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value TEXT); PRAGMA user_version = 1");
      }},
-    {"newer version",
-     [](const fs::path& f) {
-       return WithSchema(f,
-                         "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                         "PRAGMA user_version = 2");
-     }},
 };
 
 TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndReplacedByAFreshStore) {
@@ -315,13 +339,13 @@ TEST_F(PrefsStoreTest, DamagedFileKeepsItsWalBesideIt) {
          RandomBytes(file);
          WriteBytes(wal, "wal bytes");
        }},
-      // A database of a newer schema whose last transaction still sits in its WAL: the copy must keep it.
-      {"newer version, change in the wal",
+      // A database of another schema whose last transaction still sits in its WAL: the copy must keep it.
+      {"other schema, change in the wal",
        [&] {
          const fs::path made = dir / "made.db";
          RawDb raw(made);
          raw.Exec("PRAGMA journal_mode = WAL");
-         raw.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL); PRAGMA user_version = 2");
+         raw.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, value TEXT); PRAGMA user_version = 1");
          raw.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
          raw.Exec("INSERT INTO prefs VALUES('Cash', 777)");
          fs::copy_file(made, file);
@@ -730,9 +754,142 @@ TEST_F(PrefsStoreTest, ReadOnlyStoreIsReadAndRefusesWrites) {
       if (!store->Flush()) return 14;
     }
     if (zv::PrefsStore::Open(f)->GetInt("Cash") != 2) return 15;
+    // A -wal left read-only, with a change in it.
+    {
+      sqlite3* db = nullptr;
+      sqlite3_open(f.c_str(), &db);
+      sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; UPDATE prefs SET value = 3 WHERE key = 'Cash'", nullptr, nullptr,
+                   nullptr);
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      sqlite3_close(db);
+    }
+    if (!fs::exists(f.string() + "-wal")) return 16;
+    fs::permissions(f.string() + "-wal", fs::perms::owner_read);
+    {
+      auto store = zv::PrefsStore::Open(f);
+      if (store->GetInt("Cash") != 3) return 17;
+      store->SetInt("Cash", 4);
+      if (!store->Flush()) return 18;
+    }
+    if (zv::PrefsStore::Open(f)->GetInt("Cash") != 4) return 19;
     return 0;
   });
-  EXPECT_EQ(code, 0) << "10 open error, 11 value, 12 not read-only, 13 write claimed, 14/15 -shm left read-only";
+  EXPECT_EQ(code, 0) << "10 open error, 11 value, 12 not read-only, 13 write claimed, 14/15 -shm left read-only, "
+                        "16-19 -wal left read-only";
+}
+
+// A store that a newer version of the game made is not damage: it stays exactly as it is, WAL and all,
+// and the store says why it cannot use it, for writing and for reading alike.
+TEST_F(PrefsStoreTest, AStoreFromANewerVersionIsLeftAlone) {
+  const fs::path wal = file.string() + "-wal";
+  {
+    const fs::path made = dir / "made.db";
+    RawDb raw(made);
+    raw.Exec("PRAGMA journal_mode = WAL");
+    raw.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL, extra TEXT); PRAGMA user_version = 2");
+    raw.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    raw.Exec("INSERT INTO prefs VALUES('Cash', 777, 'x')");
+    fs::copy_file(made, file);
+    fs::copy_file(made.string() + "-wal", wal);
+  }
+  fs::remove(dir / "made.db");
+  fs::remove(dir / "made.db-wal");
+  fs::remove(dir / "made.db-shm");
+  const std::string mainBytes = ReadBytes(file), walBytes = ReadBytes(wal);
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "reading" : "writing");
+    zv::PrefsStore::Options o;
+    o.readOnly = readOnly;
+    auto store = zv::PrefsStore::Open(file, o);
+    EXPECT_NE(store->OpenError().find("newer version"), std::string::npos) << store->OpenError();
+    EXPECT_TRUE(store->All().empty());
+    store->SetInt("Cash", 1);
+    EXPECT_FALSE(store->Flush());
+  }
+  EXPECT_EQ(ReadBytes(file), mainBytes);
+  EXPECT_EQ(ReadBytes(wal), walBytes);
+  EXPECT_TRUE(DamagedCopies().empty());
+}
+
+// Opened only to read, a store is never made, moved or mended: a damaged one stays for the game to set
+// aside, and says why it cannot be read.
+TEST_F(PrefsStoreTest, ReadingOnlyTouchesNothing) {
+  zv::PrefsStore::Options o;
+  o.readOnly = true;
+  {
+    auto store = zv::PrefsStore::Open(file, o);
+    EXPECT_TRUE(store->OpenError().empty()) << store->OpenError();
+    EXPECT_TRUE(store->All().empty());
+    EXPECT_FALSE(store->Flush() && (store->SetInt("Cash", 1), store->Flush()));
+  }
+  EXPECT_FALSE(fs::exists(file)) << "a missing store is not made";
+  for (const DamageCase& c : kDamageCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string damaged = c.make(file);
+    auto store = zv::PrefsStore::Open(file, o);
+    EXPECT_NE(store->OpenError().find("damaged"), std::string::npos) << store->OpenError();
+    EXPECT_EQ(ReadBytes(file), damaged);
+    EXPECT_TRUE(DamagedCopies().empty());
+  }
+  // A good store reads, and stays as it was.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  { zv::PrefsStore::Open(file)->SetInt("Cash", 300); }
+  const std::string bytes = ReadBytes(file);
+  EXPECT_EQ(zv::PrefsStore::Open(file, o)->GetInt("Cash"), 300);
+  EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+// Many processes open one damaged store at once and each writes its own key: one of them sets the
+// damaged file aside, whole, and every write that reports success is in the fresh store.
+TEST_F(PrefsStoreTest, WritersMeetingADamagedStoreAtOnceLoseNothing) {
+  constexpr int kProcesses = 12;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+      auto store = zv::PrefsStore::Open(file);
+      for (int i = 0; i < 200; ++i) store->SetInt("pad" + std::to_string(i), i);
+    }
+    std::string bytes = ReadBytes(file);
+    ASSERT_GT(bytes.size(), 4400u);
+    bytes.replace(4296, 60, std::string(60, '\xff'));  // one damaged page
+    WriteBytes(file, bytes);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 0) _exit(3);
+        zv::log::SetSink([](zv::log::Level, std::string_view) {});
+        auto store = zv::PrefsStore::Open(file);
+        store->SetInt("K" + std::to_string(p), p + 1);
+        _exit(store->OpenError().empty() && store->Flush() ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    std::vector<int> acked;
+    for (int p = 0; p < kProcesses; ++p) {
+      int status = 0;
+      ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) acked.push_back(p);
+    }
+    EXPECT_EQ(acked.size(), static_cast<std::size_t>(kProcesses));
+    const auto all = zv::PrefsStore::Open(file)->All();
+    for (const int p : acked) EXPECT_EQ(all.count("K" + std::to_string(p)), 1u) << "K" << p << " lost";
+    const auto copies = DamagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadBytes(copies[0]), bytes);
+  }
 }
 
 }  // namespace
