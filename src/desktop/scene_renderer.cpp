@@ -414,6 +414,7 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
   for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
     if (!m->enabled() || m->color.a <= 0.0f) continue;
     if (pass.skipPlanes && m->shape == MeshRenderer::Shape::Plane) continue;
+    if (m->detail && !pass.patterns) continue;  // the low tier and the map leave fine detail out
     if (pass.leaveOut && Under(m->gameObject(), *pass.leaveOut)) continue;
     GpuMesh* g = MeshFor(*m);
     if (!g || g->count == 0) continue;

@@ -372,6 +372,23 @@ struct Fnv {
 
 // Upright shapes darken towards their foot (the light the ground and their neighbours take away): a
 // gradient per vertex, free to draw.
+MeshData Triangles(const std::vector<Vec3>& pts, const std::vector<Color>& colors) {
+  MeshData m;
+  const bool coloured = colors.size() == pts.size();
+  for (std::size_t i = 0; i + 2 < pts.size(); i += 3) {
+    const Vec3 n = glm::cross(pts[i + 1] - pts[i], pts[i + 2] - pts[i]);
+    const float len = glm::length(n);
+    if (len < 1e-9f) continue;  // a degenerate triangle has no face to light
+    for (std::size_t k = i; k < i + 3; ++k) {
+      MeshVertex v{pts[k], n / len};
+      if (coloured) v.colour = {colors[k].r, colors[k].g, colors[k].b};
+      m.indices.push_back(static_cast<std::uint32_t>(m.vertices.size()));
+      m.vertices.push_back(v);
+    }
+  }
+  return m;
+}
+
 MeshData Footed(MeshData m, float height) {
   const float h = height * 0.5f;
   for (MeshVertex& v : m.vertices) v.colour *= 0.74f + 0.26f * std::clamp((v.position.y + h) / height, 0.0f, 1.0f);
@@ -401,6 +418,8 @@ MeshData BuildMesh(const MeshRenderer& m) {
       return Wall(m.path, m.size.y, m.width, m.closed, m.bands);
     case S::Prism:
       return Prism(m.path);
+    case S::Triangles:
+      return Triangles(m.path, m.colors);
   }
   return {};
 }
@@ -422,12 +441,15 @@ std::uint64_t GeometryHash(const MeshRenderer& m) {
       f.Float(v);
   }
   if (m.shape == MeshRenderer::Shape::Ribbon || m.shape == MeshRenderer::Shape::Wall ||
-      m.shape == MeshRenderer::Shape::Prism) {
+      m.shape == MeshRenderer::Shape::Prism || m.shape == MeshRenderer::Shape::Triangles) {
     f.Float(m.width);
     f.Bytes(&m.closed, sizeof m.closed);
     const std::size_t n = m.path.size();
     f.Bytes(&n, sizeof n);
     if (n) f.Bytes(m.path.data(), n * sizeof(Vec3));
+    const std::size_t c = m.colors.size();
+    f.Bytes(&c, sizeof c);
+    if (c) f.Bytes(m.colors.data(), c * sizeof(Color));
   }
   return f.h;
 }

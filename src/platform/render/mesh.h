@@ -23,11 +23,14 @@ class MeshRenderer : public Component {
     Wall,      // an upright wall size.y high and `width` thick along `path` (local points: its foot)
     Prism,     // a side profile drawn across the object: `path` is a convex loop in the y-z plane, each
                // point's x its half-width there (a car's body with its nose and sloped glass)
+    Triangles,  // any shape: each three points of `path` are a triangle (local points, either winding),
+                // lit flat; `colors`, when as long as `path`, colours each point (times `color`)
   };
   Shape shape = Shape::Box;
   Vec3 size{1.0f};
   Color color = Color::White();
   std::vector<Vec3> path;
+  std::vector<Color> colors;  // Triangles: a colour per point, else none
   float width = 1.0f;
   bool closed = false;
   // Painted above overlapping flat shapes (road markings over the road over the ground).
@@ -50,6 +53,8 @@ class MeshRenderer : public Component {
   // sand and gravel in world space, a kerb's stripes along a ribbon.
   enum class Pattern { None, Asphalt, Grass, Sand, Gravel, Kerb };
   Pattern pattern = Pattern::None;
+  // Fine detail that only a renderer with pixels to spare draws (a GPU); a software renderer leaves it out.
+  bool detail = false;
 };
 
 // The sky over a scene and the haze towards it (a track's weather): the renderer takes it from the

@@ -329,3 +329,27 @@ TEST(MeshBuilder, GrainyPlaneIsAGridOfWanderingColourAndTheHashSeesIt) {
   other.bands[1].dash = 3.0f;
   EXPECT_NE(GeometryHash(rebanded), GeometryHash(other));
 }
+
+TEST(MeshBuilder, TrianglesKeepTheirPointsAndColoursAndDropDegenerateOnes) {
+  MeshRenderer m;
+  m.shape = Shape::Triangles;
+  m.path = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},   // a face towards +z
+            {0, 0, 0}, {1, 0, 0}, {2, 0, 0},   // a line: no face, dropped
+            {0, 0, 0}, {0, 0, 1}, {1, 0, 0}};  // a face towards +y
+  m.colors = {Color{1, 0, 0, 1}, Color{1, 0, 0, 1}, Color{1, 0, 0, 1}, Color{}, Color{}, Color{},
+              Color{0, 0, 1, 1}, Color{0, 0, 1, 1}, Color{0, 0, 1, 1}};
+  const MeshData d = BuildMesh(m);
+  ExpectWellFormed(d, "triangles");
+  ASSERT_EQ(d.indices.size(), 6u);
+  EXPECT_NEAR(d.vertices[0].normal.z, 1.0f, 1e-5f);
+  EXPECT_NEAR(d.vertices[3].normal.y, 1.0f, 1e-5f);
+  EXPECT_EQ(d.vertices[0].colour, Vec3(1, 0, 0));
+  EXPECT_EQ(d.vertices[3].colour, Vec3(0, 0, 1));
+  // Colours are part of the geometry: a recoloured point needs a new mesh.
+  const std::uint64_t before = GeometryHash(m);
+  m.colors[0] = Color{0, 1, 0, 1};
+  EXPECT_NE(GeometryHash(m), before);
+  // Without a colour for every point the shape's own colour covers it all.
+  m.colors.pop_back();
+  EXPECT_EQ(BuildMesh(m).vertices[0].colour, Vec3(1.0f));
+}
