@@ -311,22 +311,23 @@ void BuildGarage(MenuBuild& b) {
 }
 
 void BuildSettings(MenuBuild& b) {
-  SceneObject* page = AddDialog(b.canvas, "Settings", {860, 560}, 0.5f, "SETTINGS", 0.18f, 56);
+  SceneObject* page = AddDialog(b.canvas, "Settings", {860, 660}, 0.5f, "SETTINGS", 0.11f, 56);
   b.menu->settings = page;
   Menu* m = b.menu;
-  AddSoundSwitches(page, 0.34f, 300, [m] { m->Sound(); }, [m] { m->Music(); });
-  AddLabel(page, "Controls Title", UiRect::At(0.5f, 0.49f, 600, 50), "DRIVING CONTROLS", 32);
+  AddSoundSwitches(page, 0.245f, 300, [m] { m->Sound(); }, [m] { m->Music(); });
+  AddLabel(page, "Controls Title", UiRect::At(0.5f, 0.36f, 600, 50), "DRIVING CONTROLS", 32);
   const char* schemes[] = {"WHEEL", "BUTTONS", "TILT"};
   const char* names[] = {"Wheel Button", "Buttons Button", "Tilt Button"};
   auto* choice = page->AddComponent<ControlSchemeChoice>();
   for (int i = 0; i < 3; ++i) {
     Button* button =
-        AddButton(page, names[i], FromMiddle(static_cast<float>(i - 1) * 250.0f, 0.6f, 230, 80), schemes[i]);
+        AddButton(page, names[i], FromMiddle(static_cast<float>(i - 1) * 250.0f, 0.45f, 230, 80), schemes[i]);
     button->AddListener([m, i] { m->Controls(i); });
     choice->captions.emplace_back(button->gameObject().FindChild("Text")->GetComponent<TextLabel>());
     choice->names.emplace_back(schemes[i]);
   }
-  AddButton(page, "Close Button", UiRect::At(0.5f, 0.78f, 300, 86), "CLOSE")->AddListener([m] { m->Setting(false); });
+  AddGraphicsSwitch(page, {0.565f, 0.655f, 0.725f, 250.0f, {230, 80}}, [m] { m->ButtonClick(); });
+  AddButton(page, "Close Button", UiRect::At(0.5f, 0.84f, 300, 86), "CLOSE")->AddListener([m] { m->Setting(false); });
 }
 
 void BuildExitPanel(MenuBuild& b) {

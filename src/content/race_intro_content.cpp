@@ -17,6 +17,7 @@
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
 #include "presentation/race_intro.h"
+#include "presentation/screen_fade.h"
 #include "race/game_manager.h"
 #include "race/standings.h"
 
@@ -87,6 +88,9 @@ void BuildStartLabel(GamePlayBuild& b) {
     // Upper middle of the screen: clear of the pedals and buttons at the bottom, whatever its shape.
     text->rect = UiRect::At(0.5f, 0.3f, 640, 150);
     text->color = i == 2 ? Color{0.3f, 1.0f, 0.35f, 1} : Color{1.0f, 0.85f, 0.1f, 1};
+    // Each word lands big and shrinks into place; "GO!" clears the view a second after the start.
+    auto* pop = t->AddComponent<CountdownPop>();
+    if (i == 2) pop->fadeOutAfter = 1.1f;
     t->SetActive(false);
     *slots[i] = t;
   }
