@@ -270,7 +270,7 @@ void AddCarLook(SceneObject& identity, const CarDef& c) {
   for (float side : {-1.0f, 1.0f}) {
     const CarLampsDef& tl = l.taillights;
     brake.Box(Vec3(side * tl.x, tl.y, HullEnd(h, tl.y, false) - 0.01f), Vec3(tl.width + 0.04f, tl.height + 0.03f, 0.06f),
-              Rgb(0xFF2A1A));
+              Color{1.8f, 0.22f, 0.12f, 1.0f});  // brighter than red: lit, it glows even in shade
   }
   MeshRenderer* brakeMesh = AddSoup(identity, "Brake Lights", brake);
   brakeMesh->SetEnabled(false);

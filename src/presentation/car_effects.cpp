@@ -24,24 +24,34 @@ float Flicker(float t, float salt) {
 
 Color Rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
 
-// A flame of `length` along -z from each exhaust: an orange cone round a hot yellow core.
+// A flame along -z from each exhaust, rising a little so that it shows over the bumper: an orange cone
+// round a hot yellow core, and a star of flame at the mouth that a camera behind the car sees face on.
 void Flames(TriangleSoup& s, const std::vector<Vec3>& exhausts, Vec3 origin) {
-  constexpr int kSides = 6;
+  constexpr int kSides = 6, kSpikes = 8;
+  // Brighter than white: the flame is lit like everything else, and must glow even in shade.
+  const Color hot = Rgb(1.8f, 1.7f, 1.2f), orange = Rgb(1.8f, 0.85f, 0.15f), red = Rgb(1.3f, 0.2f, 0.05f);
   for (const Vec3& e : exhausts) {
     const Vec3 at = e - origin;
     struct Cone {
       float radius, length;
       Color base, tip;
     };
-    const Cone cones[] = {{0.085f, 0.62f, Rgb(1.0f, 0.52f, 0.1f), Rgb(0.85f, 0.12f, 0.04f)},
-                          {0.05f, 0.38f, Rgb(1.0f, 0.97f, 0.7f), Rgb(1.0f, 0.7f, 0.2f)}};
+    const Cone cones[] = {{0.17f, 1.3f, orange, red}, {0.1f, 0.8f, hot, Rgb(1.8f, 1.2f, 0.3f)}};
     for (const Cone& c : cones)
       for (int i = 0; i < kSides; ++i) {
         const float a0 = 2.0f * kPi * static_cast<float>(i) / kSides, a1 = 2.0f * kPi * static_cast<float>(i + 1) / kSides;
         s.Tri(at + Vec3(c.radius * std::cos(a0), c.radius * std::sin(a0), 0.0f),
-              at + Vec3(c.radius * std::cos(a1), c.radius * std::sin(a1), 0.0f), at + Vec3(0.0f, 0.0f, -c.length), c.base,
-              c.base, c.tip);
+              at + Vec3(c.radius * std::cos(a1), c.radius * std::sin(a1), 0.0f), at + Vec3(0.0f, 0.18f * c.length, -c.length),
+              c.base, c.base, c.tip);
       }
+    for (int i = 0; i < kSpikes; ++i) {
+      const float a = 2.0f * kPi * static_cast<float>(i) / kSpikes, half = kPi / kSpikes;
+      const float reach = i % 2 == 0 ? 0.46f : 0.28f;
+      const Vec3 mouth = at + Vec3(0.0f, 0.0f, -0.06f);
+      s.Tri(mouth + Vec3(0.09f * std::cos(a - half), 0.09f * std::sin(a - half), 0.0f),
+            mouth + Vec3(0.09f * std::cos(a + half), 0.09f * std::sin(a + half), 0.0f),
+            mouth + Vec3(reach * std::cos(a), reach * std::sin(a), -0.12f), hot, hot, orange);
+    }
   }
 }
 
@@ -55,7 +65,7 @@ void SparkBurst(TriangleSoup& s) {
     const float len = 0.35f + 0.45f * std::fmod(f * 3.7f, 1.0f);
     const Vec3 dir = glm::normalize(Vec3(std::cos(yaw), rise, std::sin(yaw) - 0.6f));
     const Vec3 side = glm::normalize(glm::cross(dir, Vec3(0, 1, 0.3f))) * 0.018f;
-    s.Tri(-side, side, dir * len, Rgb(1.0f, 0.98f, 0.8f), Rgb(1.0f, 0.9f, 0.5f), Rgb(1.0f, 0.45f, 0.05f));
+    s.Tri(-side, side, dir * len, Rgb(1.8f, 1.75f, 1.4f), Rgb(1.8f, 1.6f, 0.9f), Rgb(1.8f, 0.8f, 0.1f));
   }
 }
 
@@ -277,7 +287,7 @@ CarEffects* AddCarEffects(SceneObject& identity, const CarEffectsDef& place) {
     origin /= static_cast<float>(place.exhausts.size());
     TriangleSoup s;
     Flames(s, place.exhausts, origin);
-    MeshRenderer* flame = AddSoup(identity, "Boost Flame", s, origin, Color{1.0f, 1.0f, 1.0f, 0.9f});
+    MeshRenderer* flame = AddSoup(identity, "Boost Flame", s, origin);
     flame->gameObject().SetActive(false);
     fx->flame = &flame->gameObject();
   }
