@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/cars.h"
+#include "content/showroom_stage.h"
 #include "core/store_link.h"
 #include "content/sound_content.h"
 #include "content/ui_kit.h"
@@ -81,22 +82,11 @@ SceneObject* AddLock(SceneObject* button, const std::string& hint, float font) {
 
 void BuildShowroom(MenuBuild& b, const CarCatalog* cars) {
   SceneObject* room = b.s.CreateObject("Showroom");
-  AddMesh(*room, "Floor", MeshRenderer::Shape::Plane, Vec3(0, 0, 0), Vec3(120, 1, 120), Color::FromRgb(0x3B4A3A));
-  MeshRenderer* stage =
-      AddMesh(*room, "Platform", MeshRenderer::Shape::Cylinder, Vec3(0, 0.05f, 0), Vec3(8.5f, 0.1f, 8.5f),
-              Color::FromRgb(0x5A6170));
-  stage->layer = 1;
-  // A ring of low kerb blocks around the stage.
-  for (int i = 0; i < 16; ++i) {
-    const float a = static_cast<float>(i) * 0.3927f;
-    MeshRenderer* block = AddMesh(*room, "Kerb", MeshRenderer::Shape::Box, Vec3(13.0f * std::cos(a), 0.2f, 13.0f * std::sin(a)),
-                                  Vec3(4.6f, 0.4f, 0.7f), Color::FromRgb(i % 2 ? 0xD32F2F : 0xF5F5F5));
-    block->gameObject().localRotation = EulerDeg(0, 90.0f - a * 57.2958f, 0);
-  }
   b.carSpot = room->CreateChild("Car Spot");
   b.carSpot->localPosition = Vec3(0, 0.1f, 0);
   b.carSpot->localRotation = EulerDeg(0, 0, 0);
   b.garage->carPos = b.carSpot;
+  std::vector<SceneObject*> cars_on_show;
 
   if (cars) {
     for (std::size_t i = 0; i < cars->player.size(); ++i) {
@@ -118,8 +108,10 @@ void BuildShowroom(MenuBuild& b, const CarCatalog* cars) {
       car->SetActive(false);
       b.garage->vehicle.emplace_back(data);
       b.garage->carNames.push_back(c.carname);
+      cars_on_show.push_back(car);
     }
   }
+  BuildShowroomStage(*room, cars_on_show);
 
   // The camera orbits the car on show; in the garage a drag turns it. It starts on the car's front
   // three-quarter view, set off sideways so that the car stands right of the menu's buttons.
