@@ -57,14 +57,14 @@ void Flames(TriangleSoup& s, const std::vector<Vec3>& exhausts, Vec3 origin) {
 
 // Thin streaks fanning out along +x (the object is turned to face away from what was hit).
 void SparkBurst(TriangleSoup& s) {
-  constexpr int kStreaks = 14;
+  constexpr int kStreaks = 18;
   for (int i = 0; i < kStreaks; ++i) {
     const float f = static_cast<float>(i) / kStreaks;
     const float yaw = (f - 0.5f) * 2.6f;                     // across the face, wide
     const float rise = 0.15f + 0.9f * std::fmod(f * 7.3f, 1.0f);  // mostly up
-    const float len = 0.35f + 0.45f * std::fmod(f * 3.7f, 1.0f);
+    const float len = 0.6f + 0.7f * std::fmod(f * 3.7f, 1.0f);
     const Vec3 dir = glm::normalize(Vec3(std::cos(yaw), rise, std::sin(yaw) - 0.6f));
-    const Vec3 side = glm::normalize(glm::cross(dir, Vec3(0, 1, 0.3f))) * 0.018f;
+    const Vec3 side = glm::normalize(glm::cross(dir, Vec3(0, 1, 0.3f))) * 0.045f;
     s.Tri(-side, side, dir * len, Rgb(1.8f, 1.75f, 1.4f), Rgb(1.8f, 1.6f, 0.9f), Rgb(1.8f, 0.8f, 0.1f));
   }
 }
@@ -157,6 +157,9 @@ TyreMarks* AddTyreMarks(Scene& scene) {
 float CarEffects::SlideAmount(const Motion& m) {
   float amount = std::clamp((std::fabs(m.sideways) - 2.5f) / 3.5f, 0.0f, 1.0f);
   if (m.handbrake) amount = std::max(amount, std::clamp((std::fabs(m.forward) - 8.0f) / 12.0f, 0.0f, 1.0f));
+  const float kmh = std::fabs(m.forward) * 3.6f;
+  const float lock = std::clamp((std::fabs(m.steer) - 0.65f) / 0.35f, 0.0f, 1.0f);
+  amount = std::max(amount, lock * std::clamp((kmh - 70.0f) / 40.0f, 0.0f, 1.0f));
   return amount;
 }
 
@@ -186,6 +189,21 @@ void CarEffects::NoteStep(Vec2 velocity, Vec2 position) {
   s.position = position;
 }
 
+void CarEffects::NoteScrape(Vec2 point, Vec2 push) {
+  State& s = st_;
+  const SceneObject& look = gameObject();
+  const Quat toLook = glm::inverse(look.rotation());
+  const Vec3 at = look.position();
+  Vec3 local = toLook * (Vec3(point.x, at.y, point.y) - at);
+  local.y = -0.15f;
+  Vec3 away = toLook * Vec3(push.x, 0.0f, push.y);
+  away.y = 0.0f;
+  s.hitAt = local;
+  s.hitAway = glm::length(away) > 1e-4f ? glm::normalize(away) : Vec3(1, 0, 0);
+  // A scrape keeps the sparks going a moment past each step that touches; a fresh hit's burst stays.
+  s.sparkLeft = std::max(s.sparkLeft, 0.1f);
+}
+
 void CarEffects::Advance(const Motion& m, float dt) {
   State& s = st_;
   s.clock += std::max(dt, 0.0f);
@@ -207,7 +225,9 @@ void CarEffects::Advance(const Motion& m, float dt) {
       sp->localPosition = s.hitAt;
       const float yaw = std::atan2(-s.hitAway.z, s.hitAway.x) * 57.29578f;  // turns +x onto `away`
       sp->localRotation = EulerDeg(0.0f, yaw, 0.0f) * glm::angleAxis(6.0f * Flicker(s.clock, 4.2f), Vec3(1, 0, 0));
-      sp->localScale = Vec3(0.7f + 2.2f * s.sparkAge / std::max(sparkSeconds, 0.01f));
+      // A burst swells as it flies; a scrape flickers at the size of a fresh burst.
+      const float age = std::fmod(s.sparkAge, sparkSeconds);
+      sp->localScale = Vec3(0.7f + 2.2f * age / std::max(sparkSeconds, 0.01f)) * (0.8f + 0.4f * Flicker(s.clock, 2.9f));
     }
   }
 
@@ -261,7 +281,10 @@ void CarEffects::FixedUpdate() {
   CarBody* body = nullptr;
   if (!Parts(vc, body)) return;
   const Vec3 at = body->gameObject().position();
-  NoteStep(body->Velocity(), Vec2(at.x, at.z));
+  const Vec2 v = body->Velocity();
+  NoteStep(v, Vec2(at.x, at.z));
+  Vec2 point, push;
+  if (glm::length(v) > scrapeFrom && body->TouchingWall(&point, &push)) NoteScrape(point, push);
 }
 
 void CarEffects::Update() {
@@ -275,6 +298,7 @@ void CarEffects::Update() {
   m.forward = vc->forwardSpeed;
   m.sideways = v.x * right.x + v.y * right.z;
   m.handbrake = vc->canControl && vc->controls.handbrake;
+  m.steer = vc->canControl ? vc->controls.steer : 0.0f;
   Advance(m, Time::deltaTime());
 }
 

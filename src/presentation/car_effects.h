@@ -84,6 +84,7 @@ class CarEffects : public Component {
   // A hit: the car's speed changed by more than this in one physics step (m/s), more than driving can.
   float hitFrom = 2.0f;
   float sparkSeconds = 0.35f;
+  float scrapeFrom = 4.0f;  // m/s: slower than this, touching a wall makes no sparks
 
   // What the car does this frame, as the effects need it.
   struct Motion {
@@ -91,14 +92,19 @@ class CarEffects : public Component {
     float forward = 0.0f;   // m/s along its heading
     float sideways = 0.0f;  // m/s across it (+ right)
     bool handbrake = false;
+    float steer = 0.0f;     // the driver's steering, -1..1
   };
-  // How hard the tyres slide, 0..1: from 2.5 m/s sideways (full at 6), or the handbrake at speed.
+  // How hard the tyres slide, 0..1: from 2.5 m/s sideways (full at 6), the handbrake at speed, or a turn
+  // near full lock at speed (from 0.65 of the lock at 70 km/h, full at full lock and 110 km/h).
   static float SlideAmount(const Motion& m);
 
   // One frame of the display (dt in game seconds): flame, smoke, marks and sparks.
   void Advance(const Motion& m, float dt);
   // One physics step's velocity and place of the car (world x,z): a sudden change is a hit.
   void NoteStep(Vec2 velocity, Vec2 position);
+  // The car scrapes along a wall this step at `point` (world x,z), the wall pushing along `push`: sparks
+  // fly there for as long as it scrapes.
+  void NoteScrape(Vec2 point, Vec2 push);
 
   int hits() const { return st_.hits; }
   float lastHit() const { return st_.lastHit; }  // m/s of speed the last hit took

@@ -54,15 +54,20 @@ TEST_F(CarEffectsTest, SlidingLaysMarksAndSmokeThatStopAndClearWithTheSlide) {
   struct Case {
     const char* what;
     float sideways, forward;
-    bool handbrake, slides;
+    bool handbrake;
+    float steer;
+    bool slides;
   };
   const Case cases[] = {
-      {"driving straight", 0.0f, 30.0f, false, false},
-      {"a gentle drift", 2.0f, 30.0f, false, false},
-      {"sliding sideways", 6.0f, 25.0f, false, true},
-      {"sliding the other way", -5.0f, 25.0f, false, true},
-      {"handbrake at speed", 0.0f, 20.0f, true, true},
-      {"handbrake at walking pace", 0.0f, 3.0f, true, false},
+      {"driving straight", 0.0f, 30.0f, false, 0.0f, false},
+      {"a gentle drift", 2.0f, 30.0f, false, 0.0f, false},
+      {"sliding sideways", 6.0f, 25.0f, false, 0.0f, true},
+      {"sliding the other way", -5.0f, 25.0f, false, 0.0f, true},
+      {"handbrake at speed", 0.0f, 20.0f, true, 0.0f, true},
+      {"handbrake at walking pace", 0.0f, 3.0f, true, 0.0f, false},
+      {"full lock at speed", 0.0f, 33.0f, false, -1.0f, true},
+      {"a bend taken at half lock", 0.0f, 33.0f, false, 0.5f, false},
+      {"full lock in the pits", 0.0f, 10.0f, false, 1.0f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,6 +75,7 @@ TEST_F(CarEffectsTest, SlidingLaysMarksAndSmokeThatStopAndClearWithTheSlide) {
     m.sideways = c.sideways;
     m.forward = c.forward;
     m.handbrake = c.handbrake;
+    m.steer = c.steer;
     EXPECT_EQ(CarEffects::SlideAmount(m) > 0.1f, c.slides) << CarEffects::SlideAmount(m);
     const std::size_t before = marks->marks();
     Drive(m, 60);
@@ -121,6 +127,21 @@ TEST_F(CarEffectsTest, ASuddenStopIsAHitWithSparksWhereTheCarStruck) {
   EXPECT_GT(fx->sparks->localPosition.z, 1.5f) << "at the nose, which struck";
   for (int f = 0; f < 30; ++f) fx->Advance(still, 1.0f / 60);
   EXPECT_FALSE(fx->sparks->activeSelf()) << "a burst, not a fire";
+}
+
+TEST_F(CarEffectsTest, ScrapingAlongAWallThrowsSparksWhileItLasts) {
+  CarEffects::Motion m;
+  m.forward = 30.0f;
+  // The wall on the car's left pushes it right: the sparks fly on its left flank.
+  for (int f = 0; f < 20; ++f) {
+    fx->NoteScrape(Vec2(-0.95f, 0.5f), Vec2(1.0f, 0.0f));
+    fx->Advance(m, 1.0f / 60);
+    ASSERT_TRUE(fx->sparks->activeSelf()) << "frame " << f;
+  }
+  EXPECT_LT(fx->sparks->localPosition.x, -0.5f);
+  EXPECT_EQ(fx->hits(), 0) << "a scrape is no hit";
+  for (int f = 0; f < 12; ++f) fx->Advance(m, 1.0f / 60);
+  EXPECT_FALSE(fx->sparks->activeSelf()) << "off the wall, the sparks stop";
 }
 
 TEST(RaceCameraEffects, TheViewWidensWhileBoostingAndShakesOnlyOnAHardHit) {
