@@ -553,7 +553,7 @@ TriangleSoup BuildBackdrop(const BackdropLook& h, Vec2 reach, float depth, std::
   if (h.kind == "skyline") {
     constexpr int kBlocks = 110;
     float prevTop = 0;
-    const Color glass = Mix(base, Color{0.85f, 0.9f, 0.95f, 1}, 0.35f);
+    const Color glass = Mix(base, Color{0.12f, 0.2f, 0.3f, 1}, 0.6f);
     for (int i = 0; i <= kBlocks; ++i) {
       const float a0 = 2 * kPi * i / kBlocks, a1 = 2 * kPi * (i + 1) / kBlocks;
       const float tall = h.height * (0.35f + 1.3f * std::pow(Jitter(rng), 2.0f)) * (0.55f + 0.8f * wave(a0, 0));
@@ -562,10 +562,10 @@ TriangleSoup BuildBackdrop(const BackdropLook& h, Vec2 reach, float depth, std::
       const Color c = Mix(base, tints[rng() % 4], 0.1f + 0.25f * Jitter(rng));
       if (i < kBlocks) {
         // Wall and rows of windows up the face.
-        const float ys[] = {foot, 0.3f * tall, 0.45f * tall, 0.62f * tall, 0.8f * tall, tall};
-        for (int band = 0; band < 5; ++band)
+        const float ys[] = {foot, 0.25f * tall, 0.37f * tall, 0.5f * tall, 0.62f * tall, 0.75f * tall, 0.87f * tall, tall};
+        for (int band = 0; band < 7; ++band)
           o.Quad(at(a0, radius, ys[band]), at(a1, radius, ys[band]), at(a1, radius, ys[band + 1]),
-                 at(a0, radius, ys[band + 1]), band % 2 == 1 ? Mix(glass, c, 0.3f) : c);
+                 at(a0, radius, ys[band + 1]), band % 2 == 1 ? Mix(glass, c, 0.2f) : c);
       }
       // The step between neighbours, facing round the ring.
       if (i > 0) o.Quad(at(a0, radius, foot), at(a0, radius + 12, foot), at(a0, radius + 12, std::max(prevTop, tall)),
