@@ -116,6 +116,7 @@ MeshData Plane(float sx, float sz, float grain, float cell) {
   const float cx = sx / static_cast<float>(nx), cz = sz / static_cast<float>(nz);
   const Vec3 up{0, 1, 0};
   constexpr int kBlockX = 8, kBlockZ = 6;
+  std::vector<std::uint32_t> coarse;
   for (int bz = 0; bz < nz; bz += kBlockZ)
     for (int bx = 0; bx < nx; bx += kBlockX) {
       const int ex = std::min(bx + kBlockX, nx), ez = std::min(bz + kBlockZ, nz);
@@ -125,13 +126,32 @@ MeshData Plane(float sx, float sz, float grain, float cell) {
         for (int i = bx; i <= ex; ++i)
           m.vertices.push_back({{-hx + cx * static_cast<float>(i), 0.0f, -hz + cz * static_cast<float>(j)}, up,
                                 Vec2(0.0f), Grain(i, j, grain, 17u)});
+      MeshChunk chunk;
+      chunk.first = static_cast<std::uint32_t>(m.indices.size());
       for (int j = 0; j < ez - bz; ++j)
         for (int i = 0; i < ex - bx; ++i) {
           const auto a = base + static_cast<std::uint32_t>(j * w + i);
           const auto b = a + static_cast<std::uint32_t>(w);
           for (std::uint32_t k : {a, b, b + 1, a, b + 1, a + 1}) m.indices.push_back(k);
         }
+      chunk.count = static_cast<std::uint32_t>(m.indices.size()) - chunk.first;
+      // The block's corners, for its coarse quad (indices appended after all the fine ones).
+      const std::uint32_t corners[4] = {base, base + static_cast<std::uint32_t>(w * (ez - bz)),
+                                        base + static_cast<std::uint32_t>(w * (ez - bz) + (ex - bx)),
+                                        base + static_cast<std::uint32_t>(ex - bx)};
+      chunk.coarseCount = 6;
+      coarse.push_back(corners[0]);
+      coarse.push_back(corners[1]);
+      coarse.push_back(corners[2]);
+      coarse.push_back(corners[0]);
+      coarse.push_back(corners[2]);
+      coarse.push_back(corners[3]);
+      m.chunks.push_back(chunk);
     }
+  // Far away a block of ground is a few pixels high: one quad in its corners' colours draws it.
+  const auto coarseAt = static_cast<std::uint32_t>(m.indices.size());
+  for (std::size_t c = 0; c < m.chunks.size(); ++c) m.chunks[c].coarseFirst = coarseAt + static_cast<std::uint32_t>(6 * c);
+  m.indices.insert(m.indices.end(), coarse.begin(), coarse.end());
   return m;
 }
 

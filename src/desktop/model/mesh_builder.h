@@ -18,9 +18,17 @@ struct MeshVertex {
   Vec3 colour{1.0f};  // multiplies the shape's colour (bands, grain)
 };
 
+// A piece of a big mesh the renderer may skip when out of view, with a coarse stand-in for when it is
+// far away (a ground block as one quad): ranges of `indices`.
+struct MeshChunk {
+  std::uint32_t first = 0, count = 0;
+  std::uint32_t coarseFirst = 0, coarseCount = 0;  // coarseCount 0: no stand-in
+};
+
 struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;  // triangles
+  std::vector<MeshChunk> chunks;       // empty: the renderer cuts long meshes itself
 };
 
 // The mesh of a MeshRenderer's shape (colour and layer are not part of it). A prism of fewer than three

@@ -315,7 +315,27 @@ TEST(MeshBuilder, GrainyPlaneIsAGridOfWanderingColourAndTheHashSeesIt) {
   EXPECT_EQ(BuildMesh(plain).indices.size(), 6u);
   const MeshData g = BuildMesh(grainy);
   ExpectWellFormed(g, "grainy plane");
-  EXPECT_EQ(g.indices.size(), 10u * 6u * 6u);
+  // Blocks of cells, each with a quad over its corners for when it is far away.
+  ASSERT_EQ(g.chunks.size(), 2u);
+  std::uint32_t fine = 0;
+  for (const auto& c : g.chunks) {
+    EXPECT_EQ(c.first, fine);
+    fine += c.count;
+    ASSERT_EQ(c.coarseCount, 6u);
+    Bounds block, quad;
+    for (std::uint32_t i = c.first; i < c.first + c.count; ++i) {
+      block.lo = glm::min(block.lo, g.vertices[g.indices[i]].position);
+      block.hi = glm::max(block.hi, g.vertices[g.indices[i]].position);
+    }
+    for (std::uint32_t i = c.coarseFirst; i < c.coarseFirst + 6; ++i) {
+      quad.lo = glm::min(quad.lo, g.vertices[g.indices[i]].position);
+      quad.hi = glm::max(quad.hi, g.vertices[g.indices[i]].position);
+    }
+    EXPECT_EQ(block.lo, quad.lo);
+    EXPECT_EQ(block.hi, quad.hi);
+  }
+  EXPECT_EQ(fine, 10u * 6u * 6u);
+  EXPECT_EQ(g.indices.size(), fine + 12u);
   const Bounds b = BoundsOf(g);
   EXPECT_NEAR(b.hi.x - b.lo.x, 100.0f, 1e-3f);
   EXPECT_NEAR(b.hi.z - b.lo.z, 60.0f, 1e-3f);
