@@ -44,5 +44,8 @@ inline constexpr int kCylinderSegments = 20;  // a multiple of 4: full width alo
 inline constexpr int kSphereSlices = 16, kSphereStacks = 10;
 // A banded ribbon's points lie at most this far apart (its dashes are whole steps long).
 inline constexpr float kBandStep = 2.0f;
+// A banded ribbon goes in pieces of this many segments; far away, each draws quads kRibbonCoarse
+// segments long instead.
+inline constexpr std::size_t kRibbonChunk = 8, kRibbonCoarse = 4;
 
 }  // namespace zv::desktop
