@@ -512,6 +512,9 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
       }
     }
     if (d.mesh->layer != offsetLayer) {
+      // The road's layers are done: a software renderer's threads start on their pixels while the
+      // rest of the world is set up.
+      if (d.mesh->layer == 0) glFlush();
       offsetLayer = d.mesh->layer;
       if (offsetLayer == 0) {
         glDisable(GL_POLYGON_OFFSET_FILL);

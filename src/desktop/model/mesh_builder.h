@@ -41,7 +41,7 @@ std::uint64_t GeometryHash(const MeshRenderer& m);
 
 // Segment counts of the round shapes (low-poly on purpose).
 inline constexpr int kCylinderSegments = 20;  // a multiple of 4: full width along x and z
-inline constexpr int kSphereSlices = 16, kSphereStacks = 10;
+inline constexpr int kSphereSlices = 12, kSphereStacks = 8;
 // A banded ribbon's points lie at most this far apart (its dashes are whole steps long).
 inline constexpr float kBandStep = 2.0f;
 // A banded ribbon goes in pieces of this many segments; far away, each draws quads kRibbonCoarse
