@@ -190,7 +190,7 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = texture(u_picture, v_uv); }
 )";
 
-constexpr int kSkyColumns = 40, kSkyRows = 30;  // rows: the gradient runs mostly up the screen
+constexpr int kSkyColumns = 24, kSkyRows = 18;  // rows: the gradient runs mostly up the screen
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
