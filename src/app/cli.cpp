@@ -92,8 +92,8 @@ environment (each read only when set and not empty; the =1 switches are off when
                            into the window)
   ZV_LEVEL [TYPE:]N        the race --bench-frames or a scripted GamePlay start drives: level N
                            (0..5) of TYPE race (default), time, checkpoint or championship
-  ZV_GRAPHICS TIER         the quality tier: auto (default: low on a software renderer, high on a
-                           GPU), low or high
+  ZV_GRAPHICS TIER         the quality tier, over the GRAPHICS setting: auto (low on a software
+                           renderer, high on a GPU), low or high
   ZV_AUTOPILOT=1           the player's car drives itself and ads close themselves (a demo)
   ZV_SCREENSHOT FILE       as --screenshot FILE
   ZV_SCREENSHOT_AFTER S    as --after S (with ZV_SCREENSHOT)

@@ -8,6 +8,7 @@
 #include "platform/assets/assets.h"
 #include "platform/log/log.h"
 #include "platform/paths.h"
+#include "platform/render/graphics_settings.h"
 #include "platform/vehicle/vehicle_settings.h"
 
 namespace zv {
@@ -22,6 +23,7 @@ GameApp::GameApp(Options o) {
     store.foldWalOnClose = o.foldWalOnClose;
     store_ = PrefsStore::Open(o.dataDir / "prefs.db", store);
     vehicleStore_ = PrefsStore::Open(o.dataDir / VehicleSettings::kFileName, store);
+    if (o.windowSettings) windowStore_ = PrefsStore::Open(o.dataDir / GraphicsSettings::kFileName, store);
     if (o.analyticsToFile) {
 #ifdef __EMSCRIPTEN__
       // The page has no threads for the file writer: the events wait in memory, and the page's saving
@@ -36,6 +38,7 @@ GameApp::GameApp(Options o) {
   }
   Prefs::Use(store_.get());
   VehicleSettings::Use(vehicleStore_.get());
+  GraphicsSettings::Use(windowStore_.get());
   Assets::SetRoot(ContentRoot() / "assets");
   GameConstants::Reset();
   engine_ = std::make_unique<Engine>();
@@ -46,14 +49,17 @@ GameApp::GameApp(Options o) {
   // once, at its end.
   PrefsStore* store = store_.get();
   PrefsStore* settings = vehicleStore_.get();
-  engine_->frameBegin.push_back([store, settings, start = std::chrono::steady_clock::now()](float) {
+  PrefsStore* window = windowStore_.get();
+  engine_->frameBegin.push_back([store, settings, window, start = std::chrono::steady_clock::now()](float) {
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     store->Tick(now);
     settings->Tick(now);
+    if (window) window->Tick(now);
   });
-  engine_->beforeSceneLoad.push_back([store, settings] {
+  engine_->beforeSceneLoad.push_back([store, settings, window] {
     store->Flush();
     settings->Flush();
+    if (window) window->Flush();
   });
   RegisterGameScenes(*engine_);
 }
@@ -63,6 +69,8 @@ GameApp::~GameApp() {
   engine_.reset();  // scenes go first: their components may still save
   store_->Flush();
   vehicleStore_->Flush();
+  if (windowStore_) windowStore_->Flush();
+  GraphicsSettings::Use(nullptr);
   VehicleSettings::Use(nullptr);
   Prefs::Use(nullptr);
   Analytics::Close();
@@ -71,6 +79,7 @@ GameApp::~GameApp() {
 void GameApp::Flush() {
   store_->Flush();
   vehicleStore_->Flush();
+  if (windowStore_) windowStore_->Flush();
   Analytics::Flush();
 }
 

@@ -20,6 +20,9 @@ class GameApp {
     std::optional<std::uint32_t> seed;       // seeds the engine's shared random generator
     bool analyticsToFile = true;
     bool foldWalOnClose = true;  // PrefsStore::Options::foldWalOnClose
+    // The window's own settings (the graphics quality) in the data directory too: only a run that opens
+    // a window keeps them; without, the setting lasts the run.
+    bool windowSettings = false;
   };
   explicit GameApp(Options o);
   ~GameApp();
@@ -30,12 +33,15 @@ class GameApp {
   PrefsStore& store() { return *store_; }
   // The vehicle package's own settings (the driving scheme, the hints shown), beside the saves.
   PrefsStore& vehicleSettings() { return *vehicleStore_; }
+  // The window's settings (GraphicsSettings); nullptr unless Options::windowSettings asked for them.
+  PrefsStore* windowSettings() { return windowStore_.get(); }
   // Flushes the saved progress and the settings (focus loss, exit).
   void Flush();
 
  private:
   std::unique_ptr<PrefsStore> store_;
   std::unique_ptr<PrefsStore> vehicleStore_;
+  std::unique_ptr<PrefsStore> windowStore_;
   std::unique_ptr<Engine> engine_;
 };
 

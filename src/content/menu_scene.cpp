@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/cars.h"
+#include "content/showroom_stage.h"
 #include "core/store_link.h"
 #include "content/sound_content.h"
 #include "content/ui_kit.h"
@@ -81,22 +82,11 @@ SceneObject* AddLock(SceneObject* button, const std::string& hint, float font) {
 
 void BuildShowroom(MenuBuild& b, const CarCatalog* cars) {
   SceneObject* room = b.s.CreateObject("Showroom");
-  AddMesh(*room, "Floor", MeshRenderer::Shape::Plane, Vec3(0, 0, 0), Vec3(120, 1, 120), Color::FromRgb(0x3B4A3A));
-  MeshRenderer* stage =
-      AddMesh(*room, "Platform", MeshRenderer::Shape::Cylinder, Vec3(0, 0.05f, 0), Vec3(8.5f, 0.1f, 8.5f),
-              Color::FromRgb(0x5A6170));
-  stage->layer = 1;
-  // A ring of low kerb blocks around the stage.
-  for (int i = 0; i < 16; ++i) {
-    const float a = static_cast<float>(i) * 0.3927f;
-    MeshRenderer* block = AddMesh(*room, "Kerb", MeshRenderer::Shape::Box, Vec3(13.0f * std::cos(a), 0.2f, 13.0f * std::sin(a)),
-                                  Vec3(4.6f, 0.4f, 0.7f), Color::FromRgb(i % 2 ? 0xD32F2F : 0xF5F5F5));
-    block->gameObject().localRotation = EulerDeg(0, 90.0f - a * 57.2958f, 0);
-  }
   b.carSpot = room->CreateChild("Car Spot");
   b.carSpot->localPosition = Vec3(0, 0.1f, 0);
   b.carSpot->localRotation = EulerDeg(0, 0, 0);
   b.garage->carPos = b.carSpot;
+  std::vector<SceneObject*> cars_on_show;
 
   if (cars) {
     for (std::size_t i = 0; i < cars->player.size(); ++i) {
@@ -118,8 +108,10 @@ void BuildShowroom(MenuBuild& b, const CarCatalog* cars) {
       car->SetActive(false);
       b.garage->vehicle.emplace_back(data);
       b.garage->carNames.push_back(c.carname);
+      cars_on_show.push_back(car);
     }
   }
+  BuildShowroomStage(*room, cars_on_show);
 
   // The camera orbits the car on show; in the garage a drag turns it. It starts on the car's front
   // three-quarter view, set off sideways so that the car stands right of the menu's buttons.
@@ -311,22 +303,23 @@ void BuildGarage(MenuBuild& b) {
 }
 
 void BuildSettings(MenuBuild& b) {
-  SceneObject* page = AddDialog(b.canvas, "Settings", {860, 560}, 0.5f, "SETTINGS", 0.18f, 56);
+  SceneObject* page = AddDialog(b.canvas, "Settings", {860, 660}, 0.5f, "SETTINGS", 0.11f, 56);
   b.menu->settings = page;
   Menu* m = b.menu;
-  AddSoundSwitches(page, 0.34f, 300, [m] { m->Sound(); }, [m] { m->Music(); });
-  AddLabel(page, "Controls Title", UiRect::At(0.5f, 0.49f, 600, 50), "DRIVING CONTROLS", 32);
+  AddSoundSwitches(page, 0.245f, 300, [m] { m->Sound(); }, [m] { m->Music(); });
+  AddLabel(page, "Controls Title", UiRect::At(0.5f, 0.36f, 600, 50), "DRIVING CONTROLS", 32);
   const char* schemes[] = {"WHEEL", "BUTTONS", "TILT"};
   const char* names[] = {"Wheel Button", "Buttons Button", "Tilt Button"};
   auto* choice = page->AddComponent<ControlSchemeChoice>();
   for (int i = 0; i < 3; ++i) {
     Button* button =
-        AddButton(page, names[i], FromMiddle(static_cast<float>(i - 1) * 250.0f, 0.6f, 230, 80), schemes[i]);
+        AddButton(page, names[i], FromMiddle(static_cast<float>(i - 1) * 250.0f, 0.45f, 230, 80), schemes[i]);
     button->AddListener([m, i] { m->Controls(i); });
     choice->captions.emplace_back(button->gameObject().FindChild("Text")->GetComponent<TextLabel>());
     choice->names.emplace_back(schemes[i]);
   }
-  AddButton(page, "Close Button", UiRect::At(0.5f, 0.78f, 300, 86), "CLOSE")->AddListener([m] { m->Setting(false); });
+  AddGraphicsSwitch(page, {0.565f, 0.655f, 0.725f, 250.0f, {230, 80}}, [m] { m->ButtonClick(); });
+  AddButton(page, "Close Button", UiRect::At(0.5f, 0.84f, 300, 86), "CLOSE")->AddListener([m] { m->Setting(false); });
 }
 
 void BuildExitPanel(MenuBuild& b) {

@@ -7,8 +7,11 @@
 //   Intro                          TimeLineScript and the intro TimelinePlayer; its child "Grid Shots"
 //                                  (IntroRig) holds the three virtual cameras around the player's slot
 //   Intro Camera                   the camera the intro renders through (CameraBrain)
-// The timeline: camera cuts at 0, 1.8 and 3.4 s; CountDown3 at 2.0 s, CountDown2 at 3.0, CountDown1 at
-// 4.0, CountDownGo and Go at 5.0. The spawner has placed the cars long before: at the scene's first frame.
+//   GamePlay UI/Start Lights       three lamps (StartLights) that light red with the cues three, two and
+//                                  one and all go green with Go, then fade
+// The timeline: camera cuts at 0, 2.6 and 4.2 s; CountDown3 at 2.8 s, CountDown2 at 3.8, CountDown1 at
+// 4.8, CountDownGo and Go at 5.8, each with its start light. The spawner has placed the cars long before:
+// at the scene's first frame.
 #include <string>
 
 #include "content/gameplay_parts.h"
@@ -17,6 +20,7 @@
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
 #include "presentation/race_intro.h"
+#include "presentation/screen_fade.h"
 #include "race/game_manager.h"
 #include "race/standings.h"
 
@@ -85,11 +89,39 @@ void BuildStartLabel(GamePlayBuild& b) {
     text->text = words[i];
     text->fontSize = 96;
     // Upper middle of the screen: clear of the pedals and buttons at the bottom, whatever its shape.
-    text->rect = UiRect::At(0.5f, 0.3f, 640, 150);
+    text->rect = UiRect::At(0.5f, 0.27f, 640, 150);
     text->color = i == 2 ? Color{0.3f, 1.0f, 0.35f, 1} : Color{1.0f, 0.85f, 0.1f, 1};
+    // Each word lands big and shrinks into place; "GO!" clears the view a second after the start.
+    auto* pop = t->AddComponent<CountdownPop>();
+    if (i == 2) pop->fadeOutAfter = 1.1f;
     t->SetActive(false);
     *slots[i] = t;
   }
+}
+
+// The start lights at the top middle of the race screen, part of the driving screen (the pause and
+// settings panels cover them with the rest): three lamps in a dark box.
+StartLights* BuildStartLights(GamePlayBuild& b) {
+  SceneObject* parent = b.gm.gamePlay_UI ? b.gm.gamePlay_UI.get() : b.canvas;
+  if (!parent) return nullptr;
+  SceneObject* row = parent->CreateChild("Start Lights");
+  auto* box = row->AddComponent<Image>();
+  box->rect = UiRect::At(0.5f, 0.1f, 280, 96);
+  box->sprite = "panel";
+  box->color = Color{0.04f, 0.045f, 0.06f, 0.85f};
+  box->raycastTarget = false;
+  auto* lights = row->AddComponent<StartLights>();
+  lights->backing = box;
+  for (int i = 0; i < 3; ++i) {
+    auto* lamp = row->CreateChild("Lamp " + std::to_string(i + 1))->AddComponent<Image>();
+    const float dx = static_cast<float>(i - 1) * 84.0f;
+    lamp->rect = UiRect{{0.5f, 0.5f}, {0.5f, 0.5f}, {dx - 32, -32}, {dx + 32, 32}};
+    lamp->sprite = "round";
+    lamp->color = lights->off;
+    lamp->raycastTarget = false;
+    lights->lamps.emplace_back(lamp);
+  }
+  return lights;
 }
 
 void BuildIntro(GamePlayBuild& b) {
@@ -139,6 +171,13 @@ void BuildIntro(GamePlayBuild& b) {
       if (TimeLineScript* s = t.get()) (s->*op)();
     };
   };
+  // The start lights light with the countdown's cues and go green with Go.
+  const Ref<StartLights> lights = BuildStartLights(b);
+  auto light = [lights](int n) {
+    return [lights, n] {
+      if (StartLights* l = lights.get()) n > 0 ? l->Light(n) : l->Go();
+    };
+  };
   timeline->cues = {
       // Go comes with the race controller's switch to the driving camera at 5.8 s, so the view never
       // falls between the intro camera and the driving one.
@@ -149,6 +188,10 @@ void BuildIntro(GamePlayBuild& b) {
       {4.8f, "CountDown1", call(&TimeLineScript::CountDown1)},
       {5.8f, "CountDownGo", call(&TimeLineScript::CountDownGo)},
       {5.8f, "Go", call(&TimeLineScript::Go)},
+      {2.8f, "Light 1", light(1)},
+      {3.8f, "Light 2", light(2)},
+      {4.8f, "Light 3", light(3)},
+      {5.8f, "Lights Go", light(0)},
   };
 }
 

@@ -14,6 +14,7 @@
 #include "platform/camera/camera.h"
 #include "platform/log/log.h"
 #include "platform/ui/widgets.h"
+#include "presentation/screen_fade.h"
 #include "race/checkpoints.h"
 #include "race/finish_line.h"
 #include "race/game_manager.h"
@@ -61,11 +62,14 @@ ResultsTable BuildResultsTable(SceneObject* winPanel) {
   }
   const char* headers[3] = {"DRIVER", "CAR", "TIME"};
   for (int c = 0; c < 3; ++c) Cell(table, std::string("Header ") + headers[c], 0, c, headers[c])->color = kHeaderColor;
+  // The rows come in one by one once the win panel shows.
+  auto* reveal = table->AddComponent<ResultsReveal>();
   for (int r = 0; r < kResultRows; ++r) {
     const std::string n = std::to_string(r + 1);
-    t.rows[static_cast<std::size_t>(r)] = {Cell(table, "p" + n + "name", r + 1, 0, ""),
-                                           Cell(table, "car" + n + "name", r + 1, 1, ""),
-                                           Cell(table, "time" + n, r + 1, 2, "")};
+    auto& row = t.rows[static_cast<std::size_t>(r)];
+    row = {Cell(table, "p" + n + "name", r + 1, 0, ""), Cell(table, "car" + n + "name", r + 1, 1, ""),
+           Cell(table, "time" + n, r + 1, 2, "")};
+    reveal->rows.push_back({row[0], row[1], row[2]});
   }
   return t;
 }

@@ -20,6 +20,7 @@
 #include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/vehicle.h"
 #include "presentation/car_wheels.h"
+#include "presentation/screen_fade.h"
 #include "race/car_spawner.h"
 #include "race/finish_line.h"
 #include "race/game_manager.h"
@@ -316,7 +317,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   r.loaded = true;
   r.levelObject = gm->temp_Level;
   if (!o.presentation)
-    SwitchOff<CarWheels, VehicleCamera, TouchControls, StandingsHighlight, SpeedReadout, GateReadout>(engine);
+    SwitchOff<CarWheels, VehicleCamera, TouchControls, StandingsHighlight, SpeedReadout, GateReadout, ScreenFade>(engine);
 
   const int racers = static_cast<int>(gm->allCarsInScene.size());
   SessionLoop loop(engine, o, r, sceneStart, racers);

@@ -147,8 +147,8 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
   d.file = file;
   if (!j.is_object()) Fail(file, "", std::string("expected an object, got ") + j.type_name());
   OnlyKnown(j,
-            {"name", "loop", "width", "points", "checkpoints", "barriers", "start", "runout", "nos", "grid", "scenery",
-             "time_limit"},
+            {"name", "loop", "width", "points", "checkpoints", "barriers", "start", "runout", "nos", "grid",
+             "scenery"},
             file, "");
 
   const json& name = Require(j, "name", file);
@@ -193,13 +193,7 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
     }
     if (d.scenery.count > 0 && d.scenery.kinds.empty()) Fail(file, "scenery.kinds", "missing (count is above 0)");
   }
-  if (auto it = j.find("time_limit"); it != j.end()) d.timeLimit = NumberIn(*it, file, "time_limit", 10.0f, 600.0f);
   return d;
-}
-
-float TimeLimit(const TrackDef& def, const TrackGeometry& g) {
-  if (def.timeLimit > 0) return def.timeLimit;
-  return std::ceil(g.raceLength / (90.0f / 3.6f));
 }
 
 std::string ReadRegularFile(const std::filesystem::path& path) {

@@ -19,8 +19,6 @@
 //                 columns (3 .. 8)}
 //   "scenery"     {"seed": integer, "count": 0 .. 400, "kinds": ["tree", "rock", ...]} (kinds from
 //                 kSceneryKinds)
-//   "time_limit"  seconds on the clock of a race against it (10 .. 600, default: the race distance at
-//                 90 km/h)
 // Geometry is checked too: at least 300 m of race, no bend tighter than the road can take (radius at
 // least half the width + 3 m), and no part of the road closer to another than the width + 6 m.
 // Every problem is a DataError (core/data_error.h) whose message names the file and the field. An
@@ -69,7 +67,6 @@ struct TrackDef {
   std::vector<TrackNos> nos;
   float rowGap = 8.0f, columnGap = 5.0f;
   TrackScenery scenery;
-  float timeLimit = 0;  // 0: not given (see TimeLimit)
 };
 
 
@@ -92,10 +89,6 @@ struct TrackGeometry {
   // Position `offset` metres right of the centre line at u.
   Vec3 Beside(float u, float offset) const;
 };
-
-// The clock for a race against time on this track: the file's time_limit, else the race distance at
-// 90 km/h.
-float TimeLimit(const TrackDef& def, const TrackGeometry& g);
 
 TrackDef ParseTrack(const nlohmann::json& j, const std::string& file);
 // Reads, parses and checks a track file; with `geometry`, also hands back the geometry it checked.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "content/gameplay_parts.h"
+#include "content/scenery.h"
 #include "content/track_builder.h"
 #include "content/track_looks.h"
 #include "platform/log/log.h"
@@ -125,36 +126,15 @@ void DressGate(SceneObject& o, const MeshHint& h, bool finish) {
   }
 }
 
+// A boost pickup, or any other hinted object the builder places on the road.
 void DressThing(SceneObject& o, const MeshHint& h) {
-  const Vec3 s = h.size;
   const Color c = Rgb(h.colour);
   using S = MeshRenderer::Shape;
-  if (h.kind == "tree") {
-    Shape(o, "Trunk", S::Cylinder, Vec3(0, 0.3f * s.y * 0.5f, 0), Vec3(0.2f * s.x, 0.3f * s.y, 0), Rgb(0x6D4C41));
-    Shape(o, "Crown", S::Sphere, Vec3(0, 0.62f * s.y, 0), Vec3(s.x * 1.2f), c);
-  } else if (h.kind == "pine") {
-    Shape(o, "Trunk", S::Cylinder, Vec3(0, 0.1f * s.y, 0), Vec3(0.2f * s.x, 0.2f * s.y, 0), Rgb(0x5D4037));
-    Shape(o, "Lower", S::Cylinder, Vec3(0, 0.4f * s.y, 0), Vec3(s.x, 0.4f * s.y, 0), c);
-    Shape(o, "Upper", S::Cylinder, Vec3(0, 0.75f * s.y, 0), Vec3(0.6f * s.x, 0.35f * s.y, 0), c);
-  } else if (h.kind == "light") {
-    Shape(o, "Pole", S::Cylinder, Vec3(0, 0.5f * s.y, 0), Vec3(std::max(0.3f, s.x), s.y, 0), Rgb(0x607D8B));
-    Shape(o, "Lamp", S::Sphere, Vec3(0, s.y, 0), Vec3(0.9f), c);
-  } else if (h.kind == "tyres" || h.kind == "cactus") {
-    Shape(o, "Body", S::Cylinder, Vec3(0, 0.5f * s.y, 0), Vec3(s.x, s.y, 0), c);
-  } else if (h.kind == "rock") {
-    Shape(o, "Body", S::Sphere, Vec3(0, 0.25f * s.x, 0), Vec3(s.x), c);
-  } else if (h.kind == "nos") {
+  if (h.kind == "nos") {
     Shape(o, "Canister", S::Cylinder, Vec3(0, 0.9f, 0), Vec3(0.9f, 1.4f, 0), c);
     Shape(o, "Glow", S::Sphere, Vec3(0, 0.9f, 0), Vec3(2.2f), Rgb(h.colour, 0.25f));
-  } else if (h.kind == "house") {
-    Shape(o, "Walls", S::Box, Vec3(0, 0.35f * s.y, 0), Vec3(s.x, 0.7f * s.y, s.z), c);
-    Shape(o, "Roof", S::Box, Vec3(0, 0.8f * s.y, 0), Vec3(s.x * 1.05f, 0.3f * s.y, s.z * 1.05f), Rgb(0x8D3B2F));
-  } else if (h.kind == "crane") {
-    Shape(o, "Tower", S::Box, Vec3(0, 0.5f * s.y, 0), Vec3(s.x, s.y, s.z), c);
-    Shape(o, "Jib", S::Box, Vec3(0, s.y, 6.0f), Vec3(1.2f, 1.2f, 20.0f), c);
   } else {
-    // Buildings, stands and anything else: a block standing on the ground.
-    Shape(o, "Body", S::Box, Vec3(0, 0.5f * s.y, 0), s, c);
+    Shape(o, "Body", S::Box, Vec3(0, 0.5f * h.size.y, 0), h.size, c);
   }
 }
 
@@ -187,6 +167,8 @@ void DressLevel(SceneObject& level, const TrackLook* given) {
   });
   for (SceneObject* o : hinted) {
     const MeshHint& h = *o->GetComponent<MeshHint>();
+    // The things beside the road are built together, below.
+    if (o->parent() && o->parent()->name == "Scenery") continue;
     if (h.kind == "barrier") {
       if (auto* chain = o->GetComponent<ChainCollider>()) DressWall(*o, *chain, surface, h.colour);
     } else if (h.kind == "gate" || h.kind == "finish") {
@@ -194,6 +176,11 @@ void DressLevel(SceneObject& level, const TrackLook* given) {
     } else {
       DressThing(*o, h);
     }
+  }
+  if (shape) {
+    std::uint32_t seed = 2166136261u;
+    for (char c : shape->trackName) seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
+    DressScenery(level, shape->centerLine, shape->width, shape->loop, look, seed);
   }
 }
 

@@ -1,5 +1,6 @@
-// The look of the tracks: ground, road, walls, gates, pickups and scenery as shapes the painter draws,
-// laid over what the track builder put into each level object (its road shape, walls and hints).
+// The look of the tracks: ground, road, walls, gates, pickups and scenery (content/scenery.h) as shapes
+// the painter draws, laid over what the track builder put into each level object (its road shape,
+// walls and hints).
 #pragma once
 
 namespace zv {

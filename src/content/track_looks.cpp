@@ -1,5 +1,6 @@
 #include "content/track_looks.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,60 @@ void Part(const std::string& file, const Reader& r, const char* key, Each each) 
   Reader sub(file, v, r.Field(key));
   each(sub);
   sub.NoOthers();
+}
+
+// A list of `n` numbers, each within lo..hi.
+std::vector<float> Numbers(const Reader& r, const char* key, std::size_t n, float lo, float hi) {
+  const nlohmann::json& v = r.Need(key);
+  if (!v.is_array() || v.size() != n) r.Fail(r.Field(key), "must be a list of " + std::to_string(n) + " numbers");
+  std::vector<float> out;
+  for (const nlohmann::json& x : v) {
+    if (!x.is_number() || !(x.get<double>() >= lo && x.get<double>() <= hi))
+      r.Fail(r.Field(key), "must hold numbers between " + std::to_string(static_cast<int>(lo)) + " and " +
+                               std::to_string(static_cast<int>(hi)));
+    out.push_back(x.get<float>());
+  }
+  return out;
+}
+
+SceneryGroup ReadGroup(const std::string& file, const nlohmann::json& v, const std::string& where) {
+  Reader g(file, v, where);
+  SceneryGroup s;
+  s.kind = g.Text("kind");
+  if (std::find_if(kSceneryGroupKinds.begin(), kSceneryGroupKinds.end(),
+                   [&](const char* k) { return s.kind == k; }) == kSceneryGroupKinds.end()) {
+    std::string list;
+    for (const char* k : kSceneryGroupKinds) list += std::string(list.empty() ? "" : ", ") + k;
+    g.Fail(g.Field("kind"), "\"" + s.kind + "\" is not a kind of scenery (the kinds: " + list + ")");
+  }
+  s.count = g.Whole("count", 0);
+  if (s.count > 800) g.Fail(g.Field("count"), "must be at most 800");
+  if (g.Has("near")) s.nearEdge = g.Number("near", 0.5f, 500.0f);
+  if (g.Has("far")) s.farEdge = g.Number("far", s.nearEdge, 600.0f);
+  s.farEdge = std::max(s.farEdge, s.nearEdge);
+  s.side = g.OneOf("side", kSceneSides, s.side);
+  if (g.Has("scale")) {
+    const std::vector<float> sc = Numbers(g, "scale", 2, 0.1f, 10.0f);
+    if (sc[1] < sc[0]) g.Fail(g.Field("scale"), "must be [smallest, largest]");
+    s.scaleLo = sc[0], s.scaleHi = sc[1];
+  }
+  if (g.Has("size")) {
+    const std::vector<float> sz = Numbers(g, "size", 3, 0.1f, 400.0f);
+    s.size = Vec3(sz[0], sz[1], sz[2]);
+  }
+  if (g.Has("colours")) {
+    const nlohmann::json& c = g.Need("colours");
+    if (!c.is_array() || c.empty()) g.Fail(g.Field("colours"), "must be a list of colours \"#rrggbb\"");
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      const nlohmann::json one = {{"colour", c[i]}};
+      const std::string at = g.Field("colours") + "[" + std::to_string(i) + "]";
+      const Reader each(file, one, at);
+      s.colours.push_back(each.Colour("colour"));
+    }
+  }
+  if (g.Has("snow")) s.snow = g.Number("snow", 0.0f, 1.0f);
+  g.NoOthers();
+  return s;
 }
 
 }  // namespace
@@ -68,6 +123,19 @@ TrackLooks LoadTrackLooks(const std::filesystem::path& path) {
       l.verge = d.Colour("verge");
       l.kerb = d.Colour("kerb");
       l.kerbAlternate = d.Colour("kerbAlternate");
+    });
+    if (r.Has("scenery")) {
+      const nlohmann::json& groups = r.Need("scenery");
+      if (!groups.is_array()) r.Fail(r.Field("scenery"), "must be a list of scenery groups");
+      for (std::size_t k = 0; k < groups.size(); ++k)
+        l.scenery.push_back(ReadGroup(file, groups[k], r.Field("scenery") + "[" + std::to_string(k) + "]"));
+    }
+    Part(file, r, "backdrop", [&](const Reader& h) {
+      l.hasBackdrop = true;
+      l.backdrop.kind = h.OneOf("kind", kBackdropKinds, l.backdrop.kind);
+      l.backdrop.colour = h.Colour("colour");
+      if (h.Has("height")) l.backdrop.height = h.Number("height", 5.0f, 300.0f);
+      if (h.Has("snow")) l.backdrop.snow = h.Number("snow", 0.0f, 1.0f);
     });
     r.NoOthers();
     out.looks.push_back(std::move(l));

@@ -106,7 +106,7 @@ struct Wall {
 };
 struct TrackLayout {
   std::vector<Vec3> shape;  // road shape and surface
-  float raceLength = 0, timeLimit = 0;
+  float raceLength = 0;
   std::vector<Vec3> path, rank;
   Pose spawns[5];
   std::vector<Pose> checkpoints;
@@ -179,7 +179,6 @@ void LayWalls(TrackLayout& t, const TrackDef& def, const TrackGeometry& g) {
 TrackLayout Lay(const TrackDef& def, const TrackGeometry& g, bool scenery, float coarse) {
   TrackLayout t;
   t.raceLength = g.raceLength;
-  t.timeLimit = TimeLimit(def, g);
   t.shape = def.loop ? Samples(g, 0.0f, g.length - kShapeSpacing, kShapeSpacing) : Samples(g, 0.0f, g.length, kShapeSpacing);
   // The AI line: from behind the grid, over the finish line, into the run-out.
   const float pathEnd = def.loop ? g.length + std::min(kLoopRunout, 0.45f * g.length) : g.length - kRoadEndStop;
@@ -257,7 +256,6 @@ void Materialize(SceneObject& level, const TrackDef& def, const TrackLayout& t) 
   ts->loop = def.loop;
   ts->barriers = def.barriers;
   ts->raceLength = t.raceLength;
-  ts->timeLimit = t.timeLimit;
 
   SceneObject* wp = Child(level, names::kWaypoints);
   auto* path = wp->AddComponent<WaypointPath>();

@@ -1,6 +1,8 @@
 #include "content/ui_kit.h"
 
 #include "audio/sound_manager.h"
+#include "platform/render/graphics_settings.h"
+#include "presentation/graphics_choice.h"
 
 namespace zv {
 
@@ -66,6 +68,24 @@ void AddSoundSwitches(SceneObject* panel, float y, float width, std::function<vo
   const float dx = width / 2 + 15;
   faces("Sound Button", -dx, std::move(sound), "SOUND", switches->sound_on, switches->sound_off);
   faces("Music Button", dx, std::move(music), "MUSIC", switches->music_on, switches->music_off);
+}
+
+void AddGraphicsSwitch(SceneObject* panel, const GraphicsSwitchLayout& at, std::function<void()> click) {
+  AddLabel(panel, "Graphics Title", UiRect::At(0.5f, at.titleY, 600, at.titleFont + 18), "GRAPHICS", at.titleFont);
+  auto* choice = panel->AddComponent<GraphicsChoice>();
+  const char* names[] = {"Auto Graphics Button", "Low Graphics Button", "High Graphics Button"};
+  for (int i = 0; i < 3; ++i) {
+    Button* b = AddButton(panel, names[i], FromMiddle(static_cast<float>(i - 1) * at.gap, at.y, at.button.x, at.button.y),
+                          GraphicsSettings::Name(static_cast<GraphicsSettings::Choice>(i)));
+    b->AddListener([click, i] {
+      if (click) click();
+      GraphicsSettings::Set(i);
+    });
+    choice->captions.emplace_back(b->gameObject().FindChild("Text")->GetComponent<TextLabel>());
+  }
+  TextLabel* status = AddLabel(panel, "Graphics Status", UiRect::At(0.5f, at.statusY, 700, 34), "", 22);
+  status->color = Color{0.75f, 0.8f, 0.9f, 1.0f};
+  choice->status = status;
 }
 
 Image* AddBox(SceneObject* parent, std::string name, const UiRect& rect, Color color) {

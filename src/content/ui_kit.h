@@ -34,6 +34,16 @@ SceneObject* AddDialog(SceneObject* parent, std::string name, Vec2 boxSize, floa
 // The sound and music switches: two buttons "Sound Button" and "Music Button" at height `y`, `gap`
 // reference pixels apart, each with "On" and "Off" faces kept by a SoundButton on `panel`.
 void AddSoundSwitches(SceneObject* panel, float y, float width, std::function<void()> sound, std::function<void()> music);
+// The graphics quality switch (GraphicsSettings): a title "GRAPHICS", three buttons "Auto Graphics
+// Button", "Low Graphics Button" and "High Graphics Button" (the chosen one ticked) and a status line
+// that says what the window draws now. `click` (the click cue) runs before the choice is taken.
+struct GraphicsSwitchLayout {
+  float titleY, y, statusY;  // heights, fractions of the screen
+  float gap;                 // reference pixels between the buttons' middles
+  Vec2 button;               // a button's size
+  float titleFont = 32;
+};
+void AddGraphicsSwitch(SceneObject* panel, const GraphicsSwitchLayout& at, std::function<void()> click);
 // A rounded box (the painter's "panel" look) in `color`.
 Image* AddBox(SceneObject* parent, std::string name, const UiRect& rect, Color color = kBoxColor);
 // A horizontal bar: a dark track with a child "Fill" image in `color`, returned.

@@ -38,6 +38,7 @@
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/prefs/data_dir_lock.h"
+#include "platform/render/graphics_settings.h"
 #include "platform/ui/event_system.h"
 #include "platform/vehicle/vehicle.h"
 #include "core/game_constants.h"
@@ -657,30 +658,57 @@ std::unique_ptr<DesktopGame> DesktopGame::Open(const std::filesystem::path& data
             WindowHasDepth() ? "" : ", no depth buffer in the window",
             vsync ? ", vsync" : "", SoftwareRenderer() ? ", software renderer" : "");
 
-  p.app = std::make_unique<GameApp>(GameApp::Options{dataDir, std::nullopt, true});
+  p.app = std::make_unique<GameApp>(
+      GameApp::Options{.dataDir = dataDir, .seed = std::nullopt, .analyticsToFile = true, .windowSettings = true});
   Engine& engine = p.app->engine();
   const bool check = EnvFlag("ZV_RENDER_CHECK");
   if (check) desktop::RegisterRenderCheckScene(engine);
   p.run = std::make_unique<DesktopRun>(p.window, *p.app);
   p.run->SetVsync(vsync);
-  // The tier: low on a software renderer, high on a GPU; ZV_GRAPHICS=low|high|auto overrides. A page
-  // cannot tell what draws its canvas (a phone's GPU, a software one): it starts low.
+  // The tier: the GRAPHICS setting, whose AUTO is low on a software renderer and high on a GPU (a page
+  // cannot tell what draws its canvas, a phone's GPU or a software one: its AUTO is low). ZV_GRAPHICS=
+  // low|high|auto forces a tier over the setting. The setting is read every frame: a change in the
+  // settings draws from the next frame on.
 #ifdef __EMSCRIPTEN__
-  desktop::GraphicsTier tier = desktop::GraphicsTier::Low;
+  const desktop::GraphicsTier autoTier = desktop::GraphicsTier::Low;
 #else
-  desktop::GraphicsTier tier = SoftwareRenderer() ? desktop::GraphicsTier::Low : desktop::GraphicsTier::High;
+  const desktop::GraphicsTier autoTier = SoftwareRenderer() ? desktop::GraphicsTier::Low : desktop::GraphicsTier::High;
 #endif
+  std::optional<GraphicsSettings::Choice> forced;
   if (const char* g = Env("ZV_GRAPHICS")) {
-    const std::string_view v(g);
-    if (v == "low") tier = desktop::GraphicsTier::Low;
-    else if (v == "high") tier = desktop::GraphicsTier::High;
-    else if (v != "auto") {
+    forced = GraphicsSettings::Parse(g);
+    if (!forced) {
       std::cerr << "zorvanta: ZV_GRAPHICS='" << g << "' is not one of auto, low, high\n";
       return nullptr;
     }
   }
+  auto pickTier = [autoTier, forced] {
+    switch (forced ? *forced : GraphicsSettings::Current()) {
+      case GraphicsSettings::Choice::Low: return desktop::GraphicsTier::Low;
+      case GraphicsSettings::Choice::High: return desktop::GraphicsTier::High;
+      case GraphicsSettings::Choice::Auto: break;
+    }
+    return autoTier;
+  };
+  auto report = [forced](desktop::GraphicsTier t) {
+    GraphicsSettings::ReportDrawn(
+        t == desktop::GraphicsTier::Low ? GraphicsSettings::Choice::Low : GraphicsSettings::Choice::High,
+        forced.has_value());
+  };
+  const desktop::GraphicsTier tier = pickTier();
   p.run->SetTier(tier);
-  log::Info("desktop: the ", desktop::TierName(tier), " graphics tier");
+  report(tier);
+  log::Info("desktop: the ", desktop::TierName(tier), " graphics tier (", forced ? "ZV_GRAPHICS" : "GRAPHICS ",
+            forced ? "" : GraphicsSettings::Name(GraphicsSettings::Current()), ")");
+  engine.frameBegin.push_back([run = p.run.get(), pickTier, report, drawn = tier](float) mutable {
+    const desktop::GraphicsTier want = pickTier();
+    if (want == drawn) return;
+    drawn = want;
+    run->SetTier(want);
+    report(want);
+    log::Info("desktop: the ", desktop::TierName(want), " graphics tier from now on (GRAPHICS ",
+              GraphicsSettings::Name(GraphicsSettings::Current()), ")");
+  });
   // The 3D view at the window's own pixels, drawn straight into it (ZV_RENDER_SCALE below 1 draws it
   // smaller offscreen and stretches it over the window).
   double renderScale = 1.0;

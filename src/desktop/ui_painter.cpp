@@ -150,6 +150,9 @@ const Button* ButtonAbove(const SceneObject* o, int levels) {
 
 bool Disabled(const Button* b) { return b && !b->interactable; }
 
+// A pressed button sinks this many reference pixels, with what it holds; its shadow tightens under it.
+constexpr float kPressSink = 4.0f;
+
 constexpr Color kButtonColor{0.10f, 0.42f, 0.86f, 1.0f};
 
 constexpr Color kMapGrass{0.31f, 0.54f, 0.23f, 1.0f};
@@ -335,20 +338,22 @@ void UiPainter::Label(const TextLabel& label, const ScreenRect& r, float scale, 
   Text(label.text, r, label.fontSize * scale, c, label.align);
 }
 
-void UiPainter::DefaultButton(const Button& b, const ScreenRect& r, float scale, int state) {
+void UiPainter::DefaultButton(const Button& b, const ScreenRect& r, float scale, float press, bool hover) {
   const bool round = std::abs(r.w - r.h) <= 0.02f * std::max(r.w, r.h);
   Color c = kButtonColor;
   if (!b.interactable) c = Grey(c);
-  else if (state == 2) c = Shade(c, -0.25f);
-  else if (state == 1) c = Shade(c, 0.12f);
+  else if (press > 0) c = Shade(c, -0.25f * press);
+  else if (hover) c = Shade(c, 0.12f);
   Shape s;
   s.ellipse = round;
   s.radius = 16.0f * scale;
-  s.gradient = 0.22f;
+  // Pressed in, the face flattens (less of a top-lit gradient) and its rim darkens.
+  s.gradient = 0.22f * (1.0f - 0.6f * press);
   s.border = 3.0f * scale;
-  s.borderLight = 0.35f;
+  s.borderLight = 0.35f - 0.6f * press;
   const ScreenRect inside = OpaqueInside(r, round ? std::min(r.w, r.h) * 0.5f : s.radius);
-  Shadow(r, round ? r.w * 0.5f : s.radius, 6.0f * scale, 0.35f * c.a, c.a >= 1.0f ? &inside : nullptr);
+  Shadow(r, round ? r.w * 0.5f : s.radius, (6.0f - 4.0f * press) * scale, (0.35f - 0.15f * press) * c.a,
+         c.a >= 1.0f ? &inside : nullptr);
   Rect(r, c, s);
 }
 
@@ -420,21 +425,25 @@ void UiPainter::MapIcons(const MapProjection& view, float scale) {
   }
 }
 
-void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* events, const MapPainter& map) {
+void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* /*events*/, const MapPainter& map) {
   screen_ = screenSize;
   const float scale = UiLayout::Scale(screenSize);
   const Vec2 mouse = Input::State().mousePosition;
-  const Component* held = events ? events->PressedBy(Input::kMousePointer) : nullptr;
+  const double now = engine.unscaledTime();
 
   for (const PaintItem& item : UiLayout::Collect(engine, screenSize)) {
-    const ScreenRect& r = item.rect;
+    ScreenRect r = item.rect;
+    // A pressed button sinks, and everything on it with it (its caption, bars, a lock).
+    if (const Button* above = ButtonAbove(item.object, 3))
+      if (const float press = above->PressDepth(now); press > 0) r.y += press * kPressSink * scale;
     switch (item.kind) {
       case WidgetKind::Image: {
         const auto& img = static_cast<const Image&>(*item.widget);
         const Button* button = item.object->GetComponent<Button>();
+        const float press = button ? button->PressDepth(now) : 0.0f;
         Color c = img.color;
         if (Disabled(button)) c = Grey(c);
-        else if (button && held == button) c = Shade(c, -0.2f);
+        else if (press > 0) c = Shade(c, -0.2f * press);
         else if (button && r.Contains(mouse)) c = Shade(c, 0.1f);
         const std::string look = Lower(img.sprite);
         Shape s;
@@ -471,11 +480,12 @@ void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* even
           Shadow(r, s.radius, 14.0f * scale, 0.35f * c.a, c.a >= 1.0f && img.fillAmount >= 1.0f ? &inside : nullptr);
         } else if (look.find("button") != std::string::npos) {
           s.radius = 16.0f * scale;
-          s.gradient = 0.22f;
+          s.gradient = 0.22f * (1.0f - 0.6f * press);
           s.border = 3.0f * scale;
-          s.borderLight = 0.35f;
+          s.borderLight = 0.35f - 0.6f * press;
           const ScreenRect inside = OpaqueInside(r, s.radius);
-          Shadow(r, s.radius, 6.0f * scale, 0.35f * c.a, c.a >= 1.0f && img.fillAmount >= 1.0f ? &inside : nullptr);
+          Shadow(r, s.radius, (6.0f - 4.0f * press) * scale, (0.35f - 0.15f * press) * c.a,
+                 c.a >= 1.0f && img.fillAmount >= 1.0f ? &inside : nullptr);
         }
         Rect(r, c, s, std::clamp(img.fillAmount, 0.0f, 1.0f));
         break;
@@ -488,8 +498,7 @@ void UiPainter::Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* even
       case WidgetKind::Button: {
         const auto& b = static_cast<const Button&>(*item.widget);
         if (item.object->GetComponent<Image>()) break;  // the Image paints the look
-        const int state = held == &b ? 2 : (r.Contains(mouse) ? 1 : 0);
-        DefaultButton(b, r, scale, state);
+        DefaultButton(b, r, scale, b.PressDepth(now), r.Contains(mouse));
         break;
       }
       case WidgetKind::Slider:

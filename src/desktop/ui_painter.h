@@ -14,7 +14,9 @@
 //              Bold type from 20 reference pixels up, regular below.
 //   Button     an Image on the same object is its look; without one the button paints a default look
 //              (a shaded rounded rectangle, or a disc when it is square). It brightens under the mouse,
-//              darkens while pressed and greys out, with its labels, when not interactable.
+//              greys out, with its labels, when not interactable, and presses in while held: it sinks
+//              with what it holds, darkens, and its shadow tightens; let go, it springs back over
+//              Button::kReleaseSeconds of the engine's unscaled clock (a scripted click shows too).
 //   Slider     a track, its filled part up to the value, and a knob.
 #pragma once
 
@@ -47,7 +49,8 @@ class UiPainter {
   // Uploads the font atlas (faces: 0 bold, 1 regular) and builds the shader.
   bool Init(std::unique_ptr<FontAtlas> atlas, std::string& error);
 
-  // `events` (optional) tells which buttons are held down; the mouse position is for hover looks.
+  // The mouse position is for hover looks; buttons keep their own press (Button::PressDepth), so
+  // `events` is not needed any more.
   void Paint(Engine& engine, Vec2 screenSize, const UiEventSystem* events, const MapPainter& map);
 
   // Text anywhere on screen (messages of the desktop layer itself).
@@ -80,7 +83,8 @@ class UiPainter {
   void FlatQuad(float x0, float y0, float x1, float y1, Color top, Color bottom);
   void Shadow(const ScreenRect& r, float radius, float blur, float alpha, const ScreenRect* hole = nullptr);
   void Label(const TextLabel& label, const ScreenRect& r, float scale, float dim);
-  void DefaultButton(const Button& b, const ScreenRect& r, float scale, int state);
+  // `press`: how far it is pressed in (Button::PressDepth); `hover`: the mouse is over it.
+  void DefaultButton(const Button& b, const ScreenRect& r, float scale, float press, bool hover);
   void SliderLook(const Slider& s, const ScreenRect& r, float scale);
   void MapIcons(const MapProjection& view, float scale);
 

@@ -104,6 +104,61 @@ void DisableScript::Check() {
   gameObject().SetActive(false);
 }
 
+// ---------------------------------------------------------------- StartLights
+
+void StartLights::Capture() {
+  if (rects_.size() == lamps.size()) return;
+  rects_.clear();
+  for (const Ref<Image>& l : lamps) rects_.push_back(l ? l->rect : UiRect{});
+  since_.assign(lamps.size(), 1e6f);
+  if (backing) backingAlpha_ = backing->color.a;
+}
+
+void StartLights::Light(int n) {
+  Capture();
+  for (int i = lit; i < n && i < static_cast<int>(since_.size()); ++i) since_[static_cast<std::size_t>(i)] = 0;
+  lit = std::max(lit, n);
+  Apply();
+}
+
+void StartLights::Go() {
+  Capture();
+  go = true;
+  sinceGo_ = 0;
+  for (float& s : since_) s = 0;
+  Apply();
+}
+
+void StartLights::Update() {
+  Capture();
+  const float dt = Time::deltaTime();
+  for (float& s : since_) s += dt;
+  if (go) sinceGo_ += dt;
+  Apply();
+  if (go && sinceGo_ >= fadeAfter + fadeSeconds) gameObject().SetActive(false);
+}
+
+void StartLights::Apply() {
+  const float fade =
+      go && sinceGo_ > fadeAfter ? std::clamp(1.0f - (sinceGo_ - fadeAfter) / std::max(fadeSeconds, 1e-3f), 0.0f, 1.0f)
+                                 : 1.0f;
+  for (std::size_t i = 0; i < lamps.size() && i < rects_.size(); ++i) {
+    Image* l = lamps[i].get();
+    if (!l) continue;
+    const bool on = go || static_cast<int>(i) < lit;
+    Color c = go ? green : (on ? red : off);
+    c.a *= fade;
+    l->color = c;
+    // A lamp that has just changed lands from larger.
+    const float t = on && popSeconds > 0 ? std::clamp(since_[i] / popSeconds, 0.0f, 1.0f) : 1.0f;
+    const float k = 1.0f + (popScale - 1.0f) * (1.0f - t) * (1.0f - t);
+    const UiRect& r = rects_[i];
+    const Vec2 mid = (r.offsetMin + r.offsetMax) * 0.5f;
+    l->rect = UiRect{r.anchorMin, r.anchorMax, mid + (r.offsetMin - mid) * k, mid + (r.offsetMax - mid) * k};
+  }
+  if (Image* b = backing.get()) b->color.a = backingAlpha_ * fade;
+}
+
 // ---------------------------------------------------------------- IntroRig
 
 std::vector<WallSegment> ActiveWallSegments(Engine& engine) {

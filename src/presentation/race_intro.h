@@ -70,6 +70,36 @@ class DisableScript : public Component {
   void Check();
 };
 
+// The start lights over the countdown: a row of lamps that light red one by one (Light(1), Light(2),
+// Light(3), with the cues three, two and one) and all turn green at Go(); a lamp that lights lands from
+// larger to its size. `fadeAfter` seconds of game time after Go the row fades out over `fadeSeconds` and
+// switches itself off. Game time throughout, so a pause holds the lights with the rest of the intro.
+class StartLights : public Component {
+  ZV_COMPONENT(StartLights)
+ public:
+  std::vector<Ref<Image>> lamps;
+  Ref<Image> backing;  // the box the lamps sit in, faded with them (optional)
+  Color off{0.13f, 0.13f, 0.16f, 1.0f};
+  Color red{1.0f, 0.16f, 0.10f, 1.0f};
+  Color green{0.25f, 1.0f, 0.38f, 1.0f};
+  float popSeconds = 0.2f, popScale = 1.45f;
+  float fadeAfter = 1.0f, fadeSeconds = 0.5f;
+  int lit = 0;      // lamps lit red
+  bool go = false;  // all green
+
+  void Light(int n);
+  void Go();
+  void Update() override;
+
+ private:
+  void Capture();
+  void Apply();
+  std::vector<UiRect> rects_;
+  std::vector<float> since_;  // since each lamp last changed
+  float backingAlpha_ = 1.0f;
+  float sinceGo_ = 0;
+};
+
 // A wall as seen from above: a segment in world x,z.
 struct WallSegment {
   Vec2 a, b;

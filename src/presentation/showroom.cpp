@@ -1,5 +1,7 @@
 #include "presentation/showroom.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 
 namespace zv {
@@ -107,6 +109,49 @@ void Player::Update() {
   SceneObject& o = gameObject();
   o.SetPosition(o.position() + o.forward() * (moveSpeed * Input::GetAxis("Vertical") * dt));
   o.SetRotation(o.rotation() * EulerDeg(0.0f, rotationSpeed * Input::GetAxis("Horizontal") * dt, 0.0f));
+}
+
+// --- StageLights ---
+
+int StageLights::Shown() const {
+  for (std::size_t i = 0; i < cars.size(); ++i)
+    if (const SceneObject* c = cars[i].get(); c && c->activeInHierarchy()) return static_cast<int>(i);
+  return -1;
+}
+
+float StageLights::Level() const {
+  const float t = seconds > 0 ? Clamp01(elapsed / seconds) : 1.0f;
+  const float u = 1.0f - t;
+  return dimTo + (1.0f - dimTo) * (1.0f - u * u * u);
+}
+
+void StageLights::Update() {
+  if (base_.size() != meshes.size()) {
+    base_.clear();
+    for (const Ref<MeshRenderer>& m : meshes) base_.push_back(m ? m->color : Color{});
+  }
+  const int now = Shown();
+  if (now != shown_) {
+    // The first car of the page comes up too; a page with none shown keeps the lights as they are.
+    if (now >= 0) {
+      elapsed = 0;
+      settled_ = false;
+    }
+    shown_ = now;
+  }
+  if (settled_) return;
+  elapsed += std::min(Time::unscaledDeltaTime(), 1.0f / 30.0f);
+  const float level = Level();
+  Apply(level);
+  if (level >= 1.0f) settled_ = true;
+}
+
+void StageLights::Apply(float level) {
+  for (std::size_t i = 0; i < meshes.size() && i < base_.size(); ++i)
+    if (MeshRenderer* m = meshes[i].get()) {
+      const Color& b = base_[i];
+      m->color = Color{b.r * level, b.g * level, b.b * level, b.a};
+    }
 }
 
 }  // namespace zv

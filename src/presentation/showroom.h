@@ -7,13 +7,17 @@
 //   Rotate_CharacterByTouch  spins its own object by horizontal drags of the first finger anywhere on
 //                          the screen (over buttons too)
 //   Player                 moves and turns its own object from the "Vertical" and "Horizontal" axes
+//   StageLights            brings the garage stage's lights up on each car shown
 //
 // Nothing calls them; each acts every frame on its own. An orbit camera reads the touch field that was
 // made active last, so the scene places one touch field with each orbit camera.
 #pragma once
 
 #include "platform/engine/scene.h"
+#include <vector>
+
 #include "platform/input/input.h"
+#include "platform/render/mesh.h"
 #include "platform/ui/widgets.h"
 
 namespace zv {
@@ -97,6 +101,31 @@ class Player : public Component {
 
   // Moves along the object's own forward direction and turns it about its own up axis.
   void Update() override;
+};
+
+// The garage stage's lights come up on each car shown: when the car on show changes (another of `cars`
+// is the active one), `meshes` drop to `dimTo` of their own colour and come back up to it over
+// `seconds` of the engine's unscaled clock, eased. Nothing changes while the same car stays on show.
+class StageLights : public Component {
+  ZV_COMPONENT(StageLights)
+ public:
+  std::vector<Ref<MeshRenderer>> meshes;
+  std::vector<Ref<SceneObject>> cars;
+  float seconds = 0.6f;
+  float dimTo = 0.3f;
+  float elapsed = 0;  // since the car on show changed
+
+  void Update() override;
+  // How far up the lights are: dimTo just after a change, 1 once `seconds` have passed.
+  float Level() const;
+  // The index in `cars` of the car on show, -1 when none is.
+  int Shown() const;
+
+ private:
+  void Apply(float level);
+  std::vector<Color> base_;
+  int shown_ = -2;  // not looked yet
+  bool settled_ = true;
 };
 
 }  // namespace zv

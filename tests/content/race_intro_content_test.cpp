@@ -223,3 +223,31 @@ TEST_F(RaceIntroContentTest, WithoutGoTheRaceNeverStarts) {
   EXPECT_FALSE(gm->playerCar_inScene->GetComponent<VehicleController>()->canControl);
   for (auto& car : gm->ai_CarsIn_Scene) EXPECT_FALSE(car->GetComponent<VehicleController>()->canControl);
 }
+
+// The start lights of the race screen light red with the cues three, two and one, go green with Go,
+// and are gone a little after the start.
+TEST_F(RaceIntroContentTest, TheStartLightsLightWithTheCountdownAndGoGreen) {
+  Load(RaceType::Race, 0);
+  SceneObject* row = engine->FindPath("Canvas/GamePlay UI/Start Lights");
+  ASSERT_NE(row, nullptr);
+  auto* lights = row->GetComponent<StartLights>();
+  ASSERT_TRUE(lights);
+  ASSERT_EQ(lights->lamps.size(), 3u);
+  auto red = [&](int n) {
+    int count = 0;
+    for (const Ref<Image>& l : lights->lamps) count += l->color.r > 0.9f && l->color.g < 0.3f;
+    return count == n;
+  };
+  RunUntil(2.5);
+  EXPECT_TRUE(red(0)) << "dark before the first cue";
+  EXPECT_TRUE(row->activeInHierarchy());
+  for (int n = 1; n <= 3; ++n) {
+    RunUntil(2.8 + n - 1 + 0.05);
+    EXPECT_TRUE(red(n)) << n << " lit with its cue";
+  }
+  RunUntil(5.85);
+  ASSERT_TRUE(GameManager::instance->isGameStarted);
+  for (const Ref<Image>& l : lights->lamps) EXPECT_GT(l->color.g, 0.9f) << "green with Go";
+  RunUntil(5.8 + lights->fadeAfter + lights->fadeSeconds + 0.1);
+  EXPECT_FALSE(row->activeInHierarchy()) << "gone once the race is under way";
+}

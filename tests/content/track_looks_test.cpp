@@ -57,6 +57,20 @@ TEST(TrackLooks, RefusesWhatItDoesNotKnowByName) {
        "tracks[0].sky.clouds: must be between 0 and 1"},
       {R"({"type": "track looks", "tracks": [{"track": "a.json"}, {"track": "a.json"}]})", "has a look already"},
       {R"({"type": "car looks", "tracks": []})", "type: must be"},
+      {R"({"type": "track looks", "tracks": [{"track": "a.json", "scenery": [{"kind": "dragon", "count": 3}]}]})",
+       "tracks[0].scenery[0].kind: \"dragon\" is not a kind of scenery"},
+      {R"({"type": "track looks", "tracks": [{"track": "a.json", "scenery": [{"kind": "pine", "count": 3, "colour": "#000000"}]}]})",
+       "tracks[0].scenery[0].colour: unknown field"},
+      {R"({"type": "track looks", "tracks": [{"track": "a.json", "scenery": [{"kind": "pine", "count": 3, "colours": ["green"]}]}]})",
+       "tracks[0].scenery[0].colours[0].colour: must be a colour"},
+      {R"({"type": "track looks", "tracks": [{"track": "a.json", "scenery": [{"kind": "pine", "count": 2.5}]}]})",
+       "tracks[0].scenery[0].count: must be a whole number"},
+      {R"({"type": "track looks", "tracks": [{"track": "a.json", "scenery": [{"kind": "pine", "count": 3, "near": 20, "far": 10}]}]})",
+       "tracks[0].scenery[0].far: must be between 20 and 600"},
+      {R"({"type": "track looks", "tracks": [{"track": "a.json", "backdrop": {"kind": "volcano", "colour": "#000000"}}]})",
+       "tracks[0].backdrop.kind: must be one of"},
+      {R"({"type": "track looks", "tracks": [{"track": "a.json", "backdrop": {"kind": "hills", "colour": "#000000", "peaks": 3}}]})",
+       "tracks[0].backdrop.peaks: unknown field"},
       {R"({"type": "track looks", "tracks": [], "extra": 1})", "extra: unknown field"},
       {R"({"type": "track looks", "tracks": [)", "not valid JSON"},
   };
@@ -76,7 +90,10 @@ TEST(TrackLooks, ShippedFileGivesEveryRacedTrackItsOwnLook) {
   for (int level = 0; level < 24; ++level) {
     const std::string track = TrackFileForLevel(level);
     if (!track.empty()) {
-      EXPECT_NE(looks.For(track), nullptr) << track;
+      const TrackLook* look = looks.For(track);
+      ASSERT_NE(look, nullptr) << track;
+      EXPECT_FALSE(look->scenery.empty()) << track;
+      EXPECT_TRUE(look->hasBackdrop) << track;
     }
   }
 }

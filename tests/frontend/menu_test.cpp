@@ -7,6 +7,7 @@
 #include "menu_fixture.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/render/graphics_settings.h"
 #include "platform/share/share.h"
 
 namespace zv {
@@ -94,6 +95,38 @@ TEST_F(MenuTest, ControlsChooseTheSchemeAndIgnoreOtherValues) {
   EXPECT_EQ(sm->audio->plays(), clicks + 1) << "the click still plays";
   Tap("Canvas/Settings/Close Button");
   EXPECT_FALSE(Shown("Canvas/Settings"));
+}
+
+// GRAPHICS: each button takes its choice with a click, ticks its caption alone, and the status line
+// says what the window draws (nothing headless).
+TEST_F(MenuTest, GraphicsButtonsTakeTheirChoiceAndTickIt) {
+  GraphicsSettings::Reset();
+  Returning();
+  LoadMenu();
+  SoundManager* sm = SoundManager::instance;
+  Tap("Canvas/Main Menu/Settings Button");
+  EXPECT_EQ(Text("Canvas/Settings/Auto Graphics Button/Text"), "✓ AUTO") << "a fresh install draws AUTO";
+  EXPECT_EQ(Text("Canvas/Settings/Graphics Status"), "");
+  struct Case {
+    const char* button;
+    GraphicsSettings::Choice choice;
+  };
+  const char* buttons[] = {"Auto", "Low", "High"};
+  for (Case c : {Case{"High", GraphicsSettings::Choice::High}, Case{"Low", GraphicsSettings::Choice::Low},
+                 Case{"Auto", GraphicsSettings::Choice::Auto}}) {
+    const long clicks = sm->audio->plays();
+    Tap(std::string("Canvas/Settings/") + c.button + " Graphics Button");
+    EXPECT_EQ(GraphicsSettings::Current(), c.choice) << c.button;
+    EXPECT_EQ(sm->audio->plays(), clicks + 1) << "the click plays";
+    for (const char* b : buttons) {
+      const std::string caption = Text(std::string("Canvas/Settings/") + b + " Graphics Button/Text");
+      EXPECT_EQ(caption.rfind("✓ ", 0) == 0, std::string(b) == c.button) << c.button << ": " << caption;
+    }
+  }
+  GraphicsSettings::ReportDrawn(GraphicsSettings::Choice::Low, false);
+  engine->Frame(kFrame);
+  EXPECT_EQ(Text("Canvas/Settings/Graphics Status"), "NOW DRAWING: LOW");
+  GraphicsSettings::Reset();
 }
 
 TEST_F(MenuTest, OverlaysWorkWithoutAnAdFacade) {

@@ -399,3 +399,47 @@ TEST(PlayerMover, TheAxesMoveAlongAndTurnAboutTheObjectsOwnAxes) {
   }
   Input::Reset();
 }
+
+// The stage's lights come up on each car shown: stepping to another car drops them and brings them
+// back to their own colour within `seconds` (the engine's unscaled clock, so a paused game too); the
+// same car staying on show changes nothing.
+TEST(StageLights, ComeUpOnEachCarShownAndThenHold) {
+  Engine engine;
+  StageLights* lights = nullptr;
+  MeshRenderer* pool = nullptr;
+  SceneObject* cars[2] = {};
+  const Color own{0.8f, 0.6f, 0.4f, 0.5f};
+  LoadNow(engine, [&](Scene& s) {
+    SceneObject* room = s.CreateObject("Room");
+    pool = AddMesh(*room, "Pool", MeshRenderer::Shape::Plane, Vec3(0), Vec3(1), own);
+    for (int i = 0; i < 2; ++i) {
+      cars[i] = room->CreateChild("Car " + std::to_string(i));
+      cars[i]->SetActive(i == 0);
+    }
+    lights = room->AddComponent<StageLights>();
+    lights->meshes.emplace_back(pool);
+    for (SceneObject* c : cars) lights->cars.emplace_back(c);
+  });
+  engine.SetTimeScale(0.0f);
+  engine.Frame(kDt);
+  EXPECT_EQ(lights->Shown(), 0);
+  EXPECT_LT(pool->color.r, own.r) << "the first car's lights come up too";
+  EXPECT_EQ(pool->color.a, own.a) << "only the brightness moves";
+  for (int i = 0; i < static_cast<int>(lights->seconds / kDt) + 2; ++i) engine.Frame(kDt);
+  EXPECT_EQ(pool->color, own) << "up, paused or not";
+  engine.Frame(kDt);
+  EXPECT_EQ(pool->color, own) << "and they hold";
+
+  cars[0]->SetActive(false);
+  cars[1]->SetActive(true);
+  engine.Frame(kDt);
+  EXPECT_EQ(lights->Shown(), 1);
+  EXPECT_NEAR(pool->color.r, own.r * lights->dimTo, 0.05f) << "stepping to the next car drops them";
+  float last = pool->color.r;
+  for (int i = 0; i < static_cast<int>(lights->seconds / kDt) + 2; ++i) {
+    engine.Frame(kDt);
+    EXPECT_GE(pool->color.r, last);
+    last = pool->color.r;
+  }
+  EXPECT_EQ(pool->color, own);
+}

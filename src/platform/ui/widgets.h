@@ -112,9 +112,20 @@ class Button : public Widget, public PointerTarget {
   bool interactable = true;
   std::vector<std::function<void()>> onClick;
   void AddListener(std::function<void()> fn) { onClick.push_back(std::move(fn)); }
-  // Presses the button as a click would: listeners run only while it is interactable and active.
+  // Presses the button as a click would: listeners run only while it is interactable and active. A
+  // click that no pointer pressed first (a script's) shows as a press let go at once.
   bool Click();
+  void OnPointerDown(const PointerEvent&) override;
+  void OnPointerUp(const PointerEvent&) override;
   void OnPointerClick(const PointerEvent&) override { Click(); }
+
+  // The pressed-in look, on the engine's unscaled clock: when a pointer last pressed the button and let
+  // go of it (-1: never).
+  double pressedAt = -1, releasedAt = -1;
+  static constexpr float kReleaseSeconds = 0.15f;
+  // How far the button is pressed in at unscaled time `now`, 0..1: 1 while held, easing back to 0 over
+  // kReleaseSeconds once let go; 0 while not interactable.
+  float PressDepth(double now) const;
 };
 
 // Boolean parameters of an animated object (panels that slide in and out).

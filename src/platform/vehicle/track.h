@@ -69,7 +69,6 @@ class TrackShape : public Component {
   bool loop = false;
   bool barriers = true;
   float raceLength = 0;  // metres from the start to the finish line
-  float timeLimit = 0;   // seconds a race against the clock gives on this track
 };
 
 // What a painter should draw for a plain object: a kind ("tree", "rock", "building", "stand", "barrier",

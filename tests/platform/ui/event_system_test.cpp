@@ -388,3 +388,40 @@ TEST_F(EventSystemTest, TwoFingersHoldTwoTargetsAtOnce) {
   EXPECT_TRUE(events.IsDown(1)) << "the finger still holds its pad";
   EXPECT_FALSE(events.IsDown(0));
 }
+
+// The pressed-in look follows the pointer on the engine's unscaled clock: in while a finger holds the
+// button (a paused game too), springing back within kReleaseSeconds of the release; a click by path
+// (a script's) shows as a press let go at once; a button that is not interactable never presses in.
+TEST_F(EventSystemTest, AButtonPressesInWhileHeldAndSpringsBackOnTheEnginesClock) {
+  int clicks = 0;
+  Button* b = ButtonAt(nullptr, "B", kCentre, &clicks);
+  EXPECT_EQ(b->PressDepth(engine.unscaledTime()), 0.0f) << "never pressed";
+  engine.SetTimeScale(0.0f);
+  Input::BeginTouch(1, kMid);
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(b->PressDepth(engine.unscaledTime()), 1.0f) << "held for half a second, paused";
+  Input::EndTouch(1, kMid);
+  Frame();
+  EXPECT_EQ(clicks, 1);
+  Frame();
+  const float justLetGo = b->PressDepth(engine.unscaledTime());
+  EXPECT_GT(justLetGo, 0.0f);
+  EXPECT_LT(justLetGo, 1.0f);
+  const int frames = static_cast<int>(Button::kReleaseSeconds * 60.0f) + 1;
+  for (int i = 0; i < frames; ++i) Frame();
+  EXPECT_EQ(b->PressDepth(engine.unscaledTime()), 0.0f) << "back out";
+  engine.SetTimeScale(1.0f);
+
+  ASSERT_TRUE(UiEventSystem::ClickPath(engine, "B"));
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(b->PressDepth(engine.unscaledTime()), 1.0f) << "a scripted click shows";
+  Frame();
+  EXPECT_GT(b->PressDepth(engine.unscaledTime()), 0.0f);
+
+  b->interactable = false;
+  Input::BeginTouch(1, kMid);
+  Frame();
+  EXPECT_EQ(b->PressDepth(engine.unscaledTime()), 0.0f) << "not interactable";
+  Input::EndTouch(1, kMid);
+  Frame();
+}
