@@ -15,7 +15,7 @@ using zv::testing::LoadNow;
 
 namespace {
 
-constexpr float kShowroomDt = 1.0f / 60.0f;
+constexpr float kDt = 1.0f / 60.0f;
 const UiRect kArea = UiRect::At(0.5f, 0.5f, 800, 400);  // 240..1040 x 160..560 at 1280x720
 const Vec2 kMid{640, 360};
 const Vec2 kOutside{100, 650};
@@ -53,7 +53,7 @@ struct ShowroomTest : ::testing::Test {
   }
   void TearDown() override { Input::Reset(); }
 
-  void Frame(float dt = kShowroomDt) {
+  void Frame(float dt = kDt) {
     engine.Frame(dt);
     Input::EndFrame();
   }
@@ -62,7 +62,7 @@ struct ShowroomTest : ::testing::Test {
     Input::BeginTouch(finger, at);
     Frame();
   }
-  void Move(Vec2 to, int finger = 0, float dt = kShowroomDt) {
+  void Move(Vec2 to, int finger = 0, float dt = kDt) {
     Input::MoveTouch(finger, to);
     Frame(dt);
   }
@@ -144,7 +144,7 @@ TEST_F(ShowroomTest, OneTenPixelDragAddsTwentyFourDegreesOfHeadingMomentum) {
   Move(kMid + Vec2(10, 0));
   EXPECT_EQ(field->TouchDist, Vec2(10, 0));
   EXPECT_NEAR(orbit->rotationYAxis - heading, 24, 1e-4f) << "the drag turns the camera at once";
-  EXPECT_NEAR(orbit->GetX(), 24 * (1 - kShowroomDt * 2), 1e-4f) << "then the momentum starts to decay";
+  EXPECT_NEAR(orbit->GetX(), 24 * (1 - kDt * 2), 1e-4f) << "then the momentum starts to decay";
   EXPECT_NEAR(orbit->velocityY, 0, 1e-6f);
   EXPECT_EQ(backgroundClicks, 0) << "the touch area takes the press";
 }
@@ -166,7 +166,7 @@ TEST_F(ShowroomTest, AfterLiftingTheCameraCoastsOnDecayingMomentum) {
     EXPECT_NEAR(turned, v, 1e-3f) << "frame " << i;
     EXPECT_GT(turned, 0);
     EXPECT_LT(turned, step + 1e-4f) << "slower every frame";
-    EXPECT_NEAR(orbit->velocityX, v * (1 - kShowroomDt * 2), 1e-4f);
+    EXPECT_NEAR(orbit->velocityX, v * (1 - kDt * 2), 1e-4f);
     heading = orbit->rotationYAxis;
     step = turned;
   }
@@ -177,7 +177,7 @@ TEST_F(ShowroomTest, MomentumDecaysByFrameTimeTimesSmoothTimeAllOfItFromHalfASec
     float dt;
     float left;  // fraction of the momentum left after the frame
   };
-  for (const Case c : {Case{kShowroomDt, 1 - kShowroomDt * 2}, Case{0.25f, 0.5f}, Case{0.5f, 0}, Case{2.0f, 0}}) {
+  for (const Case c : {Case{kDt, 1 - kDt * 2}, Case{0.25f, 0.5f}, Case{0.5f, 0}, Case{2.0f, 0}}) {
     SCOPED_TRACE(c.dt);
     orbit->velocityX = 30;
     orbit->velocityY = -12;
@@ -274,7 +274,7 @@ TEST_F(ShowroomTest, AFieldSwitchedOffWhileHeldLetsGoAndTheCameraStopsBeingPushe
   for (int i = 0; i < 5; ++i) {
     const float v = orbit->velocityX;
     Frame();
-    EXPECT_NEAR(orbit->velocityX, v * (1 - kShowroomDt * 2), 1e-4f) << "no stale drag keeps feeding the momentum";
+    EXPECT_NEAR(orbit->velocityX, v * (1 - kDt * 2), 1e-4f) << "no stale drag keeps feeding the momentum";
   }
 
   Input::EndTouch(0);
@@ -304,7 +304,7 @@ struct SpinTest : ::testing::Test {
   }
   void TearDown() override { Input::Reset(); }
   void Frame() {
-    engine.Frame(kShowroomDt);
+    engine.Frame(kDt);
     Input::EndFrame();
   }
 };
