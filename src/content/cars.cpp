@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/car_looks.h"
 #include "content/gameplay_parts.h"
 #include "content/json_reader.h"
 #include "content/sound_content.h"
@@ -20,7 +21,7 @@
 #include "platform/paths.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/vehicle.h"
-#include "presentation/car_wheels.h"
+#include "presentation/car_effects.h"
 #include "race/finish_line.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
@@ -49,7 +50,6 @@ CarDef ReadCommon(const EntryReader& r) {
   c.skill = r.Number("skill", 0.5f, 1.0f);
   c.aggression = r.Number("aggression", 0.0f, 1.0f);
   c.colour = r.Colour("colour");
-  c.body = r.OneOf("body", kCarBodyStyles, c.body);
   r.Tuning("drive", c.drive, [](DriveDef& d, auto&& f) { ForEachDriveField(d, f); });
   if (auto ai = r.Tuning("aiDriver", c.aiTuning, [](AiTuning& t, auto&& f) { ForEachAiTuningField(t, f); })) {
     // Ranges that a step clamps into must not be upside down.
@@ -63,6 +63,15 @@ CarDef ReadCommon(const EntryReader& r) {
   return c;
 }
 
+// The shipped looks onto the cars; a broken looks file costs the cars their looks, never the race.
+void DressFromShippedLooks(CarCatalog& cars) {
+  try {
+    DressCars(cars, LoadCarLooks(CarLooksPath()));
+  } catch (const CarDataError& e) {
+    log::Error("cars: ", e.what(), "; the cars are drawn plain");
+  }
+}
+
 const json& List(const json& doc, const std::string& file, const char* key) {
   auto it = doc.find(key);
   if (it == doc.end()) throw CarDataError(file + ": " + key + ": missing");
@@ -70,141 +79,16 @@ const json& List(const json& doc, const std::string& file, const char* key) {
   return *it;
 }
 
-Color ToColor(std::uint32_t rgb, float scale = 1.0f) { return Color::FromRgb(rgb, 1.0f, scale); }
-
-
 }  // namespace
 
 namespace {
 
-// One body style, in the look's frame (metres; +z forward; y from the identity, whose wheels' centres
-// are at y = -0.25). Profiles are side views (z, y) with each point's half-width in x.
-struct BodyStyle {
-  const char* name;
-  std::vector<Vec3> body, glass;  // Vec3(half-width, y, z)
-  float roofFront, roofBack, roofY, roofHalfWidth;  // the roof panel over the glass (none when front <= back)
-  enum class Wing { None, Lip, High } wing;
-  float front, back;  // the bumpers' z
-  float lightY;       // height of the head- and taillights
-};
-
-const std::vector<BodyStyle>& BodyStyles() {
-  using W = BodyStyle::Wing;
-  static const std::vector<BodyStyle> styles = {
-      {"wedge",
-       {{0.95f, -0.32f, -2.15f}, {0.95f, -0.32f, 2.2f}, {0.9f, -0.1f, 2.3f}, {0.9f, 0.12f, 1.7f},
-        {0.92f, 0.3f, 0.5f}, {0.92f, 0.36f, -2.0f}, {0.95f, 0.16f, -2.18f}},
-       {{0.84f, 0.26f, 0.9f}, {0.62f, 0.72f, -0.1f}, {0.62f, 0.72f, -0.8f}, {0.84f, 0.3f, -1.8f}},
-       -0.1f, -0.8f, 0.74f, 0.6f, W::High, 2.25f, -2.15f, 0.0f},
-      {"coupe",
-       {{0.95f, -0.32f, -2.15f}, {0.95f, -0.32f, 2.2f}, {0.9f, 0.0f, 2.25f}, {0.9f, 0.25f, 1.7f},
-        {0.92f, 0.36f, -1.9f}, {0.95f, 0.2f, -2.15f}},
-       {{0.86f, 0.3f, 1.05f}, {0.66f, 0.84f, 0.0f}, {0.66f, 0.84f, -0.9f}, {0.86f, 0.34f, -1.75f}},
-       0.0f, -0.9f, 0.86f, 0.64f, W::Lip, 2.2f, -2.15f, 0.05f},
-      {"muscle",
-       {{0.96f, -0.32f, -2.25f}, {0.96f, -0.32f, 2.3f}, {0.94f, 0.14f, 2.35f}, {0.92f, 0.38f, 2.1f},
-        {0.93f, 0.4f, -2.0f}, {0.96f, 0.3f, -2.25f}},
-       {{0.84f, 0.38f, 0.35f}, {0.72f, 0.9f, -0.3f}, {0.72f, 0.9f, -1.1f}, {0.84f, 0.4f, -1.85f}},
-       -0.3f, -1.1f, 0.92f, 0.7f, W::Lip, 2.3f, -2.25f, 0.12f},
-      {"hatch",
-       {{0.93f, -0.32f, -1.95f}, {0.93f, -0.32f, 2.05f}, {0.9f, 0.05f, 2.1f}, {0.9f, 0.34f, 1.5f},
-        {0.9f, 0.4f, -1.85f}, {0.93f, 0.1f, -1.95f}},
-       {{0.86f, 0.36f, 1.2f}, {0.72f, 0.98f, 0.35f}, {0.74f, 1.0f, -1.62f}, {0.86f, 0.42f, -1.86f}},
-       0.35f, -1.62f, 1.01f, 0.72f, W::None, 2.05f, -1.95f, 0.1f},
-      {"van",
-       {{0.94f, -0.32f, -2.2f}, {0.94f, -0.32f, 2.2f}, {0.94f, 0.1f, 2.25f}, {0.92f, 0.45f, 1.8f},
-        {0.9f, 1.36f, 0.9f}, {0.9f, 1.36f, -2.15f}, {0.94f, 0.1f, -2.2f}},
-       {{0.95f, 0.47f, 1.85f}, {0.94f, 1.26f, 1.06f}, {0.96f, 1.26f, 0.2f}, {0.96f, 0.5f, 0.2f}},
-       0.0f, 0.0f, 0.0f, 0.0f, W::None, 2.2f, -2.2f, 0.12f},
-  };
-  return styles;
-}
-
-const BodyStyle& StyleNamed(const std::string& name) {
-  for (const BodyStyle& s : BodyStyles())
-    if (name == s.name) return s;
-  return BodyStyles()[1];  // the coupe
-}
-
-Color Darker(std::uint32_t rgb, float scale) { return Color::FromRgb(rgb, 1.0f, scale); }
-
-MeshRenderer* AddProfile(SceneObject& parent, const char* name, std::vector<Vec3> profile, Color colour) {
-  MeshRenderer* m = AddMesh(parent, name, MeshRenderer::Shape::Prism, Vec3(0), Vec3(1), colour);
-  m->path = std::move(profile);
-  return m;
-}
-
-}  // namespace
-
-void AddCarLook(SceneObject& identity, const CarDef& c) {
-  const BodyStyle& style = StyleNamed(c.body);
-  const Color paint = ToColor(c.colour);
-  const Color trim = Color::FromRgb(0x22252A);
-  identity.localPosition = Vec3(0, 0.55f, 0);
-  AddProfile(identity, "Body", style.body, paint);
-  // Glass: the paint's own hue, dark, with a blue cast so that even a black car's windows read.
-  const Color body = ToColor(c.colour, 0.22f);
-  AddProfile(identity, "Glass", style.glass, Color{body.r * 0.6f + 0.05f, body.g * 0.6f + 0.07f, body.b * 0.6f + 0.12f, 1});
-  if (style.roofFront > style.roofBack)
-    AddMesh(identity, "Roof", MeshRenderer::Shape::Box,
-            Vec3(0, style.roofY, 0.5f * (style.roofFront + style.roofBack)),
-            Vec3(2.0f * style.roofHalfWidth, 0.05f, style.roofFront - style.roofBack), paint);
-  AddMesh(identity, "Front Bumper", MeshRenderer::Shape::Box, Vec3(0, -0.24f, style.front), Vec3(1.94f, 0.2f, 0.16f),
-          trim);
-  AddMesh(identity, "Rear Bumper", MeshRenderer::Shape::Box, Vec3(0, -0.24f, style.back), Vec3(1.94f, 0.2f, 0.16f),
-          trim);
-  const float tail = style.body[style.body.size() - 2].y;  // the rear deck's height
-  switch (style.wing) {
-    case BodyStyle::Wing::High:
-      AddMesh(identity, "Wing", MeshRenderer::Shape::Box, Vec3(0, tail + 0.32f, style.back + 0.25f),
-              Vec3(1.8f, 0.06f, 0.38f), Darker(c.colour, 0.7f));
-      for (float x : {-0.6f, 0.6f})
-        AddMesh(identity, "Wing Stand", MeshRenderer::Shape::Box, Vec3(x, tail + 0.15f, style.back + 0.3f),
-                Vec3(0.08f, 0.3f, 0.16f), trim);
-      break;
-    case BodyStyle::Wing::Lip:
-      AddMesh(identity, "Wing", MeshRenderer::Shape::Box, Vec3(0, tail + 0.05f, style.back + 0.18f),
-              Vec3(1.7f, 0.08f, 0.26f), Darker(c.colour, 0.8f));
-      break;
-    case BodyStyle::Wing::None:
-      break;
-  }
-
-  // Wheels: a pivot that steers, a tyre that rolls, a hub bar across the tyre that shows it rolling.
-  auto* wheels = identity.AddComponent<CarWheels>();
-  wheels->radius = 0.36f;
-  const char* wheelNames[] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
-  for (int i = 0; i < 4; ++i) {
-    const float x = (i % 2 == 0) ? -0.9f : 0.9f;
-    const float z = (i < 2) ? 1.4f : -1.35f;
-    SceneObject* pivot = identity.CreateChild(wheelNames[i]);
-    pivot->localPosition = Vec3(x, -0.25f, z);
-    MeshRenderer* tyre = AddMesh(*pivot, "Tyre", MeshRenderer::Shape::Cylinder, Vec3(0), Vec3(0.72f, 0.3f, 0.72f),
-                                 Color::FromRgb(0x1A1A1A));
-    tyre->gameObject().localRotation = EulerDeg(0, 0, 90);
-    AddMesh(tyre->gameObject(), "Hub", MeshRenderer::Shape::Box, Vec3(0), Vec3(0.46f, 0.33f, 0.1f),
-            Color::FromRgb(0xB0B6BE));
-    wheels->pivots[static_cast<std::size_t>(i)] = pivot;
-    wheels->tyres[static_cast<std::size_t>(i)] = &tyre->gameObject();
-  }
-  for (float x : {-0.62f, 0.62f}) {
-    AddMesh(identity, "Headlight", MeshRenderer::Shape::Box, Vec3(x, style.lightY, style.front - 0.02f),
-            Vec3(0.4f, 0.14f, 0.06f), Color::FromRgb(0xFFF8E1));
-    AddMesh(identity, "Taillight", MeshRenderer::Shape::Box, Vec3(x, style.lightY + 0.04f, style.back + 0.02f),
-            Vec3(0.42f, 0.14f, 0.06f), Color::FromRgb(0xD50000));
-  }
-  // The sun's soft shadow: a dark see-through ellipse just above the road, under the whole car.
-  MeshRenderer* shadow = AddMesh(identity, "Shadow", MeshRenderer::Shape::Cylinder, Vec3(0, -0.43f, -0.05f),
-                                 Vec3(2.5f, 0.02f, 2.5f), Color{0.0f, 0.0f, 0.0f, 0.5f});
-  shadow->gameObject().localScale = Vec3(1.0f, 1.0f, (style.front - style.back + 0.5f) / 2.5f);
-}
-
-namespace {
-
-SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::string& templateName) {
+SceneObject* BuildCar(GamePlayBuild& b, const CarDef& c, bool ai, const std::string& templateName, TyreMarks* marks) {
   SceneObject* root = b.scene.CreateTemplate(templateName);
   root->tag = ai ? tags::kAiCar : tags::kPlayer;
-  AddCarLook(*root->CreateChild(c.name), c);  // first child: the car's identity
+  SceneObject* identity = root->CreateChild(c.name);  // first child: the car's identity
+  AddCarLook(*identity, c);
+  if (auto* fx = identity->GetComponent<CarEffects>()) fx->marks = marks;
 
   const CarParts parts = AssembleCar(*root, ai);
   if (parts.ai) {
@@ -367,7 +251,11 @@ CarCatalog LoadCarCatalog(const std::filesystem::path& file) {
     CarCatalog catalog;
   };
   thread_local std::optional<Parsed> last;
-  if (last && last->name == name && last->bytes == bytes) return last->catalog;
+  if (last && last->name == name && last->bytes == bytes) {
+    CarCatalog catalog = last->catalog;
+    DressFromShippedLooks(catalog);
+    return catalog;
+  }
   json doc;
   try {
     doc = json::parse(bytes, track);
@@ -381,6 +269,7 @@ CarCatalog LoadCarCatalog(const std::filesystem::path& file) {
   }
   CarCatalog catalog = ParseCarCatalog(doc, name);
   last = Parsed{name, std::move(bytes), catalog};
+  DressFromShippedLooks(catalog);
   return catalog;
 }
 
@@ -393,9 +282,11 @@ void BuildCarTemplates(GamePlayBuild& b, const CarCatalog& cars) {
   if (!b.gm.nosButton) log::Warn("cars: the race screen has no boost button yet; player cars boost by input only");
   b.gm.car_AI.clear();
   b.gm.playerCars.clear();
-  for (const CarDef& c : cars.ai) b.gm.car_AI.emplace_back(BuildCar(b, c, true, "AI " + c.name));
+  // The race's skid marks and tyre smoke, which every car lays.
+  TyreMarks* marks = AddTyreMarks(b.scene);
+  for (const CarDef& c : cars.ai) b.gm.car_AI.emplace_back(BuildCar(b, c, true, "AI " + c.name, marks));
   for (std::size_t i = 0; i < cars.player.size(); ++i)
-    b.gm.playerCars.emplace_back(BuildCar(b, cars.player[i], false, "Player Car " + std::to_string(i)));
+    b.gm.playerCars.emplace_back(BuildCar(b, cars.player[i], false, "Player Car " + std::to_string(i), marks));
 }
 
 void BuildCarTemplates(GamePlayBuild& b) {

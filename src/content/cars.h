@@ -10,7 +10,6 @@
 //                                the pace the level asks for (data/levels.json), aggression 0..1 how readily
 //                                it overtakes, defends and boosts (the level scales it)
 //   colour                       "#rrggbb", the body colour painters use
-//   body                         optional: the body's shape, one of kCarBodyStyles ("coupe" when absent)
 //   drive                        optional: an object of driving-model numbers (DriveDef, with the names,
 //                                units and ranges of platform/vehicle/tuning.h), each optional
 //   aiDriver                     optional: the same for the AI driver's numbers (AiTuning)
@@ -29,6 +28,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "content/car_look_def.h"
 #include "core/data_error.h"
 #include "core/object_names.h"
 #include "platform/vehicle/tuning.h"
@@ -41,17 +41,13 @@ class SceneObject;
 // The identities of the five AI templates, in car_AI order (core/object_names.h).
 using names::kAiCarIdentities;
 
-// The shapes a car's body comes in: a low wedge with a wing, a sporty coupe, a long-bonneted muscle car,
-// a short hatch with a tall cabin, and a van.
-inline constexpr std::array<const char*, 5> kCarBodyStyles = {"wedge", "coupe", "muscle", "hatch", "van"};
-
 struct CarDef {
   std::string name;  // AI: identity (first child); player cars: "Player"
   std::string carname, playername;
   float speed = 220, maxEngineTorque = 600, maxEngineTorqueAtRpm = 4500, brake = 3000;
   float skill = 1.0f, aggression = 0.5f;
   std::uint32_t colour = 0xcccccc;
-  std::string body = "coupe";  // one of kCarBodyStyles
+  CarLookDef look;             // its shape and trim: data/looks/cars.json (content/car_looks.h)
   DriveDef drive;              // the driving model's numbers (defaults where the file gives none)
   AiTuning aiTuning;           // the AI driver's (and the autopilot's)
   // Player cars only.
@@ -70,17 +66,20 @@ struct CarDataError : DataError {
   using DataError::DataError;
 };
 
-// Reads and checks a catalogue; throws CarDataError. `file` only names the source in messages.
+// Reads and checks a catalogue; throws CarDataError. `file` only names the source in messages. The cars
+// keep the plain look; LoadCarCatalog dresses them from the shipped looks file.
 CarCatalog ParseCarCatalog(const nlohmann::json& doc, const std::string& file);
 CarCatalog LoadCarCatalog(const std::filesystem::path& file);
 // The shipped catalogue: <content root>/cars.json (ContentRoot(), platform/paths.h).
 std::filesystem::path CarCatalogPath();
 
 // The car's body as the painters draw it on `identity`, raised so that its wheels stand on the object's
-// parent's ground: the body of c.body's style in c.colour ("Body"), darker glass ("Glass"), a roof,
-// bumpers, a wing where the style has one, lights, four wheels "Wheel FL", "Wheel FR", "Wheel RL",
-// "Wheel RR" (each a pivot with a rolling "Tyre"), turned by a CarWheels on `identity`, and a soft
-// "Shadow" on the ground under it all. An unknown style draws as a coupe.
+// parent's ground, from c.look in c.colour: "Body", one mesh of triangles coloured per point (hull,
+// glass, roof, bumpers, spoiler, lamps, exhausts); "Brake Lights", lit by a CarLights while the car
+// brakes; "Boost Flame" at the exhausts (off); four wheels "Wheel FL", "Wheel FR", "Wheel RL",
+// "Wheel RR" (each a pivot with a rolling "Tyre" with its rim), turned by a CarWheels on `identity`;
+// a soft "Shadow" on the ground under it all; and, for the high tier only, "Body Detail" (mirrors,
+// grille, plates).
 void AddCarLook(SceneObject& identity, const CarDef& c);
 
 // A player car's garage bars as it drives: its grip is the drive's maxLateralAccel times

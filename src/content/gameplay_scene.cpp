@@ -15,6 +15,7 @@
 #include "platform/camera/camera.h"
 #include "platform/vehicle/track.h"
 #include "platform/vehicle/vehicle.h"
+#include "presentation/race_camera_effects.h"
 #include "race/car_spawner.h"
 #include "race/game_manager.h"
 #include "race/level_manager.h"
@@ -114,6 +115,10 @@ void BuildGamePlayScene(Scene& s) {
   chase->height = 3.0f;
   chase->lookHeight = 1.2f;
   chase->lookAhead = 6.0f;
+  // A wider view while boosting, a shake on a hard hit.
+  auto* camFx = driving->AddComponent<RaceCameraEffects>();
+  camFx->camera = cam;
+  camFx->chase = chase;
   gm->vektaCamera = cam;
   gm->cam = driving;
 

@@ -217,20 +217,22 @@ void BuildRaceHud(GamePlayBuild& b) {
   // --- settings panel (does not pause) ---
   SceneObject* settings = AddPanel(canvas, "Settings UI", false);
   gm->settings_UI = settings;
-  AddTitle(settings, "SETTINGS");
-  AddSoundSwitches(settings, 0.34f, 320, [gm] { gm->Sound(); }, [gm] { gm->Music(); });
-  AddLabel(settings, "Controls Title", UiRect::At(0.5f, 0.5f, 600, 52), "CONTROLS", 36);
+  AddLabel(settings, "Title", UiRect::At(0.5f, 0.13f, 900, 90), "SETTINGS", 64);
+  AddSoundSwitches(settings, 0.28f, 320, [gm] { gm->Sound(); }, [gm] { gm->Music(); });
+  AddLabel(settings, "Controls Title", UiRect::At(0.5f, 0.41f, 600, 52), "CONTROLS", 36);
   auto* choice = settings->AddComponent<ControlSchemeChoice>();
   const char* schemes[] = {"WHEEL", "BUTTONS", "TILT"};
   const char* names[] = {"Wheel Controls Button", "Buttons Controls Button", "Tilt Controls Button"};
   for (int i = 0; i < 3; ++i) {
     Button* button =
-        AddButton(settings, names[i], FromMiddle(static_cast<float>(i - 1) * 270.0f, 0.62f, 250, 80), schemes[i]);
+        AddButton(settings, names[i], FromMiddle(static_cast<float>(i - 1) * 270.0f, 0.51f, 250, 80), schemes[i]);
     button->AddListener([gm, i] { gm->Controls(i); });
     choice->captions.emplace_back(button->gameObject().FindChild("Text")->GetComponent<TextLabel>());
     choice->names.emplace_back(schemes[i]);
   }
-  AddButton(settings, "Close Button", UiRect::At(0.5f, 0.83f, 320, 86), "CLOSE")
+  // The quality can be changed mid-race: the next frame draws at the new tier.
+  AddGraphicsSwitch(settings, {0.62f, 0.72f, 0.79f, 270.0f, {250, 80}, 36}, [] { PlayCue(Effects::Click); });
+  AddButton(settings, "Close Button", UiRect::At(0.5f, 0.9f, 320, 86), "CLOSE")
       ->AddListener([gm] { gm->Settings(false); });
 
   // --- pause panel, on top of everything ---

@@ -63,6 +63,7 @@ StageLights* BuildShowroomStage(SceneObject& room, const std::vector<SceneObject
       AddMesh(room, "Floor", MeshRenderer::Shape::Plane, Vec3(0), Vec3(120, 1, 120), Color::FromRgb(0x101218));
   floor->grain = 0.08f;
   floor->cell = 4.0f;
+  floor->pattern = MeshRenderer::Pattern::Asphalt;  // a concrete grain where the renderer affords it
 
   // The turntable: a dark plinth, its top lighter towards the middle, where the car stands in the light.
   MeshRenderer* plinth = AddMesh(room, "Platform", MeshRenderer::Shape::Cylinder, Vec3(0, 0.05f, 0),

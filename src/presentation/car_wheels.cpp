@@ -8,11 +8,6 @@
 
 namespace zv {
 
-namespace {
-// The tyre mesh lies on its side: its upright cylinder turned onto the axle.
-Quat OnItsSide() { return EulerDeg(0, 0, 90); }
-}  // namespace
-
 void CarWheels::Advance(float forwardSpeed, float steerInput, float dt) {
   if (!(dt > 0.0f)) return;
   const float degreesPerMetre = 57.29578f / std::max(radius, 0.05f);
@@ -24,7 +19,7 @@ void CarWheels::Advance(float forwardSpeed, float steerInput, float dt) {
   steer_ += (want - steer_) * follow;
   // One pose for the front pivots, one for every tyre: worked out once, not once per wheel.
   const Quat steered = EulerDeg(0, steer_, 0);
-  const Quat rolled = glm::angleAxis(glm::radians(roll_), Vec3(1, 0, 0)) * OnItsSide();
+  const Quat rolled = glm::angleAxis(glm::radians(roll_), Vec3(1, 0, 0));  // about the axle
   for (int i = 0; i < 4; ++i) {
     if (SceneObject* p = pivots[static_cast<std::size_t>(i)].get()) p->localRotation = i < 2 ? steered : QuatIdentity();
     if (SceneObject* t = tyres[static_cast<std::size_t>(i)].get()) t->localRotation = rolled;

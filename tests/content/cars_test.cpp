@@ -26,6 +26,7 @@
 #include "platform/engine/engine.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/vehicle.h"
+#include "presentation/car_effects.h"
 #include "presentation/car_wheels.h"
 #include "race/finish_line.h"
 #include "race/game_manager.h"
@@ -181,22 +182,9 @@ TEST_F(CarsTest, BadDataIsRefusedNamingFileAndField) {
       {"type missing", [](json& d) { d.erase("type"); }, "type: must be \"cars\""},
       {"an entry that is a list", [](json& d) { d["player"][1] = json::array({1, 2}); }, "player[1]"},
       {"a list that is an object", [](json& d) { d["ai"] = json::object(); }, "ai: must be a list"},
-      {"unknown body style", [](json& d) { d["ai"][0]["body"] = "boat"; }, "ai[0].body: must be one of"},
-      {"body style as a number", [](json& d) { d["player"][2]["body"] = 3; }, "player[2].body"},
-      {"empty body style", [](json& d) { d["player"][0]["body"] = ""; }, "player[0].body"},
-      {"body style in capitals", [](json& d) { d["ai"][4]["body"] = "Van"; }, "ai[4].body"},
+      {"a look in the car file", [](json& d) { d["ai"][0]["body"] = "wedge"; }, "ai[0].body: unknown field"},
   };
   ExpectEachRefused(cases);
-}
-
-TEST_F(CarsTest, TheBodyStyleIsOptionalAndEveryStyleIsKnown) {
-  json doc = Shipped();
-  doc["ai"][0].erase("body");
-  for (std::size_t i = 0; i < kCarBodyStyles.size() && i < doc["player"].size(); ++i)
-    doc["player"][i]["body"] = kCarBodyStyles[i];
-  const CarCatalog cars = ParseCarCatalog(doc, "data/cars.json");
-  EXPECT_EQ(cars.ai[0].body, "coupe") << "a car without a style is a coupe";
-  for (std::size_t i = 0; i < kCarBodyStyles.size(); ++i) EXPECT_EQ(cars.player[i].body, kCarBodyStyles[i]);
 }
 
 namespace {
@@ -373,14 +361,7 @@ namespace {
 
 const MeshRenderer* MeshOf(const SceneObject* o) { return o ? o->GetComponent<MeshRenderer>() : nullptr; }
 
-// The lowest and highest points of a look's prisms, in the look's frame.
-std::pair<float, float> ProfileHeights(const SceneObject& look) {
-  float lo = 1e9f, hi = -1e9f;
-  for (std::size_t i = 0; i < look.childCount(); ++i)
-    if (const MeshRenderer* m = MeshOf(look.GetChild(i)); m && m->shape == MeshRenderer::Shape::Prism)
-      for (const Vec3& p : m->path) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
-  return {lo, hi};
-}
+float Brightness(const Color& c) { return c.r + c.g + c.b; }
 
 }  // namespace
 
@@ -388,18 +369,40 @@ TEST_F(CarsTest, EveryCarLooksLikeACarWithWheelsAndAShadow) {
   std::vector<SceneObject*> looks;
   for (auto& t : gm->car_AI) looks.push_back(t->GetChild(0));
   for (auto& t : gm->playerCars) looks.push_back(t->GetChild(0));
-  std::set<std::vector<float>> aiShapes;
+  std::set<std::vector<float>> shapes;
   for (SceneObject* look : looks) {
     SCOPED_TRACE(look->parent()->name);
+    // The body is one mesh coloured per point: paint, darker glass, lamps.
     const MeshRenderer* body = MeshOf(look->FindChild("Body"));
-    const MeshRenderer* glass = MeshOf(look->FindChild("Glass"));
-    ASSERT_TRUE(body && glass);
-    EXPECT_EQ(body->shape, MeshRenderer::Shape::Prism);
-    EXPECT_GE(body->path.size(), 5u) << "a nose and a tail, not a box";
-    const float paint = body->color.r + body->color.g + body->color.b;
-    const float tint = glass->color.r + glass->color.g + glass->color.b;
-    EXPECT_LT(tint, std::max(paint, 0.5f)) << "the glass is darker than the paint";
-    // Four wheels: a pivot each, with a rolling tyre that has a hub to show it.
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->shape, MeshRenderer::Shape::Triangles);
+    ASSERT_EQ(body->colors.size(), body->path.size());
+    EXPECT_GE(body->path.size() / 3, 100u) << "a shaped body, not a box";
+    EXPECT_LE(body->path.size() / 3, 400u) << "the low tier draws five of these every frame";
+    float lo = 1e9f, hi = -1e9f, front = -1e9f, back = 1e9f;
+    for (const Vec3& p : body->path) lo = std::min(lo, p.y), hi = std::max(hi, p.y), front = std::max(front, p.z), back = std::min(back, p.z);
+    EXPECT_GT(hi - lo, 0.9f);
+    EXPECT_GT(front - back, 3.8f);
+    std::set<std::tuple<int, int, int>> colours;
+    for (const Color& c : body->colors)
+      colours.insert({static_cast<int>(c.r * 50), static_cast<int>(c.g * 50), static_cast<int>(c.b * 50)});
+    EXPECT_GE(colours.size(), 5u) << "paint, glass, trim, head- and taillights";
+    std::vector<float> key;
+    for (const Vec3& p : body->path) key.insert(key.end(), {p.x, p.y, p.z});
+    for (const Color& c : body->colors) key.insert(key.end(), {c.r, c.g, c.b});
+    shapes.insert(key);
+    // Brake lights: off until the car brakes, brighter than anything else red on it.
+    const MeshRenderer* brake = MeshOf(look->FindChild("Brake Lights"));
+    ASSERT_TRUE(brake);
+    EXPECT_FALSE(brake->enabled());
+    ASSERT_TRUE(look->GetComponent<CarLights>());
+    EXPECT_EQ(look->GetComponent<CarLights>()->brake.get(), brake);
+    // Extras only the high tier draws.
+    const MeshRenderer* detail = MeshOf(look->FindChild("Body Detail"));
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->detail);
+    EXPECT_FALSE(body->detail);
+    // Four wheels: a pivot each, with a rolling tyre with its rim, standing on the ground.
     auto* wheels = look->GetComponent<CarWheels>();
     ASSERT_TRUE(wheels);
     const char* names[] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
@@ -410,35 +413,61 @@ TEST_F(CarsTest, EveryCarLooksLikeACarWithWheelsAndAShadow) {
       SceneObject* tyre = wheels->tyres[static_cast<std::size_t>(i)].get();
       ASSERT_TRUE(tyre);
       EXPECT_EQ(tyre->parent(), pivot);
-      ASSERT_TRUE(MeshOf(tyre));
-      EXPECT_EQ(MeshOf(tyre)->shape, MeshRenderer::Shape::Cylinder);
-      EXPECT_TRUE(MeshOf(tyre->FindChild("Hub")));
-      // The tyre stands on the ground the car stands on (the look is raised over its parent).
-      const float bottom = look->localPosition.y + pivot->localPosition.y - 0.5f * MeshOf(tyre)->size.x;
-      EXPECT_NEAR(bottom, 0.0f, 0.1f) << names[i];
+      const MeshRenderer* t = MeshOf(tyre);
+      ASSERT_TRUE(t);
+      EXPECT_EQ(t->shape, MeshRenderer::Shape::Triangles);
+      EXPECT_LE(t->path.size() / 3, 80u) << "few triangles a wheel";
+      float bottom = 1e9f, brightest = 0.0f;
+      for (const Vec3& p : t->path) bottom = std::min(bottom, p.y);
+      for (const Color& c : t->colors) brightest = std::max(brightest, Brightness(c));
+      EXPECT_GT(brightest, 0.3f) << "a rim that shows the wheel turning";
+      EXPECT_NEAR(look->localPosition.y + pivot->localPosition.y + bottom, 0.0f, 0.05f) << names[i];
     }
-    // The shadow: a flat, dark, see-through disc just above the ground, stretched under the whole car.
+    // The shadow: a flat, dark, see-through ellipse just above the ground, under the whole car.
     SceneObject* shadowObj = look->FindChild("Shadow");
     const MeshRenderer* shadow = MeshOf(shadowObj);
     ASSERT_TRUE(shadow);
     EXPECT_LT(shadow->color.a, 1.0f);
     EXPECT_GT(shadow->color.a, 0.0f);
-    EXPECT_LT(shadow->color.r + shadow->color.g + shadow->color.b, 0.3f);
-    EXPECT_LT(shadow->size.y, 0.05f);
+    EXPECT_LT(Brightness(shadow->color), 0.3f);
     const float above = look->localPosition.y + shadowObj->localPosition.y;
     EXPECT_GT(above, 0.0f);
     EXPECT_LT(above, 0.2f);
-    EXPECT_GT(shadow->size.z * shadowObj->localScale.z, 3.5f) << "as long as the car";
-    const auto [lo, hi] = ProfileHeights(*look);
+    float shadowFront = -1e9f, shadowBack = 1e9f;
+    for (const Vec3& p : shadow->path) shadowFront = std::max(shadowFront, p.z), shadowBack = std::min(shadowBack, p.z);
+    EXPECT_GT(shadowFront - shadowBack, front - back) << "as long as the car";
     EXPECT_GT(look->localPosition.y + lo, above) << "the body is above its shadow";
-    EXPECT_GT(hi - lo, 0.9f);
-    if (look->parent()->tag == tags::kAiCar) {
-      std::vector<float> key;
-      for (const Vec3& p : body->path) key.insert(key.end(), {p.x, p.y, p.z});
-      aiShapes.insert(key);
-    }
   }
-  EXPECT_EQ(aiShapes.size(), gm->car_AI.size()) << "each AI car has a body of its own";
+  EXPECT_EQ(shapes.size(), looks.size()) << "no two cars look the same";
+}
+
+TEST_F(CarsTest, BrakeLightsFollowTheBrake) {
+  struct Case {
+    const char* what;
+    float brake;
+    bool canControl, lit;
+  };
+  const Case cases[] = {
+      {"brake pressed", 1.0f, true, true},
+      {"a touch of brake", 0.3f, true, true},
+      {"off the brake", 0.0f, true, false},
+      {"brake held before the start", 1.0f, false, false},
+  };
+  SceneObject* car = engine.Instantiate(*gm->car_AI[0].get(), Vec3(0), QuatIdentity());
+  auto* vc = car->GetComponent<VehicleController>();
+  const MeshRenderer* brake = MeshOf(car->GetChild(0)->FindChild("Brake Lights"));
+  ASSERT_TRUE(vc && brake);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CarControls controls;
+    controls.brake = c.brake;
+    EXPECT_EQ(CarLights::Lit(controls, c.canControl), c.lit);
+    // In play: the car's own lights, a frame after its driver's input.
+    vc->controls.brake = c.brake;
+    vc->canControl = c.canControl;
+    car->GetChild(0)->GetComponent<CarLights>()->Update();
+    EXPECT_EQ(brake->enabled(), c.lit);
+  }
 }
 
 TEST_F(CarsTest, FrontWheelsSteerAndAllWheelsRollWithTheCar) {

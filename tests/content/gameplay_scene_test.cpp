@@ -16,6 +16,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/render/graphics_settings.h"
 #include "platform/vehicle/vehicle.h"
 #include "race/car_spawner.h"
 #include "race/checkpoints.h"
@@ -158,6 +159,12 @@ TEST_F(GamePlaySceneTest, ButtonsRunTheirOperations) {
   for (auto [path, scheme] : schemes) {
     ASSERT_TRUE(Press(path));
     EXPECT_EQ(MobileControlScheme::Current(), scheme) << path;
+  }
+  // The quality switches mid-race too (the window draws the new tier from its next frame).
+  for (auto [path, choice] : {std::pair{"Canvas/Settings UI/High Graphics Button", GraphicsSettings::Choice::High},
+                              std::pair{"Canvas/Settings UI/Auto Graphics Button", GraphicsSettings::Choice::Auto}}) {
+    ASSERT_TRUE(Press(path));
+    EXPECT_EQ(GraphicsSettings::Current(), choice) << path;
   }
   ASSERT_TRUE(Press("Canvas/Settings UI/Close Button"));
   EXPECT_FALSE(gm->settings_UI->activeSelf());

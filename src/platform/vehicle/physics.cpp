@@ -183,6 +183,24 @@ VehicleController* CarBody::controller() const {
   return vc;
 }
 
+bool CarBody::TouchingWall(Vec2* point, Vec2* push) const {
+  const b2Body* self = slot_.body;
+  if (!self) return false;
+  for (const b2ContactEdge* e = self->GetContactList(); e; e = e->next) {
+    const b2Contact* c = e->contact;
+    if (!c->IsTouching() || c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor()) continue;
+    if (e->other->GetType() != b2_staticBody) continue;
+    b2WorldManifold m;
+    c->GetWorldManifold(&m);
+    // The manifold's normal points from A to B: from the car to the wall when the car is A.
+    const float towardsCar = c->GetFixtureA()->GetBody() == self ? -1.0f : 1.0f;
+    if (point) *point = Vec2(m.points[0].x, m.points[0].y);
+    if (push) *push = Vec2(m.normal.x, m.normal.y) * towardsCar;
+    return true;
+  }
+  return false;
+}
+
 void CarBody::AddShapes(b2Body& body) const {
   b2PolygonShape shape;
   shape.SetAsBox(0.5f * width, 0.5f * length, b2Vec2(center.x, center.y), 0.0f);

@@ -142,6 +142,9 @@ class CarBody : public Collider {
 
   // The VehicleController on the same object (looked up once), or null.
   VehicleController* controller() const;
+  // Whether the body touches a wall (a solid static collider) as of the last step; if so, where
+  // (world x,z) and which way the wall pushes (world x,z, unit length, from the wall towards the car).
+  bool TouchingWall(Vec2* point = nullptr, Vec2* push = nullptr) const;
 
  protected:
   void AddShapes(b2Body& body) const override;

@@ -322,6 +322,9 @@ class VehicleCamera : public Component {
   float smoothing = 6.0f;  // 1/s: how fast the camera closes on its place behind the car
   float lookHeight = 1.0f; // looks at this height above the car
   float lookAhead = 0.0f;  // ... and this far ahead of it, along its heading
+  // Added to the camera's place and aim after the smoothing, this frame only (a jolt, a shake): the
+  // next frame closes on its place from where the smoothing alone had put it.
+  Vec3 shake{0.0f};
   void Awake() override;
   void OnDestroy() override;
   void OnEnable() override;
@@ -329,6 +332,7 @@ class VehicleCamera : public Component {
 
  private:
   bool snapped_ = false;
+  Vec3 shaken_{0.0f};  // the shake this frame added
 };
 
 // Global choice of the on-screen driving controls. Set keeps the choice in the vehicle package's own

@@ -31,12 +31,14 @@ void VehicleCamera::LateUpdate() {
   SceneObject& self = gameObject();
   Vec3 p = wanted;
   if (snapped_) {
+    const Vec3 from = self.position() - shaken_;
     const float k = 1.0f - std::exp(-smoothing * Engine::Current().deltaTime());
-    p = self.position() + (wanted - self.position()) * k;
+    p = from + (wanted - from) * k;
   }
   snapped_ = true;
-  self.SetPosition(p);
-  self.LookAt(carPos - back * lookAhead + Vec3(0.0f, lookHeight, 0.0f));
+  shaken_ = shake;
+  self.SetPosition(p + shake);
+  self.LookAt(carPos - back * lookAhead + Vec3(0.0f, lookHeight, 0.0f) + 0.5f * shake);
 }
 
 MobileControlScheme::Scheme& MobileControlScheme::Current() {

@@ -86,6 +86,25 @@ TEST_F(TriggerTest, SolidBodiesBlockAndDoNotReportEntries) {
   EXPECT_TRUE(carLog->tags.empty());
 }
 
+TEST_F(TriggerTest, ACarKnowsWhereItTouchesAWallAndNotACar) {
+  CarBody* body = car->gameObject().GetComponent<CarBody>();
+  VehicleController* ai = rig.Car(Vec3(0, 0, 8), 0.0f, "AICar");
+  ai->canControl = false;  // parked in the player's way: another car is no wall
+  car->controls.throttle = 1.0f;
+  rig.Seconds(2.0f);
+  EXPECT_FALSE(body->TouchingWall());
+  ai->gameObject().SetActive(false);
+  gate->isTrigger = false;
+  gate->SetEnabled(false);
+  gate->SetEnabled(true);  // a solid wall across the way at z = 40 (its face at z = 39)
+  rig.Seconds(4.0f);
+  Vec2 at(0.0f), push(0.0f);
+  ASSERT_TRUE(body->TouchingWall(&at, &push));
+  EXPECT_NEAR(at.y, 39.0f, 0.3f) << "on the wall's face";
+  EXPECT_NEAR(push.y, -1.0f, 0.05f) << "the wall pushes the car back the way it came";
+  EXPECT_NEAR(push.x, 0.0f, 0.05f);
+}
+
 TEST_F(TriggerTest, CarsTouchingEachOtherHearOfItOncePerTouch) {
   VehicleController* ai = rig.Car(Vec3(0, 0, 20), 0.0f, "AICar");
   auto* aiLog = ai->gameObject().AddComponent<TriggerLog>();
