@@ -38,7 +38,7 @@ constexpr KindLook kKindLooks[] = {
     {"crane", {10.0f, 30.0f, 8.0f}, 0xF2A516, true},     {"container", {12.0f, 2.6f, 2.5f}, 0xC0392B, true},
     {"light", {0.4f, 9.0f, 0.4f}, 0x607D8B, true},       {"tyres", {1.5f, 0.9f, 1.5f}, 0x222222, false},
     {"water", {70.0f, 1.0f, 50.0f}, 0x2F6F9F, false},    {"fence", {0.3f, 1.3f, 12.0f}, 0x8D6E4F, true},
-    {"building", {14.0f, 16.0f, 14.0f}, 0xA7B0B8, true},
+    {"building", {14.0f, 16.0f, 14.0f}, 0xA7B0B8, true}, {"hoarding", {0.3f, 2.4f, 10.0f}, 0x1E88E5, true},
 };
 static_assert(std::size(kKindLooks) == kSceneryGroupKinds.size(), "every kind a look may name has its size here");
 
@@ -59,7 +59,10 @@ std::array<Vec2, 5> Footprint(const SceneryThing& t) {
 
 float Reach(const SceneryThing& t) { return 0.5f * std::hypot(t.size.x, t.size.z); }
 
-bool Big(const SceneryThing& t) { return Reach(t) > 3.0f && t.kind != "fence"; }
+// Fences and hoardings run along the road, one after another.
+bool RunsAlong(const std::string& kind) { return kind == "fence" || kind == "hoarding"; }
+
+bool Big(const SceneryThing& t) { return Reach(t) > 3.0f && !RunsAlong(t.kind); }
 
 // Whether every part of the thing stands clear of the road.
 bool ClearOfRoad(const SceneryThing& t, const Terrain& terrain, float clearance) {
@@ -169,7 +172,7 @@ std::vector<SceneryThing> PlaceScenery(const std::vector<SceneryGroup>& groups, 
     const SceneryGroup& g = groups[gi];
     const KindLook& k = LookOf(g.kind);
     std::mt19937 rng(Hash(g.kind, seed * 2654435761u + static_cast<std::uint32_t>(gi)));
-    const bool fence = g.kind == "fence";
+    const bool fence = RunsAlong(g.kind);
     for (int i = 0; i < g.count; ++i) {
       for (int attempt = 0; attempt < 12; ++attempt) {
         SceneryThing t;
@@ -193,7 +196,8 @@ std::vector<SceneryThing> PlaceScenery(const std::vector<SceneryGroup>& groups, 
         float side = 1.0f;
         if (g.side == "left") side = -1.0f;
         else if (g.side == "both") side = (fence ? (i % 2 == 0) : Unit(rng) < 0.5f) ? -1.0f : 1.0f;
-        const float depth = k.alongRoad ? 0.5f * t.size.z : Reach(t);
+        // How far it reaches across the road's direction from its middle.
+        const float depth = fence ? 0.5f * t.size.x : k.alongRoad ? 0.5f * t.size.z : Reach(t);
         const float off = terrain.edge() + g.nearEdge + depth + (fence ? 0.0f : (g.farEdge - g.nearEdge) * Unit(rng));
         t.position = Vec3(centre.x + right.x * side * off, centre.y, centre.z + right.y * side * off);
         // Square to the road, the front (+z) towards it; else turned at random.

@@ -80,7 +80,7 @@ TriangleSoup BuildBanks(const Terrain& terrain, std::uint32_t colour, float grai
 // `depth` metres below y = 0; `haze` is the colour the farther row fades towards.
 TriangleSoup BuildBackdrop(const BackdropLook& h, Vec2 reach, float depth, std::uint32_t haze, std::uint32_t seed);
 // How far the backdrop stands beyond the track's bounds.
-inline constexpr float kBackdropBeyond = 320.0f;
+inline constexpr float kBackdropBeyond = 250.0f;
 // Small things (trees, rocks, bushes...) farther than this beyond the road's edge are drawn on the
 // high tier only.
 inline constexpr float kLowTierReach = 40.0f;

@@ -426,6 +426,17 @@ void Fence(const Out& o, float height, float length, Color wood) {
   }
 }
 
+// An advertising board on two posts, its face along the road.
+void Hoarding(const Out& o, float height, float length, Color paint) {
+  const float z = 0.5f * length, y0 = 0.5f, band = y0 + 0.22f * (height - y0);
+  const Color post = Rgb(0x90A4AE), white = Rgb(0xF5F5F5);
+  o.Quad(Vec3(0, y0, -z), Vec3(0, y0, z), Vec3(0, band, z), Vec3(0, band, -z), white);
+  o.Quad(Vec3(0, band, -z), Vec3(0, band, z), Vec3(0, height, z), Vec3(0, height, -z), Mix(paint, Color{0, 0, 0, 1}, 0.15f),
+         paint);
+  for (float pz : {-0.8f * z, 0.8f * z})
+    o.Quad(Vec3(0.1f, 0, pz - 0.12f), Vec3(0.1f, 0, pz + 0.12f), Vec3(0.1f, y0, pz + 0.12f), Vec3(0.1f, y0, pz - 0.12f), post);
+}
+
 }  // namespace
 
 void AppendThing(const SceneryThing& t, TriangleSoup& solid, TriangleSoup* detail) {
@@ -479,6 +490,8 @@ void AppendThing(const SceneryThing& t, TriangleSoup& solid, TriangleSoup* detai
     Water(o, {.width = s.x, .depth = s.z, .water = c, .seed = seed});
   } else if (k == "fence") {
     Fence(o, s.y, s.z, c);
+  } else if (k == "hoarding") {
+    Hoarding(o, s.y, s.z, c);
   }
 }
 
@@ -540,16 +553,19 @@ TriangleSoup BuildBackdrop(const BackdropLook& h, Vec2 reach, float depth, std::
   if (h.kind == "skyline") {
     constexpr int kBlocks = 110;
     float prevTop = 0;
-    const Color glass = Mix(base, Color{0.85f, 0.9f, 0.95f, 1}, 0.35f);
+    const Color glass = Mix(base, Color{0.12f, 0.2f, 0.3f, 1}, 0.6f);
     for (int i = 0; i <= kBlocks; ++i) {
       const float a0 = 2 * kPi * i / kBlocks, a1 = 2 * kPi * (i + 1) / kBlocks;
       const float tall = h.height * (0.35f + 1.3f * std::pow(Jitter(rng), 2.0f)) * (0.55f + 0.8f * wave(a0, 0));
-      const Color c = Mix(base, Color{0, 0, 0, 1}, 0.2f * Jitter(rng));
+      const Color tints[] = {Color{1.0f, 0.93f, 0.82f, 1}, Color{0.8f, 0.88f, 1.0f, 1}, Color{1, 1, 1, 1},
+                             Color{0.2f, 0.22f, 0.26f, 1}};
+      const Color c = Mix(base, tints[rng() % 4], 0.1f + 0.25f * Jitter(rng));
       if (i < kBlocks) {
-        o.Quad(at(a0, radius, foot), at(a1, radius, foot), at(a1, radius, 0.55f * tall), at(a0, radius, 0.55f * tall), c);
-        o.Quad(at(a0, radius, 0.55f * tall), at(a1, radius, 0.55f * tall), at(a1, radius, 0.8f * tall),
-               at(a0, radius, 0.8f * tall), glass);
-        o.Quad(at(a0, radius, 0.8f * tall), at(a1, radius, 0.8f * tall), at(a1, radius, tall), at(a0, radius, tall), c);
+        // Wall and rows of windows up the face.
+        const float ys[] = {foot, 0.25f * tall, 0.37f * tall, 0.5f * tall, 0.62f * tall, 0.75f * tall, 0.87f * tall, tall};
+        for (int band = 0; band < 7; ++band)
+          o.Quad(at(a0, radius, ys[band]), at(a1, radius, ys[band]), at(a1, radius, ys[band + 1]),
+                 at(a0, radius, ys[band + 1]), band % 2 == 1 ? Mix(glass, c, 0.2f) : c);
       }
       // The step between neighbours, facing round the ring.
       if (i > 0) o.Quad(at(a0, radius, foot), at(a0, radius + 12, foot), at(a0, radius + 12, std::max(prevTop, tall)),

@@ -51,7 +51,10 @@ SceneryGroup ReadGroup(const std::string& file, const nlohmann::json& v, const s
   s.count = g.Whole("count", 0);
   if (s.count > 800) g.Fail(g.Field("count"), "must be at most 800");
   if (g.Has("near")) s.nearEdge = g.Number("near", 0.5f, 500.0f);
-  if (g.Has("far")) s.farEdge = g.Number("far", s.nearEdge, 600.0f);
+  if (g.Has("far")) {
+    s.farEdge = g.Number("far", 0.5f, 600.0f);
+    if (s.farEdge < s.nearEdge) g.Fail(g.Field("far"), "must not be less than near");
+  }
   s.farEdge = std::max(s.farEdge, s.nearEdge);
   s.side = g.OneOf("side", kSceneSides, s.side);
   if (g.Has("scale")) {

@@ -29,9 +29,9 @@ namespace zv {
 
 inline constexpr std::array<const char*, 4> kGroundKinds = {"grass", "sand", "snow", "gravel"};
 // What a scenery group may hold (content/scenery.h builds each).
-inline constexpr std::array<const char*, 17> kSceneryGroupKinds = {
-    "tree", "pine",   "bush",      "rock",      "cliff", "cactus", "house",     "tower", "warehouse",
-    "stand", "crane", "container", "light",     "tyres", "water",  "fence",     "building"};
+inline constexpr std::array<const char*, 18> kSceneryGroupKinds = {
+    "tree",  "pine",  "bush",      "rock",  "cliff", "cactus", "house",    "tower",   "warehouse",
+    "stand", "crane", "container", "light", "tyres", "water",  "fence",    "building", "hoarding"};
 inline constexpr std::array<const char*, 3> kSceneSides = {"both", "left", "right"};
 inline constexpr std::array<const char*, 4> kBackdropKinds = {"hills", "mountains", "skyline", "mesas"};
 

@@ -54,7 +54,7 @@ TEST(Scenery, EveryTracksThingsStandClearOfTheRoad) {
       const float h = glm::radians(t.heading);
       const Vec2 z(std::sin(h), std::cos(h)), x(z.y, -z.x);
       const bool round = t.kind == "tree" || t.kind == "pine" || t.kind == "bush" || t.kind == "rock" ||
-                         t.kind == "cliff" || t.kind == "cactus" || t.kind == "tyres" || t.kind == "water";
+                         t.kind == "cliff" || t.kind == "cactus" || t.kind == "tyres" || t.kind == "water";  // else square to the road
       for (float a = -0.5f; a <= 0.5f; a += 0.125f)
         for (float b = -0.5f; b <= 0.5f; b += 0.125f) {
           // Round things turn at random: their whole circle counts.

@@ -66,7 +66,7 @@ TEST(TrackLooks, RefusesWhatItDoesNotKnowByName) {
       {R"({"type": "track looks", "tracks": [{"track": "a.json", "scenery": [{"kind": "pine", "count": 2.5}]}]})",
        "tracks[0].scenery[0].count: must be a whole number"},
       {R"({"type": "track looks", "tracks": [{"track": "a.json", "scenery": [{"kind": "pine", "count": 3, "near": 20, "far": 10}]}]})",
-       "tracks[0].scenery[0].far: must be between 20 and 600"},
+       "tracks[0].scenery[0].far: must not be less than near"},
       {R"({"type": "track looks", "tracks": [{"track": "a.json", "backdrop": {"kind": "volcano", "colour": "#000000"}}]})",
        "tracks[0].backdrop.kind: must be one of"},
       {R"({"type": "track looks", "tracks": [{"track": "a.json", "backdrop": {"kind": "hills", "colour": "#000000", "peaks": 3}}]})",
