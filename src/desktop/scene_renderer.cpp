@@ -369,16 +369,26 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
   // A long mesh (a road or a wall along the whole track, built segment after segment) is cut into runs
   // of triangles with bounding spheres of their own, so that the parts out of view are not drawn.
   g.chunks.clear();
-  if (data.indices.size() > 2 * kChunkIndices) {
+  auto sphere = [&](std::size_t first, std::size_t end) {
+    glm::vec3 clo(std::numeric_limits<float>::max()), chi(-std::numeric_limits<float>::max());
+    for (std::size_t i = first; i < end; ++i) {
+      clo = glm::min(clo, data.vertices[data.indices[i]].position);
+      chi = glm::max(chi, data.vertices[data.indices[i]].position);
+    }
+    return std::pair((clo + chi) * 0.5f, glm::length(chi - clo) * 0.5f);
+  };
+  if (!data.chunks.empty()) {
+    // The builder's own pieces (ground blocks with their coarse stand-ins).
+    for (const MeshChunk& c : data.chunks) {
+      const auto [centre, radius] = sphere(c.first, c.first + c.count);
+      g.chunks.push_back({static_cast<GLsizei>(c.first), static_cast<GLsizei>(c.count),
+                          static_cast<GLsizei>(c.coarseFirst), static_cast<GLsizei>(c.coarseCount), centre, radius});
+    }
+  } else if (data.indices.size() > 2 * kChunkIndices) {
     for (std::size_t first = 0; first < data.indices.size(); first += kChunkIndices) {
       const std::size_t end = std::min(first + kChunkIndices, data.indices.size());
-      glm::vec3 clo(std::numeric_limits<float>::max()), chi(-std::numeric_limits<float>::max());
-      for (std::size_t i = first; i < end; ++i) {
-        clo = glm::min(clo, data.vertices[data.indices[i]].position);
-        chi = glm::max(chi, data.vertices[data.indices[i]].position);
-      }
-      g.chunks.push_back({static_cast<GLsizei>(first), static_cast<GLsizei>(end - first), (clo + chi) * 0.5f,
-                          glm::length(chi - clo) * 0.5f});
+      const auto [centre, radius] = sphere(first, end);
+      g.chunks.push_back({static_cast<GLsizei>(first), static_cast<GLsizei>(end - first), 0, 0, centre, radius});
     }
   }
   glGenVertexArrays(1, &g.vao);
@@ -427,11 +437,16 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
       ranges_.push_back({0, g->count});
     } else {
       for (const Chunk& c : g->chunks) {
-        if (!SphereInView(planes, glm::vec3(model * glm::vec4(c.centre, 1.0f)), c.radius * scale)) continue;
-        if (ranges_.size() > firstRange && ranges_.back().first + ranges_.back().count == c.first)
-          ranges_.back().count += c.count;  // runs next to each other go in one draw
+        const glm::vec3 centre(model * glm::vec4(c.centre, 1.0f));
+        if (!SphereInView(planes, centre, c.radius * scale)) continue;
+        // Far enough away, a piece with a stand-in draws that: its fine triangles would be a pixel or
+        // two each, and a software renderer pays for every one it sets up.
+        const bool coarse = c.coarseCount > 0 && glm::length(centre - pass.eye) - c.radius * scale > pass.coarseBeyond;
+        const GLsizei first = coarse ? c.coarseFirst : c.first, count = coarse ? c.coarseCount : c.count;
+        if (ranges_.size() > firstRange && ranges_.back().first + ranges_.back().count == first)
+          ranges_.back().count += count;  // runs next to each other go in one draw
         else
-          ranges_.push_back({c.first, c.count});
+          ranges_.push_back({first, count});
       }
       if (ranges_.size() == firstRange) continue;
     }
@@ -497,6 +512,9 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
       }
     }
     if (d.mesh->layer != offsetLayer) {
+      // The road's layers are done: a software renderer's threads start on their pixels while the
+      // rest of the world is set up.
+      if (d.mesh->layer == 0) glFlush();
       offsetLayer = d.mesh->layer;
       if (offsetLayer == 0) {
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -689,6 +707,7 @@ bool SceneRenderer::DrawWorldInto(Engine& engine, glm::ivec2 fb) {
   const float density = std::sqrt(std::log(2.0f)) / (0.55f * far);
   Pass pass{viewProj, o.position(), density, 1.0f, false};
   pass.patterns = tier_ == GraphicsTier::High;
+  pass.coarseBeyond = tier_ == GraphicsTier::High ? 250.0f : 90.0f;
   DrawMeshes(engine, pass);
   if (passMark) passMark(2);
   return true;

@@ -87,6 +87,7 @@ class SceneRenderer {
   // A run of a long mesh's triangles with its bounding sphere (mesh frame).
   struct Chunk {
     GLsizei first, count;  // indices
+    GLsizei coarseFirst = 0, coarseCount = 0;  // its stand-in when far away (count 0: none)
     glm::vec3 centre;
     float radius;
   };
@@ -117,6 +118,7 @@ class SceneRenderer {
     bool skipPlanes;
     const std::vector<const SceneObject*>* leaveOut = nullptr;  // objects not drawn, with what is under them
     bool patterns = true;  // surfaces with their patterns (the map and the low tier leave them out)
+    float coarseBeyond = 0.0f;  // metres from the eye past which pieces with a coarse stand-in draw it
   };
 
 

@@ -116,6 +116,7 @@ MeshData Plane(float sx, float sz, float grain, float cell) {
   const float cx = sx / static_cast<float>(nx), cz = sz / static_cast<float>(nz);
   const Vec3 up{0, 1, 0};
   constexpr int kBlockX = 8, kBlockZ = 6;
+  std::vector<std::uint32_t> coarse;
   for (int bz = 0; bz < nz; bz += kBlockZ)
     for (int bx = 0; bx < nx; bx += kBlockX) {
       const int ex = std::min(bx + kBlockX, nx), ez = std::min(bz + kBlockZ, nz);
@@ -125,13 +126,32 @@ MeshData Plane(float sx, float sz, float grain, float cell) {
         for (int i = bx; i <= ex; ++i)
           m.vertices.push_back({{-hx + cx * static_cast<float>(i), 0.0f, -hz + cz * static_cast<float>(j)}, up,
                                 Vec2(0.0f), Grain(i, j, grain, 17u)});
+      MeshChunk chunk;
+      chunk.first = static_cast<std::uint32_t>(m.indices.size());
       for (int j = 0; j < ez - bz; ++j)
         for (int i = 0; i < ex - bx; ++i) {
           const auto a = base + static_cast<std::uint32_t>(j * w + i);
           const auto b = a + static_cast<std::uint32_t>(w);
           for (std::uint32_t k : {a, b, b + 1, a, b + 1, a + 1}) m.indices.push_back(k);
         }
+      chunk.count = static_cast<std::uint32_t>(m.indices.size()) - chunk.first;
+      // The block's corners, for its coarse quad (indices appended after all the fine ones).
+      const std::uint32_t corners[4] = {base, base + static_cast<std::uint32_t>(w * (ez - bz)),
+                                        base + static_cast<std::uint32_t>(w * (ez - bz) + (ex - bx)),
+                                        base + static_cast<std::uint32_t>(ex - bx)};
+      chunk.coarseCount = 6;
+      coarse.push_back(corners[0]);
+      coarse.push_back(corners[1]);
+      coarse.push_back(corners[2]);
+      coarse.push_back(corners[0]);
+      coarse.push_back(corners[2]);
+      coarse.push_back(corners[3]);
+      m.chunks.push_back(chunk);
     }
+  // Far away a block of ground is a few pixels high: one quad in its corners' colours draws it.
+  const auto coarseAt = static_cast<std::uint32_t>(m.indices.size());
+  for (std::size_t c = 0; c < m.chunks.size(); ++c) m.chunks[c].coarseFirst = coarseAt + static_cast<std::uint32_t>(6 * c);
+  m.indices.insert(m.indices.end(), coarse.begin(), coarse.end());
   return m;
 }
 
@@ -248,19 +268,28 @@ MeshData BandedRibbon(const std::vector<Vec3>& pts, const std::vector<MeshRender
     if (i > 0) along[i] = along[i - 1] + glm::length(p[i] - p[i - 1]);
   }
   auto rgb = [](const Color& c) { return Vec3(c.r, c.g, c.b); };
-  for (std::size_t s = 0; s < segments; ++s) {
-    const std::size_t i = s, j = (s + 1) % n;
-    const float mid = along[i] + 0.5f * glm::length(p[j] - p[i]);
+  // One quad per band from point i to point j (`steps` segments on), in the band's colour at the
+  // middle of that stretch; corners shared with the neighbouring quads wander alike, so a band's grain
+  // has no seams, and a coarse quad's corners are exactly those of the fine quads it stands in for.
+  auto emit = [&](std::size_t i, std::size_t steps, std::vector<std::uint32_t>& out) {
+    const std::size_t j = (i + steps) % n;
+    float length = 0.0f;
+    for (std::size_t t = 0; t < steps; ++t) length += glm::length(p[(i + t + 1) % n] - p[(i + t) % n]);
+    const float mid = along[i] + 0.5f * length;
     float offset = -0.5f * total;
     for (std::size_t k = 0; k < bands.size(); ++k) {
       const MeshRenderer::Band& b = bands[k];
       const float w = std::max(b.width, 0.0f);
       if (w <= 0.0f) continue;
-      const bool alt = b.dash > 0.0f && static_cast<long>(std::floor(mid / b.dash)) % 2 == 1;
-      const Vec3 c = rgb(alt ? b.alternate : b.color);
+      Vec3 c;
+      if (steps > 1 && b.dash > 0.0f && length > b.dash) {
+        c = 0.5f * (rgb(b.color) + rgb(b.alternate));  // dashes finer than the quad: their mean
+      } else {
+        const bool alt = b.dash > 0.0f && static_cast<long>(std::floor(mid / b.dash)) % 2 == 1;
+        c = rgb(alt ? b.alternate : b.color);
+      }
       const float l = offset, r = offset + w;
       const float u0 = (l + 0.5f * total) / total, u1 = (r + 0.5f * total) / total;
-      // Corners shared with the neighbouring quads wander alike, so a band's grain has no seams.
       const auto jj = static_cast<std::int64_t>(closed && j == 0 ? n : j);
       auto vert = [&](std::size_t pi, std::int64_t at, float o, float u, std::size_t edge) {
         return MeshVertex{p[pi] + side[pi] * o, normal[pi], Vec2(u, along[pi]),
@@ -271,9 +300,24 @@ MeshData BandedRibbon(const std::vector<Vec3>& pts, const std::vector<MeshRender
       m.vertices.push_back(vert(i, static_cast<std::int64_t>(i), r, u1, k + 1));
       m.vertices.push_back(vert(j, jj, r, u1, k + 1));
       m.vertices.push_back(vert(j, jj, l, u0, k));
-      for (std::uint32_t q : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + q);
+      for (std::uint32_t q : {0u, 1u, 2u, 0u, 2u, 3u}) out.push_back(base + q);
       offset = r;
     }
+  };
+  // The segments go in pieces of kRibbonChunk, each with a stand-in of quads kRibbonCoarse segments
+  // long for when it is far away (the renderer picks one per piece).
+  for (std::size_t first = 0; first < segments; first += kRibbonChunk) {
+    MeshChunk chunk;
+    chunk.first = static_cast<std::uint32_t>(m.indices.size());
+    for (std::size_t s = first; s < std::min(first + kRibbonChunk, segments); ++s) emit(s, 1, m.indices);
+    chunk.count = static_cast<std::uint32_t>(m.indices.size()) - chunk.first;
+    m.chunks.push_back(chunk);
+  }
+  for (std::size_t c = 0; c < m.chunks.size(); ++c) {
+    const std::size_t first = c * kRibbonChunk, last = std::min(first + kRibbonChunk, segments);
+    m.chunks[c].coarseFirst = static_cast<std::uint32_t>(m.indices.size());
+    for (std::size_t s = first; s < last; s += kRibbonCoarse) emit(s, std::min(kRibbonCoarse, last - s), m.indices);
+    m.chunks[c].coarseCount = static_cast<std::uint32_t>(m.indices.size()) - m.chunks[c].coarseFirst;
   }
   return m;
 }

@@ -18,9 +18,17 @@ struct MeshVertex {
   Vec3 colour{1.0f};  // multiplies the shape's colour (bands, grain)
 };
 
+// A piece of a big mesh the renderer may skip when out of view, with a coarse stand-in for when it is
+// far away (a ground block as one quad): ranges of `indices`.
+struct MeshChunk {
+  std::uint32_t first = 0, count = 0;
+  std::uint32_t coarseFirst = 0, coarseCount = 0;  // coarseCount 0: no stand-in
+};
+
 struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;  // triangles
+  std::vector<MeshChunk> chunks;       // empty: the renderer cuts long meshes itself
 };
 
 // The mesh of a MeshRenderer's shape (colour and layer are not part of it). A prism of fewer than three
@@ -33,8 +41,11 @@ std::uint64_t GeometryHash(const MeshRenderer& m);
 
 // Segment counts of the round shapes (low-poly on purpose).
 inline constexpr int kCylinderSegments = 20;  // a multiple of 4: full width along x and z
-inline constexpr int kSphereSlices = 16, kSphereStacks = 10;
+inline constexpr int kSphereSlices = 12, kSphereStacks = 8;
 // A banded ribbon's points lie at most this far apart (its dashes are whole steps long).
 inline constexpr float kBandStep = 2.0f;
+// A banded ribbon goes in pieces of this many segments; far away, each draws quads kRibbonCoarse
+// segments long instead.
+inline constexpr std::size_t kRibbonChunk = 8, kRibbonCoarse = 4;
 
 }  // namespace zv::desktop

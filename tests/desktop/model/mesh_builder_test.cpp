@@ -271,16 +271,31 @@ TEST(MeshBuilder, BandedRibbonLaysItsBandsSideBySide) {
   ExpectWellFormed(m, "banded ribbon");
   // 20 m in steps of at most kBandStep, a quad per band per step.
   const std::size_t steps = 20 / static_cast<std::size_t>(desktop::kBandStep);
-  ASSERT_EQ(m.vertices.size(), steps * 3 * 4);
   const Bounds b = BoundsOf(m);
   EXPECT_NEAR(b.hi.x - b.lo.x, 7.0f, 1e-4f) << "the bands' widths add up to the road's";
-  float area = 0.0f;
-  for (std::size_t t = 0; t < m.indices.size(); t += 3) {
-    const Vec3 p = m.vertices[m.indices[t]].position, q = m.vertices[m.indices[t + 1]].position,
-               r = m.vertices[m.indices[t + 2]].position;
-    area += 0.5f * glm::length(glm::cross(q - p, r - p));
+  // In pieces, each with a coarse stand-in that covers the same ground with fewer, longer quads.
+  ASSERT_EQ(m.chunks.size(), (steps + desktop::kRibbonChunk - 1) / desktop::kRibbonChunk);
+  auto area = [&](std::uint32_t first, std::uint32_t count) {
+    float a = 0.0f;
+    for (std::uint32_t t = first; t < first + count; t += 3) {
+      const Vec3 p = m.vertices[m.indices[t]].position, q = m.vertices[m.indices[t + 1]].position,
+                 r = m.vertices[m.indices[t + 2]].position;
+      a += 0.5f * glm::length(glm::cross(q - p, r - p));
+    }
+    return a;
+  };
+  float fine = 0.0f, coarse = 0.0f;
+  std::size_t fineIndices = 0;
+  for (const auto& c : m.chunks) {
+    fine += area(c.first, c.count);
+    coarse += area(c.coarseFirst, c.coarseCount);
+    fineIndices += c.count;
+    EXPECT_LT(c.coarseCount, c.count);
+    EXPECT_NEAR(area(c.first, c.count), area(c.coarseFirst, c.coarseCount), 1e-2f);
   }
-  EXPECT_NEAR(area, 7.0f * 20.0f, 1e-2f) << "no band covers another";
+  EXPECT_EQ(fineIndices, steps * 3 * 6);
+  EXPECT_NEAR(fine, 7.0f * 20.0f, 1e-2f) << "no band covers another";
+  EXPECT_NEAR(coarse, fine, 1e-2f);
   // The kerb (band 1): red and white by turns, one colour per 2 m step.
   std::vector<Vec3> kerb;
   for (std::size_t s = 0; s < steps; ++s) kerb.push_back(m.vertices[(s * 3 + 1) * 4].colour);
@@ -315,7 +330,27 @@ TEST(MeshBuilder, GrainyPlaneIsAGridOfWanderingColourAndTheHashSeesIt) {
   EXPECT_EQ(BuildMesh(plain).indices.size(), 6u);
   const MeshData g = BuildMesh(grainy);
   ExpectWellFormed(g, "grainy plane");
-  EXPECT_EQ(g.indices.size(), 10u * 6u * 6u);
+  // Blocks of cells, each with a quad over its corners for when it is far away.
+  ASSERT_EQ(g.chunks.size(), 2u);
+  std::uint32_t fine = 0;
+  for (const auto& c : g.chunks) {
+    EXPECT_EQ(c.first, fine);
+    fine += c.count;
+    ASSERT_EQ(c.coarseCount, 6u);
+    Bounds block, quad;
+    for (std::uint32_t i = c.first; i < c.first + c.count; ++i) {
+      block.lo = glm::min(block.lo, g.vertices[g.indices[i]].position);
+      block.hi = glm::max(block.hi, g.vertices[g.indices[i]].position);
+    }
+    for (std::uint32_t i = c.coarseFirst; i < c.coarseFirst + 6; ++i) {
+      quad.lo = glm::min(quad.lo, g.vertices[g.indices[i]].position);
+      quad.hi = glm::max(quad.hi, g.vertices[g.indices[i]].position);
+    }
+    EXPECT_EQ(block.lo, quad.lo);
+    EXPECT_EQ(block.hi, quad.hi);
+  }
+  EXPECT_EQ(fine, 10u * 6u * 6u);
+  EXPECT_EQ(g.indices.size(), fine + 12u);
   const Bounds b = BoundsOf(g);
   EXPECT_NEAR(b.hi.x - b.lo.x, 100.0f, 1e-3f);
   EXPECT_NEAR(b.hi.z - b.lo.z, 60.0f, 1e-3f);
