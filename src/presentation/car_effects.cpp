@@ -36,7 +36,7 @@ void Flames(TriangleSoup& s, const std::vector<Vec3>& exhausts, Vec3 origin) {
       float radius, length;
       Color base, tip;
     };
-    const Cone cones[] = {{0.17f, 1.3f, orange, red}, {0.1f, 0.8f, hot, Rgb(1.8f, 1.2f, 0.3f)}};
+    const Cone cones[] = {{0.22f, 1.7f, orange, red}, {0.13f, 1.0f, hot, Rgb(1.8f, 1.2f, 0.3f)}};
     for (const Cone& c : cones)
       for (int i = 0; i < kSides; ++i) {
         const float a0 = 2.0f * kPi * static_cast<float>(i) / kSides, a1 = 2.0f * kPi * static_cast<float>(i + 1) / kSides;
@@ -46,10 +46,10 @@ void Flames(TriangleSoup& s, const std::vector<Vec3>& exhausts, Vec3 origin) {
       }
     for (int i = 0; i < kSpikes; ++i) {
       const float a = 2.0f * kPi * static_cast<float>(i) / kSpikes, half = kPi / kSpikes;
-      const float reach = i % 2 == 0 ? 0.46f : 0.28f;
+      const float reach = i % 2 == 0 ? 0.64f : 0.38f;
       const Vec3 mouth = at + Vec3(0.0f, 0.0f, -0.06f);
-      s.Tri(mouth + Vec3(0.09f * std::cos(a - half), 0.09f * std::sin(a - half), 0.0f),
-            mouth + Vec3(0.09f * std::cos(a + half), 0.09f * std::sin(a + half), 0.0f),
+      s.Tri(mouth + Vec3(0.12f * std::cos(a - half), 0.12f * std::sin(a - half), 0.0f),
+            mouth + Vec3(0.12f * std::cos(a + half), 0.12f * std::sin(a + half), 0.0f),
             mouth + Vec3(reach * std::cos(a), reach * std::sin(a), -0.12f), hot, hot, orange);
     }
   }
