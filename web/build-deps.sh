@@ -11,6 +11,30 @@ JOBS=${ZV_JOBS:-4}
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 mkdir -p "$DEPS/src" "$PREFIX/include" "$PREFIX/lib"
 
+# The finished libraries are kept in the user's cache, under a key of everything they are made from (this
+# script, the Emscripten version, the source packages' versions), so another checkout on the machine
+# copies them instead of fetching and building them again; a machine without them builds them as below.
+# ZV_WEB_DEPS_CACHE=off neither reads nor fills it.
+CACHE_ROOT=${XDG_CACHE_HOME:-$HOME/.cache}/zorvanta/web-deps
+deps_key() {
+  {
+    cat "$0"
+    emcc --version 2>/dev/null | head -1
+    for p in libsdl2 box2d sqlite3; do
+      apt-cache showsrc --only-source "$p" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1
+    done
+  } | sha256sum | cut -c1-16
+}
+CACHED=""
+if [ "${ZV_WEB_DEPS_CACHE:-on}" != off ]; then
+  CACHED=$CACHE_ROOT/$(deps_key)
+  if [ -f "$CACHED/lib/libSDL2.a" ] && [ -f "$CACHED/lib/libbox2d.a" ] && [ -f "$CACHED/lib/libsqlite3.a" ] &&
+    [ ! -f "$PREFIX/lib/libSDL2.a" ] && [ ! -f "$PREFIX/lib/libbox2d.a" ] && [ ! -f "$PREFIX/lib/libsqlite3.a" ]; then
+    echo "web: the libraries for wasm from $CACHED" >&2
+    cp -a "$CACHED/." "$PREFIX/"
+  fi
+fi
+
 # A step's log is shown when it fails.
 LOG=""
 trap '[ -n "$LOG" ] && [ -f "$LOG" ] && { echo "web: failed; the end of $LOG:" >&2; tail -n 30 "$LOG" >&2; }' ERR
@@ -64,6 +88,13 @@ if [ ! -f "$PREFIX/lib/libsqlite3.a" ]; then
     -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_WAL -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0
   emar rcs "$PREFIX/lib/libsqlite3.a" "$DEPS/sqlite3.o"
   cp "$amal/sqlite3.h" "$PREFIX/include/"
+fi
+
+if [ -n "$CACHED" ] && [ ! -d "$CACHED" ]; then
+  mkdir -p "$CACHE_ROOT"
+  tmp=$(mktemp -d "$CACHE_ROOT/.new-XXXXXX")
+  cp -a "$PREFIX/." "$tmp/"
+  mv -T "$tmp" "$CACHED" 2>/dev/null || rm -rf "$tmp"  # another run may have stored it first
 fi
 
 # Header-only libraries come from the host's Debian packages, seen through their own folders only (the

@@ -18,8 +18,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle.h"
-#include "race/car_spawner.h"
-#include "race/game_manager.h"
+#include "race/race_view.h"
 
 namespace zv {
 
@@ -154,8 +153,7 @@ void AutoplayRunner::EngageAutopilot() {
   ai->DriveLikeAPlayer(skill_);
   // The race hands its AI cars the level's waypoint path; the player's car gets the same one.
   if (!ai->waypointPath)
-    if (GameManager* gm = GameManager::instance; gm && gm->carSpawner)
-      ai->waypointPath = gm->carSpawner->waypointsContainer;
+    if (const RaceView* race = LiveRaceView(); race && race->waypoints) ai->waypointPath = race->waypoints;
   ai->SetEnabled(true);
 }
 

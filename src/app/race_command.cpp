@@ -24,8 +24,7 @@
 #include "platform/vehicle/physics.h"
 #include "platform/vehicle/player_input.h"
 #include "platform/vehicle/vehicle.h"
-#include "race/checkpoints.h"
-#include "race/game_manager.h"
+#include "race/race_view.h"
 #include "race/standings.h"
 
 namespace zv {
@@ -118,12 +117,10 @@ class StateHash {
 
 std::uint64_t RaceStateHash() {
   StateHash h;
-  GameManager* gm = GameManager::instance;
-  if (!gm) return h.value();
-  for (const Ref<SceneObject>& ref : gm->allCarsInScene) {
-    const SceneObject* car = ref.get();
-    h.Add(car != nullptr);
-    if (!car) continue;
+  const RaceView* race = LiveRaceView();
+  if (!race) return h.value();
+  for (const SceneObject* car : race->cars) {
+    h.Add(true);
     const Vec3 p = car->position();
     const Quat q = car->rotation();
     h.Add(p.x), h.Add(p.y), h.Add(p.z), h.Add(q.x), h.Add(q.y), h.Add(q.z), h.Add(q.w);
@@ -136,13 +133,9 @@ std::uint64_t RaceStateHash() {
       h.Add(vc->speed), h.Add(vc->nitroReserve), h.Add(vc->boosting), h.Add(vc->canControl);
     if (const TrackPoint* tp = car->GetComponent<TrackPoint>()) h.Add(tp->activeWaypointIndex), h.Add(tp->distanceToEndPoint);
   }
-  h.Add(gm->_t), h.Add(gm->_tAfterFinish), h.Add(gm->timeRemaining), h.Add(gm->playerRank), h.Add(gm->levelWon),
-      h.Add(gm->levelFail);
-  int gate = -1;
-  if (const CheckPointsContainer* cc = gm->checkPointsContainer.get())
-    for (std::size_t i = 0; i < cc->c_Points.size() && gate < 0; ++i)
-      if (const CheckPoint* c = cc->c_Points[i].get(); c && c->gameObject().activeSelf()) gate = static_cast<int>(i);
-  h.Add(gate);
+  h.Add(race->raceSeconds), h.Add(race->afterFinishSeconds), h.Add(race->timeRemaining), h.Add(race->finishLineCount),
+      h.Add(race->won), h.Add(race->lost);
+  h.Add(race->firstGateUp);
   return h.value();
 }
 

@@ -98,18 +98,8 @@ void AddTouchControls(SceneObject* hud) {
   tilt->SetActive(MobileControlScheme::Current() == MobileControlScheme::Tilt);
 }
 
-}  // namespace
-
-void BuildRaceHud(GamePlayBuild& b) {
-  GameManager* gm = &b.gm;
-  SceneObject* canvas = b.scene.CreateObject("Canvas");
-  canvas->AddComponent<UiCanvas>()->sortingOrder = 10;  // above the start label placed in the world
-  b.canvas = canvas;
-
-  // --- driving screen ---
-  SceneObject* hud = canvas->CreateChild("GamePlay UI");
-  hud->AddComponent<UiPanel>();
-  gm->gamePlay_UI = hud;
+// The clock, the gate row, the extra-time and finish captions over the driving screen.
+void AddRaceLabels(SceneObject* hud, GameManager* gm) {
   gm->_position = AddLabel(hud, "Position", Corner(0, 0, 24, 18, 420, 56), "POSITION: -", 36);  // filled in once the race starts
   gm->_position->align = TextLabel::Align::Left;
   // The clock and the gate row sit a little right of the middle, clear of POSITION at 4:3.
@@ -131,7 +121,10 @@ void BuildRaceHud(GamePlayBuild& b) {
   TextLabel* winPos = AddLabel(hud, "Win Position", UiRect::At(0.5f, 0.38f, 700, 120), "", 76);
   winPos->gameObject().SetActive(false);
   gm->winPosText = winPos;
+}
 
+// The boost gauge and the speed above it, right-hand side, clear of the pedals and the boost button.
+void AddGauges(SceneObject* hud, GameManager* gm) {
   SceneObject* bar = hud->CreateChild("Nos Bar");
   auto* barBg = bar->AddComponent<Image>();
   barBg->rect = Corner(1, 1, 30, 206, 220, 26);
@@ -142,16 +135,13 @@ void BuildRaceHud(GamePlayBuild& b) {
   fill->fillAmount = 0.0f;
   gm->nosFillBar = fill;
 
-  // The speed, right-hand side above the boost gauge, clear of the pedals and the boost button.
   auto* speed = hud->AddComponent<SpeedReadout>();
   speed->label = AddLabel(hud, "Speed", Corner(1, 1, 30, 242, 220, 56), "0 km/h", 42);
   speed->label->align = TextLabel::Align::Right;
+}
 
-  // The player's own line of the standings panel stands out.
-  hud->AddComponent<StandingsHighlight>();
-
-  AddTouchControls(hud);
-
+// The boost, settings and pause buttons.
+void AddDrivingButtons(SceneObject* hud, GameManager* gm) {
   Button* boost = AddButton(hud, "Boost Button", Corner(1, 1, 40, 30, 160, 160), "NOS");
   boost->AddListener([gm] { gm->ActivateNos(); });
   gm->nosButton = boost->gameObject().AddComponent<NosButton>();
@@ -160,16 +150,31 @@ void BuildRaceHud(GamePlayBuild& b) {
   AddButton(hud, "Settings Button", Corner(1, 0, 120, kUnderTheBanner, 90, 90), "SET")
       ->AddListener([gm] { gm->Settings(true); });
   AddButton(hud, "Pause Button", Corner(1, 0, 20, kUnderTheBanner, 90, 90), "II")->AddListener([gm] { gm->Pause(true); });
+}
 
-  // --- corner map, shown while the race runs ---
+void AddDrivingScreen(SceneObject* canvas, GameManager* gm) {
+  SceneObject* hud = canvas->CreateChild("GamePlay UI");
+  hud->AddComponent<UiPanel>();
+  gm->gamePlay_UI = hud;
+  AddRaceLabels(hud, gm);
+  AddGauges(hud, gm);
+  // The player's own line of the standings panel stands out.
+  hud->AddComponent<StandingsHighlight>();
+  AddTouchControls(hud);
+  AddDrivingButtons(hud, gm);
+}
+
+// The corner map, shown while the race runs.
+void AddMiniMap(SceneObject* canvas, GameManager* gm) {
   SceneObject* map = canvas->CreateChild("MiniMap");
   auto* mapImage = map->AddComponent<Image>();
   mapImage->rect = Corner(0, 0, 24, 86, 240, 240);
   mapImage->sprite = "minimap";
   map->SetActive(false);
   gm->_miniMap = map;
+}
 
-  // --- win panel ---
+void AddWinPanel(SceneObject* canvas, GameManager* gm) {
   SceneObject* win = AddPanel(canvas, "Level Complete UI", false);
   gm->levelComplete_UI = win;
   AddTitle(win, "LEVEL COMPLETE");
@@ -186,14 +191,28 @@ void BuildRaceHud(GamePlayBuild& b) {
   gm->claim_Btn = AddButton(win, "Claim Button", FromMiddle(-175, 0.86f, 320, 86), "CLAIM");
   gm->claim_Btn->AddListener([gm] { gm->Claim(); });
   gm->reward_2X_Btn = AddButton(win, "Reward 2X Button", FromMiddle(175, 0.86f, 320, 86), "2X REWARD");
+}
 
-  // --- loss panel ---
+void AddLossPanel(SceneObject* canvas, GameManager* gm) {
   SceneObject* fail = AddPanel(canvas, "Level Fail UI", false);
   gm->levelFail_UI = fail;
   AddTitle(fail, "LEVEL FAILED");
   gm->_failReason = AddLabel(fail, "Reason", UiRect::At(0.5f, 0.27f, 800, 56), "", 38);
   AddButton(fail, "Restart Button", UiRect::At(0.5f, 0.5f, 360, 86), "RESTART")->AddListener([gm] { gm->RestartGame(); });
   AddButton(fail, "Home Button", UiRect::At(0.5f, 0.65f, 360, 86), "HOME")->AddListener([gm] { gm->Home(); });
+}
+
+}  // namespace
+
+void BuildRaceHud(GamePlayBuild& b) {
+  GameManager* gm = &b.gm;
+  SceneObject* canvas = b.scene.CreateObject("Canvas");
+  canvas->AddComponent<UiCanvas>()->sortingOrder = 10;  // above the start label placed in the world
+  b.canvas = canvas;
+  AddDrivingScreen(canvas, gm);
+  AddMiniMap(canvas, gm);
+  AddWinPanel(canvas, gm);
+  AddLossPanel(canvas, gm);
 
   // --- settings panel (does not pause) ---
   SceneObject* settings = AddPanel(canvas, "Settings UI", false);

@@ -126,6 +126,159 @@ void SwitchOff(Engine& engine) {
   }());
 }
 
+// Bad car data is refused before anything starts, with the file and the field named; the race scene
+// itself would only find an empty line-up. So is a track file that fails its checks: the race scene would
+// race a plain oval in its place, and save that race's progress as the level's. Empty when all is well.
+std::string RefuseBadContent(const RaceSessionOptions& o) {
+  try {
+    LoadCarCatalog(CarCatalogPath());
+    Levels();
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  if (o.level >= 0) {
+    std::string track = TrackFileForLevel(LevelObjectFor(o.type, o.level));
+    if (track.empty()) track = TrackFileForLevel(0);  // a placeholder level races level 0's road
+    try {
+      LoadTrack(TracksDir() / track);
+    } catch (const std::exception& e) {  // DataError names the file and the field
+      return e.what();
+    }
+  }
+  return {};
+}
+
+// What the menu writes before it loads the race scene.
+void SetRunState(Engine& engine, const RaceSessionOptions& o) {
+  GameConstants::raceType = o.type;
+  // As the menu does: a championship race is entered through its level button, which keeps the mode
+  // last chosen (its analytics go under that mode, never under a mode 3).
+  if (o.type != RaceType::ChampionLeague) GameConstants::currentMode = ModeNumber(o.type);
+  GameConstants::currentLevel = o.level;
+  GameConstants::currentCar = o.car;
+  GameConstants::TotalAi_Cars = o.aiCars;
+  engine.SeedRandom(o.seed);
+  engine.SetTimeScale(1.0f);
+}
+
+// The race controller trusts its content; a request it cannot race is refused here, before it starts.
+std::string RefuseUnracable(const GameManager& gm, const RaceSessionOptions& o) {
+  const int cars = static_cast<int>(gm.playerCars.size());
+  if (o.car < 0 || o.car >= cars)
+    return "car " + std::to_string(o.car) + " is not in the line-up (cars 0.." + std::to_string(cars - 1) + ")";
+  const int levelIndex = LevelObjectFor(o.type, o.level);
+  const LevelManager* lm = gm.levelManager.get();
+  const SceneObject* levelObject =
+      lm && levelIndex >= 0 && levelIndex < static_cast<int>(lm->level.size()) ? lm->level[levelIndex].get() : nullptr;
+  if (o.level < 0 || !levelObject || !levelObject->FindChild(names::kSpawnPoints))
+    return "level " + std::to_string(o.level) + " has no track to race";
+  return {};
+}
+
+// The finish line of the level the controller prepared, or null.
+SceneObject* RacedFinishLine(const GameManager& gm) {
+  if (LevelManager* levels = gm.levelManager.get())
+    if (gm.temp_Level >= 0 && gm.temp_Level < static_cast<int>(levels->level.size()))
+      if (SceneObject* level = levels->level[static_cast<std::size_t>(gm.temp_Level)].get())
+        return FindFinishLine(*level);
+  return nullptr;
+}
+
+// The frames of one race after the first, and what they record.
+class SessionLoop {
+ public:
+  SessionLoop(Engine& engine, const RaceSessionOptions& o, RaceSessionResult& r, double sceneStart, int racers)
+      : engine_(engine), o_(o), r_(r), sceneStart_(sceneStart), racers_(racers) {}
+
+  void Run() {
+    while (engine_.time() - sceneStart_ < o_.timeLimitSeconds) {
+      engine_.Frame(o_.frameSeconds);
+      ++r_.frames;
+      GameManager* gm = GameManager::instance;
+      if (!gm || engine_.activeScene() == nullptr || engine_.activeScene()->name() != scenes::kGamePlay) break;
+      if (!r_.started && gm->isGameStarted) {
+        r_.started = true;
+        startedAt = engine_.time();
+      }
+      if (r_.started) OnceStarted(*gm);
+      NoteStandings();
+      if (o_.afterFrame) o_.afterFrame(engine_);
+      if (r_.outcome == "unfinished") {
+        if (gm->levelWon) r_.outcome = "won";
+        else if (gm->levelFail) r_.outcome = "lost";
+      }
+      if (Finished(*gm)) break;
+      if (o_.maxFrames > 0 && r_.frames >= o_.maxFrames) break;
+    }
+    if (reversing_) Input::ClearAxis("Vertical");
+  }
+
+  double startedAt = 0;  // game time of the start (read by the finish watch)
+
+ private:
+  // What the driver does once, when the race has started.
+  void OnceStarted(GameManager& gm) {
+    if (!autopilotOn_ && o_.driver == RaceSessionOptions::Driver::Autopilot) {
+      autopilotOn_ = true;
+      if (SceneObject* car = gm.playerCar_inScene.get())
+        if (auto* ai = car->GetComponent<AiDriver>()) {
+          if (!ai->waypointPath && gm.carSpawner) ai->waypointPath = gm.carSpawner->waypointsContainer;
+          ai->DriveLikeAPlayer(o_.skill);
+          ai->SetEnabled(true);
+        }
+    }
+    if (!reversing_ && o_.driver == RaceSessionOptions::Driver::Reverse) {
+      reversing_ = true;
+      Input::SetAxis("Vertical", -1.0f);  // the brake held: reverse once the car stands
+    }
+    if (!raceStartCalled_) {
+      raceStartCalled_ = true;
+      if (SceneObject* car = gm.playerCar_inScene.get(); car && o_.onRaceStart) o_.onRaceStart(engine_, *car);
+    }
+  }
+
+  void NoteStandings() {
+    if (SameStandings(racers_, lastLines_)) return;
+    lastLines_ = StandingsLines(racers_);
+    r_.standingsChanges.push_back({engine_.time() - sceneStart_, lastLines_});
+  }
+
+  // Done when every car has crossed; after a loss the player's crossing no longer counts, so the AI
+  // cars alone decide.
+  bool Finished(const GameManager& gm) const {
+    const bool playerDone = std::any_of(r_.finishOrder.begin(), r_.finishOrder.end(),
+                                        [](const FinishCrossing& c) { return c.player; });
+    const int crossedAi = static_cast<int>(r_.finishOrder.size()) - (playerDone ? 1 : 0);
+    return crossedAi >= racers_ - 1 && (playerDone || gm.levelFail);
+  }
+
+  Engine& engine_;
+  const RaceSessionOptions& o_;
+  RaceSessionResult& r_;
+  const double sceneStart_;
+  const int racers_;
+  std::vector<std::string> lastLines_;
+  bool autopilotOn_ = false, reversing_ = false, raceStartCalled_ = false;
+};
+
+// What the race came to, read off the scene once the frames are done.
+void Summarise(SceneObject* finishLine, int racers, RaceSessionResult& r) {
+  GameManager* gm = GameManager::instance;
+  for (const FinishCrossing& c : r.finishOrder)
+    if (c.player && !c.afterLoss) r.place = c.finishLineCount;
+  if (gm) r.score = gm->levelWon ? gm->score : 0;
+  r.finalStandings = StandingsLines(racers);
+  if (gm)
+    for (const Ref<SceneObject>& car : gm->allCarsInScene)
+      if (const SceneObject* c = car.get())
+        if (const auto* ai = c->GetComponent<AiDriver>()) {
+          r.aiRecoveries += ai->recoveries;
+          r.aiResets += ai->resets;
+        }
+  r.results = ResultsTable(finishLine);
+  r.cashAfter = keys::Read(keys::kCash);
+}
+
 }  // namespace
 
 RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
@@ -136,38 +289,8 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     r.error = "no scene \"GamePlay\" is registered";
     return r;
   }
-
-  // Bad car data is refused before anything starts, with the file and the field named; the race scene
-  // itself would only find an empty line-up.
-  try {
-    LoadCarCatalog(CarCatalogPath());
-    Levels();
-  } catch (const DataError& e) {
-    r.error = e.what();
-    return r;
-  }
-  // So is a track file that fails its checks: the race scene would race a plain oval in its place, and
-  // save that race's progress as the level's.
-  if (o.level >= 0) {
-    std::string track = TrackFileForLevel(LevelObjectFor(o.type, o.level));
-    if (track.empty()) track = TrackFileForLevel(0);  // a placeholder level races level 0's road
-    try {
-      LoadTrack(TracksDir() / track);
-    } catch (const std::exception& e) {  // DataError names the file and the field
-      r.error = e.what();
-      return r;
-    }
-  }
-
-  GameConstants::raceType = o.type;
-  // As the menu does: a championship race is entered through its level button, which keeps the mode
-  // last chosen (its analytics go under that mode, never under a mode 3).
-  if (o.type != RaceType::ChampionLeague) GameConstants::currentMode = ModeNumber(o.type);
-  GameConstants::currentLevel = o.level;
-  GameConstants::currentCar = o.car;
-  GameConstants::TotalAi_Cars = o.aiCars;
-  engine.SeedRandom(o.seed);
-  engine.SetTimeScale(1.0f);
+  if (r.error = RefuseBadContent(o); !r.error.empty()) return r;
+  SetRunState(engine, o);
   r.cashBefore = keys::Read(keys::kCash);
 
   engine.LoadSceneNow(sceneIndex);
@@ -178,21 +301,7 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
     r.error = "the race scene has no race controller";
     return r;
   }
-
-  // The race controller trusts its content; a request it cannot race is refused here, before it starts.
-  const int cars = static_cast<int>(gm->playerCars.size());
-  if (o.car < 0 || o.car >= cars) {
-    r.error = "car " + std::to_string(o.car) + " is not in the line-up (cars 0.." + std::to_string(cars - 1) + ")";
-    return r;
-  }
-  const int levelIndex = LevelObjectFor(o.type, o.level);
-  const LevelManager* lm = gm->levelManager.get();
-  const SceneObject* levelObject =
-      lm && levelIndex >= 0 && levelIndex < static_cast<int>(lm->level.size()) ? lm->level[levelIndex].get() : nullptr;
-  if (o.level < 0 || !levelObject || !levelObject->FindChild(names::kSpawnPoints)) {
-    r.error = "level " + std::to_string(o.level) + " has no track to race";
-    return r;
-  }
+  if (r.error = RefuseUnracable(*gm, o); !r.error.empty()) return r;
 
   // The first frame prepares the race: level object, cars, displays.
   engine.Frame(o.frameSeconds);
@@ -210,91 +319,22 @@ RaceSessionResult RunRaceSession(Engine& engine, const RaceSessionOptions& o) {
   if (!o.presentation)
     SwitchOff<CarWheels, VehicleCamera, TouchControls, StandingsHighlight, SpeedReadout, GateReadout, ScreenFade>(engine);
 
-  double startedAt = 0;
-  SceneObject* finishLine = nullptr;
-  if (LevelManager* levels = gm->levelManager.get())
-    if (gm->temp_Level >= 0 && gm->temp_Level < static_cast<int>(levels->level.size()))
-      if (SceneObject* level = levels->level[static_cast<std::size_t>(gm->temp_Level)].get())
-        finishLine = FindFinishLine(*level);
+  const int racers = static_cast<int>(gm->allCarsInScene.size());
+  SessionLoop loop(engine, o, r, sceneStart, racers);
+  SceneObject* finishLine = RacedFinishLine(*gm);
   Ref<FinishWatch> watch;
   if (finishLine) {
     watch = finishLine->AddComponent<FinishWatch>();
     watch->out = &r.finishOrder;
-    watch->startedAt = &startedAt;
+    watch->startedAt = &loop.startedAt;
   } else {
     log::Error("race session: the raced level has no \"Finish Line\"; finishes are not recorded");
   }
-
-  const int racers = static_cast<int>(gm->allCarsInScene.size());
-  std::vector<std::string> lastLines;
-  bool autopilotOn = false;
-  bool reversing = false;
-  bool raceStartCalled = false;
-  while (engine.time() - sceneStart < o.timeLimitSeconds) {
-    engine.Frame(o.frameSeconds);
-    ++r.frames;
-    gm = GameManager::instance;
-    if (!gm || engine.activeScene() == nullptr || engine.activeScene()->name() != scenes::kGamePlay) break;
-
-    if (!r.started && gm->isGameStarted) {
-      r.started = true;
-      startedAt = engine.time();
-    }
-    if (r.started && !autopilotOn && o.driver == RaceSessionOptions::Driver::Autopilot) {
-      autopilotOn = true;
-      if (SceneObject* car = gm->playerCar_inScene.get())
-        if (auto* ai = car->GetComponent<AiDriver>()) {
-          if (!ai->waypointPath && gm->carSpawner) ai->waypointPath = gm->carSpawner->waypointsContainer;
-          ai->DriveLikeAPlayer(o.skill);
-          ai->SetEnabled(true);
-        }
-    }
-    if (r.started && !reversing && o.driver == RaceSessionOptions::Driver::Reverse) {
-      reversing = true;
-      Input::SetAxis("Vertical", -1.0f);  // the brake held: reverse once the car stands
-    }
-    if (r.started && !raceStartCalled) {
-      raceStartCalled = true;
-      if (SceneObject* car = gm->playerCar_inScene.get(); car && o.onRaceStart) o.onRaceStart(engine, *car);
-    }
-
-    if (!SameStandings(racers, lastLines)) {
-      lastLines = StandingsLines(racers);
-      r.standingsChanges.push_back({engine.time() - sceneStart, lastLines});
-    }
-
-    if (o.afterFrame) o.afterFrame(engine);
-
-    if (r.outcome == "unfinished") {
-      if (gm->levelWon) r.outcome = "won";
-      else if (gm->levelFail) r.outcome = "lost";
-    }
-    // Done when every car has crossed; after a loss the player's crossing no longer counts, so the AI
-    // cars alone decide.
-    const bool playerDone = std::any_of(r.finishOrder.begin(), r.finishOrder.end(),
-                                        [](const FinishCrossing& c) { return c.player; });
-    const int crossedAi = static_cast<int>(r.finishOrder.size()) - (playerDone ? 1 : 0);
-    if (crossedAi >= racers - 1 && (playerDone || gm->levelFail)) break;
-    if (o.maxFrames > 0 && r.frames >= o.maxFrames) break;
-  }
+  loop.Run();
 
   if (FinishWatch* w = watch.get()) w->out = nullptr;  // the scene outlives this call
-  if (reversing) Input::ClearAxis("Vertical");
-  r.startedAtSeconds = r.started ? startedAt - sceneStart : 0;
-  gm = GameManager::instance;
-  for (const FinishCrossing& c : r.finishOrder)
-    if (c.player && !c.afterLoss) r.place = c.finishLineCount;
-  if (gm) r.score = gm->levelWon ? gm->score : 0;
-  r.finalStandings = StandingsLines(racers);
-  if (gm)
-    for (const Ref<SceneObject>& car : gm->allCarsInScene)
-      if (const SceneObject* c = car.get())
-        if (const auto* ai = c->GetComponent<AiDriver>()) {
-          r.aiRecoveries += ai->recoveries;
-          r.aiResets += ai->resets;
-        }
-  r.results = ResultsTable(finishLine);
-  r.cashAfter = keys::Read(keys::kCash);
+  r.startedAtSeconds = r.started ? loop.startedAt - sceneStart : 0;
+  Summarise(finishLine, racers, r);
   r.gameSeconds = engine.time() - sceneStart;
   r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return r;

@@ -131,6 +131,13 @@ int NearestControlPoint(const TrackDef& def, const Vec3& p) {
   return best;
 }
 
+// ParseTrack's steps, in the order it takes them (below, after the rest of the file).
+void ParsePoints(const json& j, const std::string& file, TrackDef& d);
+void ParseEnds(const json& j, const std::string& file, TrackDef& d);
+void ParseCheckpoints(const json& j, const std::string& file, TrackDef& d);
+void ParseNos(const json& j, const std::string& file, TrackDef& d);
+void ParseGrid(const json& j, const std::string& file, TrackDef& d);
+
 }  // namespace
 
 // ---------------------------------------------------------------- parsing
@@ -150,72 +157,11 @@ TrackDef ParseTrack(const json& j, const std::string& file) {
   d.loop = Bool(Require(j, "loop", file), file, "loop");
   d.width = NumberIn(Require(j, "width", file), file, "width", 8.0f, 30.0f);
   if (auto it = j.find("barriers"); it != j.end()) d.barriers = Bool(*it, file, "barriers");
-
-  const json& pts = Array(Require(j, "points", file), file, "points");
-  if (pts.size() < 4) Fail(file, "points", "too few points: " + std::to_string(pts.size()) + ", at least 4");
-  if (pts.size() > kMaxPoints)
-    Fail(file, "points", "too many points: " + std::to_string(pts.size()) + ", at most " + std::to_string(kMaxPoints));
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    const std::string f = "points[" + std::to_string(i) + "]";
-    const json& p = pts[i];
-    if (!p.is_array() || p.size() < 2 || p.size() > 3) Fail(file, f, "expected [x, z] or [x, z, y]");
-    const float x = Number(p[0], file, f + "[0]");
-    const float z = Number(p[1], file, f + "[1]");
-    const float y = p.size() == 3 ? Number(p[2], file, f + "[2]") : 0.0f;
-    d.points.emplace_back(x, y, z);
-  }
-  float span = 0.0f;
-  for (std::size_t i = 0; i < d.points.size(); ++i) {
-    const std::size_t k = (i + 1) % d.points.size();
-    if (k == 0 && !d.loop) break;
-    const float step = Dist2D(d.points[i], d.points[k]);
-    if (step < 1.0f) Fail(file, "points[" + std::to_string(k) + "]", "less than 1 m from the point before it");
-    span += step;
-  }
-  if (span > kMaxRoadLength)
-    Fail(file, "points", "the road is about " + Fmt(span / 1000.0f) + " km long, at most " + Fmt(kMaxRoadLength / 1000.0f) + " km");
-
-  if (auto it = j.find("start"); it != j.end()) {
-    if (!d.loop) Fail(file, "start", "only a loop has a start fraction (the line starts a road)");
-    d.start = NumberIn(*it, file, "start", 0.0f, 0.999f);
-  }
-  if (auto it = j.find("runout"); it != j.end()) {
-    if (d.loop) Fail(file, "runout", "only a point-to-point road has a run-out");
-    d.runout = NumberIn(*it, file, "runout", 40.0f, 600.0f);
-  }
-
-  const json& cps = Array(Require(j, "checkpoints", file), file, "checkpoints");
-  if (cps.size() < 3) Fail(file, "checkpoints", "too few checkpoints: " + std::to_string(cps.size()) + ", at least 3");
-  for (std::size_t i = 0; i < cps.size(); ++i) {
-    const std::string f = "checkpoints[" + std::to_string(i) + "]";
-    const float c = NumberIn(cps[i], file, f, 0.0f, 1.0f);
-    if (!d.checkpoints.empty() && c <= d.checkpoints.back()) Fail(file, f, "not after the checkpoint before it");
-    d.checkpoints.push_back(c);
-  }
-
-  if (auto it = j.find("nos"); it != j.end()) {
-    const json& nos = Array(*it, file, "nos");
-    for (std::size_t i = 0; i < nos.size(); ++i) {
-      const std::string f = "nos[" + std::to_string(i) + "]";
-      const json& n = Object(nos[i], file, f);
-      OnlyKnown(n, {"at", "offset"}, file, f);
-      TrackNos p;
-      auto at = n.find("at");
-      if (at == n.end()) Fail(file, f + ".at", "missing");
-      p.at = NumberIn(*at, file, f + ".at", 0.0f, 1.0f);
-      const float half = 0.5f * d.width - 1.0f;
-      if (auto o = n.find("offset"); o != n.end()) p.offset = NumberIn(*o, file, f + ".offset", -half, half);
-      d.nos.push_back(p);
-    }
-  }
-
-  if (auto it = j.find("grid"); it != j.end()) {
-    const json& g = Object(*it, file, "grid");
-    OnlyKnown(g, {"row_gap", "column_gap"}, file, "grid");
-    if (auto r = g.find("row_gap"); r != g.end()) d.rowGap = NumberIn(*r, file, "grid.row_gap", 6.0f, 16.0f);
-    if (auto c = g.find("column_gap"); c != g.end())
-      d.columnGap = NumberIn(*c, file, "grid.column_gap", 3.0f, std::min(8.0f, d.width - 3.0f));
-  }
+  ParsePoints(j, file, d);
+  ParseEnds(j, file, d);
+  ParseCheckpoints(j, file, d);
+  ParseNos(j, file, d);
+  ParseGrid(j, file, d);
 
   if (auto it = j.find("scenery"); it != j.end()) {
     const json& s = Object(*it, file, "scenery");
@@ -459,5 +405,92 @@ Vec3 TrackGeometry::Beside(float s, float offset) const {
   // Right of a heading h: (cos h, -sin h) in x,z.
   return Vec3(p.x + std::cos(h) * offset, p.y, p.z - std::sin(h) * offset);
 }
+
+// ---------------------------------------------------------------- ParseTrack's steps
+
+namespace {
+
+// The control points, each at least 1 m from the one before it, the road at most kMaxRoadLength long.
+void ParsePoints(const json& j, const std::string& file, TrackDef& d) {
+  const json& pts = Array(Require(j, "points", file), file, "points");
+  if (pts.size() < 4) Fail(file, "points", "too few points: " + std::to_string(pts.size()) + ", at least 4");
+  if (pts.size() > kMaxPoints)
+    Fail(file, "points", "too many points: " + std::to_string(pts.size()) + ", at most " + std::to_string(kMaxPoints));
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const std::string f = "points[" + std::to_string(i) + "]";
+    const json& p = pts[i];
+    if (!p.is_array() || p.size() < 2 || p.size() > 3) Fail(file, f, "expected [x, z] or [x, z, y]");
+    const float x = Number(p[0], file, f + "[0]");
+    const float z = Number(p[1], file, f + "[1]");
+    const float y = p.size() == 3 ? Number(p[2], file, f + "[2]") : 0.0f;
+    d.points.emplace_back(x, y, z);
+  }
+  float span = 0.0f;
+  for (std::size_t i = 0; i < d.points.size(); ++i) {
+    const std::size_t k = (i + 1) % d.points.size();
+    if (k == 0 && !d.loop) break;
+    const float step = Dist2D(d.points[i], d.points[k]);
+    if (step < 1.0f) Fail(file, "points[" + std::to_string(k) + "]", "less than 1 m from the point before it");
+    span += step;
+  }
+  if (span > kMaxRoadLength)
+    Fail(file, "points", "the road is about " + Fmt(span / 1000.0f) + " km long, at most " + Fmt(kMaxRoadLength / 1000.0f) + " km");
+}
+
+// Where a loop's line sits, or how far a point-to-point road runs on past it.
+void ParseEnds(const json& j, const std::string& file, TrackDef& d) {
+  if (auto it = j.find("start"); it != j.end()) {
+    if (!d.loop) Fail(file, "start", "only a loop has a start fraction (the line starts a road)");
+    d.start = NumberIn(*it, file, "start", 0.0f, 0.999f);
+  }
+  if (auto it = j.find("runout"); it != j.end()) {
+    if (d.loop) Fail(file, "runout", "only a point-to-point road has a run-out");
+    d.runout = NumberIn(*it, file, "runout", 40.0f, 600.0f);
+  }
+}
+
+// The checkpoints, as rising fractions of the road.
+void ParseCheckpoints(const json& j, const std::string& file, TrackDef& d) {
+  const json& cps = Array(Require(j, "checkpoints", file), file, "checkpoints");
+  if (cps.size() < 3) Fail(file, "checkpoints", "too few checkpoints: " + std::to_string(cps.size()) + ", at least 3");
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    const std::string f = "checkpoints[" + std::to_string(i) + "]";
+    const float c = NumberIn(cps[i], file, f, 0.0f, 1.0f);
+    if (!d.checkpoints.empty() && c <= d.checkpoints.back()) Fail(file, f, "not after the checkpoint before it");
+    d.checkpoints.push_back(c);
+  }
+}
+
+// The boost pickups, each at a fraction of the road and an offset across it.
+void ParseNos(const json& j, const std::string& file, TrackDef& d) {
+  if (auto it = j.find("nos"); it != j.end()) {
+    const json& nos = Array(*it, file, "nos");
+    for (std::size_t i = 0; i < nos.size(); ++i) {
+      const std::string f = "nos[" + std::to_string(i) + "]";
+      const json& n = Object(nos[i], file, f);
+      OnlyKnown(n, {"at", "offset"}, file, f);
+      TrackNos p;
+      auto at = n.find("at");
+      if (at == n.end()) Fail(file, f + ".at", "missing");
+      p.at = NumberIn(*at, file, f + ".at", 0.0f, 1.0f);
+      const float half = 0.5f * d.width - 1.0f;
+      if (auto o = n.find("offset"); o != n.end()) p.offset = NumberIn(*o, file, f + ".offset", -half, half);
+      d.nos.push_back(p);
+    }
+  }
+}
+
+// The starting grid's spacing.
+void ParseGrid(const json& j, const std::string& file, TrackDef& d) {
+  if (auto it = j.find("grid"); it != j.end()) {
+    const json& g = Object(*it, file, "grid");
+    OnlyKnown(g, {"row_gap", "column_gap"}, file, "grid");
+    if (auto r = g.find("row_gap"); r != g.end()) d.rowGap = NumberIn(*r, file, "grid.row_gap", 6.0f, 16.0f);
+    if (auto c = g.find("column_gap"); c != g.end())
+      d.columnGap = NumberIn(*c, file, "grid.column_gap", 3.0f, std::min(8.0f, d.width - 3.0f));
+  }
+}
+
+}  // namespace
 
 }  // namespace zv

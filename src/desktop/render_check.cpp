@@ -31,7 +31,9 @@ TextLabel* Label(SceneObject* parent, const std::string& name, UiRect r, const s
   return l;
 }
 
-void Build(Scene& s) {
+// The ground, an oval road with its centre line, two cars, trees, a stand, glass and a far tower; the
+// first car is returned (the map follows it).
+SceneObject* AddWorld(Scene& s) {
   using S = MeshRenderer::Shape;
   Shape(s, "Ground", S::Plane, {0, 0, 0}, {600, 1, 600}, Color{0.34f, 0.56f, 0.26f, 1});
   // An oval track with a kerb line, layered over the ground.
@@ -63,18 +65,11 @@ void Build(Scene& s) {
   Shape(s, "Stand", S::Box, {0, 4, 62}, {60, 8, 8}, Color{0.8f, 0.78f, 0.72f, 1});
   Shape(s, "Glass", S::Box, {-8, 2.5f, -48}, {8, 5, 0.5f}, Color{0.6f, 0.8f, 1.0f, 0.4f});
   Shape(s, "Far Tower", S::Cylinder, {-150, 30, 300}, {20, 60, 20}, Color{0.7f, 0.7f, 0.75f, 1});
+  return car;
+}
 
-  SceneObject* cam = s.CreateObject("Camera");
-  cam->localPosition = {-6, 7, -62};
-  cam->LookAt({-2, 0, -20});
-  cam->AddComponent<Camera>()->fieldOfView = 60;
-
-  SceneObject* mapOwner = s.CreateObject("Map");
-  auto* mm = mapOwner->AddComponent<MiniMap>();
-  mm->SetTarget(car);
-  mm->radius = 90;
-
-  SceneObject* canvas = s.CreateObject("Canvas");
+// A panel with a title, wrapped text, a button and a locked one.
+void AddPanel(SceneObject* canvas) {
   SceneObject* panel = canvas->CreateChild("Panel");
   auto* pi = panel->AddComponent<Image>();
   pi->sprite = "panel";
@@ -95,7 +90,10 @@ void Build(Scene& s) {
   b2o->AddComponent<Button>()->interactable = false;
   b2o->GetComponent<Button>()->rect = b2i->rect;
   Label(b2o, "Text", UiRect::Fill(), "LOCKED", 32);
+}
 
+// The race screen's pieces: labels, the map's frame, the boost gauge and button, a round image, a slider.
+void AddHud(SceneObject* canvas) {
   Label(canvas, "Left", UiRect{{0, 0}, {0, 0}, {24, 18}, {444, 74}}, "POSITION: 1 / 6", 36)->align =
       TextLabel::Align::Left;
   Label(canvas, "Timer", UiRect::At(0.5f, 0.07f, 320, 64), "01:23", 46);
@@ -129,6 +127,24 @@ void Build(Scene& s) {
   slider->value = 0.35f;
   Label(canvas, "Right", UiRect{{0, 1}, {0, 1}, {150, -140}, {450, -96}}, "VOLUME", 24)->align =
       TextLabel::Align::Right;
+}
+
+void Build(Scene& s) {
+  SceneObject* car = AddWorld(s);
+
+  SceneObject* cam = s.CreateObject("Camera");
+  cam->localPosition = {-6, 7, -62};
+  cam->LookAt({-2, 0, -20});
+  cam->AddComponent<Camera>()->fieldOfView = 60;
+
+  SceneObject* mapOwner = s.CreateObject("Map");
+  auto* mm = mapOwner->AddComponent<MiniMap>();
+  mm->SetTarget(car);
+  mm->radius = 90;
+
+  SceneObject* canvas = s.CreateObject("Canvas");
+  AddPanel(canvas);
+  AddHud(canvas);
 }
 
 }  // namespace

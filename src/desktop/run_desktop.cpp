@@ -530,7 +530,9 @@ class DesktopRun {
   std::optional<ScriptedRun> shot_;
   bool autopilot_ = false;
   // Repaints: skipped while nothing changes; the last painted frame's signature.
-  static constexpr Uint32 kIdleWaitMs = 50;
+#ifndef __EMSCRIPTEN__
+  static constexpr Uint32 kIdleWaitMs = 50;  // the browser calls us once a frame instead
+#endif
   static constexpr double kShotWarmSeconds = 0.5;  // painted frames before a screenshot
   bool idleSkippable_ = false, repaintDue_ = true, painted_ = false, paintedOnce_ = false;
   std::uint64_t lastSignature_ = 0;

@@ -87,24 +87,29 @@ void CarSpawner::Spawn_Vehicles() {
     log::Error("CarSpawner: \"", group->Path(), "\" has no spawn points; no car spawned");
     return;
   }
-  Engine& engine = Engine::Current();
-
   const int n = gm->totalAiCars < 0 ? 0 : gm->totalAiCars;
   ai_Pos.assign(static_cast<std::size_t>(n), nullptr);
   playerPos = group->GetChild(group->childCount() - 1);
   gm->ai_CarsIn_Scene.clear();
   gm->ai_CarsIn_Scene.reserve(static_cast<std::size_t>(n));
+  SpawnAiCars(*gm, *group, n);
+  SpawnPlayerCar(*gm);
+  if (MiniMap* map = gm->miniMap.get()) map->SetTarget(gm->playerCar_inScene.get());
+  if (SceneObject* car = gm->playerCar_inScene.get()) gm->allCarsInScene.emplace_back(car);
+}
 
-  if (n > 0 && gm->car_AI.empty()) log::Error("CarSpawner: no AI car templates; no AI car spawned");
-  for (int i = 0; i < n && !gm->car_AI.empty(); ++i) {
-    if (static_cast<std::size_t>(i) >= group->childCount()) {
-      log::Error("CarSpawner: \"", group->Path(), "\" has no spawn point ", i, " for AI car ", i + 1, "; skipped");
+void CarSpawner::SpawnAiCars(GameManager& gm, SceneObject& group, int n) {
+  Engine& engine = Engine::Current();
+  if (n > 0 && gm.car_AI.empty()) log::Error("CarSpawner: no AI car templates; no AI car spawned");
+  for (int i = 0; i < n && !gm.car_AI.empty(); ++i) {
+    if (static_cast<std::size_t>(i) >= group.childCount()) {
+      log::Error("CarSpawner: \"", group.Path(), "\" has no spawn point ", i, " for AI car ", i + 1, "; skipped");
       continue;
     }
-    SceneObject* point = group->GetChild(static_cast<std::size_t>(i));
+    SceneObject* point = group.GetChild(static_cast<std::size_t>(i));
     ai_Pos[static_cast<std::size_t>(i)] = point;
-    const int k = Random::Range(0, static_cast<int>(gm->car_AI.size()));
-    const SceneObject* tmpl = gm->car_AI[static_cast<std::size_t>(k)].get();
+    const int k = Random::Range(0, static_cast<int>(gm.car_AI.size()));
+    const SceneObject* tmpl = gm.car_AI[static_cast<std::size_t>(k)].get();
     if (!tmpl) {
       log::Error("CarSpawner: AI car template ", k, " is missing; spawn point ", i, " left empty");
       continue;
@@ -113,36 +118,37 @@ void CarSpawner::Spawn_Vehicles() {
     if (auto* timer = car->GetComponent<Timer>())
       timer->carindex = x - 1;
     car->name = "Player " + std::to_string(x);
-    GiveOwnDriver(*car, *gm);
+    GiveOwnDriver(*car, gm);
     if (auto* ai = car->GetComponent<AiDriver>())
       ai->waypointPath = waypointsContainer;
     else
       log::Error("CarSpawner: AI car template ", k, " carries no AiDriver");
-    gm->ai_CarsIn_Scene.emplace_back(car);
-    gm->allCarsInScene.emplace_back(car);
+    gm.ai_CarsIn_Scene.emplace_back(car);
+    gm.allCarsInScene.emplace_back(car);
     ++x;
   }
+}
 
+// The chosen car on the last spawn point, with the start label over it.
+void CarSpawner::SpawnPlayerCar(GameManager& gm) {
+  Engine& engine = Engine::Current();
   SceneObject* spot = playerPos.get();
   const int chosen = GameConstants::currentCar;
   const SceneObject* playerTmpl = nullptr;
-  if (chosen >= 0 && chosen < static_cast<int>(gm->playerCars.size())) playerTmpl = gm->playerCars[chosen].get();
+  if (chosen >= 0 && chosen < static_cast<int>(gm.playerCars.size())) playerTmpl = gm.playerCars[chosen].get();
   if (!playerTmpl) {
-    log::Error("CarSpawner: no player car template ", chosen, " (", gm->playerCars.size(),
+    log::Error("CarSpawner: no player car template ", chosen, " (", gm.playerCars.size(),
                " templates); the race has no player car");
   } else {
     SceneObject* car = engine.Instantiate(*playerTmpl, spot->position(), spot->rotation());
-    gm->playerCar_inScene = car;
+    gm.playerCar_inScene = car;
     car->name = "Player " + std::to_string(x);
   }
 
-  if (const SceneObject* label = gm->_3dText.get())
+  if (const SceneObject* label = gm._3dText.get())
     engine.Instantiate(*label, spot->position(), spot->rotation());
   else
     log::Error("CarSpawner: the race controller has no start label template (_3dText)");
-
-  if (MiniMap* map = gm->miniMap.get()) map->SetTarget(gm->playerCar_inScene.get());
-  if (SceneObject* car = gm->playerCar_inScene.get()) gm->allCarsInScene.emplace_back(car);
 }
 
 void CarSpawner::Go() {

@@ -7,6 +7,7 @@
 
 namespace zv {
 
+class GameManager;
 class WaypointPath;
 
 class CarSpawner : public Component {
@@ -21,6 +22,11 @@ class CarSpawner : public Component {
   void GetWay_Point();
   void Spawn_Vehicles();
   void Go();
+
+ private:
+  // Spawn_Vehicles' steps: the AI cars on the first spawn points, the player's car on the last.
+  void SpawnAiCars(GameManager& gm, SceneObject& group, int n);
+  void SpawnPlayerCar(GameManager& gm);
 };
 
 }  // namespace zv

@@ -120,6 +120,18 @@ void GameManager::FillView() {
   for (const auto& car : allCarsInScene)
     if (SceneObject* o = car.get()) view_.cars.push_back(o);
   view_.nextGate = NextGate(*this);
+  view_.firstGateUp = -1;
+  if (const CheckPointsContainer* cc = checkPointsContainer.get())
+    for (std::size_t i = 0; i < cc->c_Points.size() && view_.firstGateUp < 0; ++i)
+      if (const CheckPoint* c = cc->c_Points[i].get(); c && c->gameObject().activeSelf())
+        view_.firstGateUp = static_cast<int>(i);
+  view_.waypoints = carSpawner ? carSpawner->waypointsContainer.get() : nullptr;
+  view_.raceSeconds = _t;
+  view_.afterFinishSeconds = _tAfterFinish;
+  view_.timeRemaining = timeRemaining;
+  view_.finishLineCount = playerRank;
+  view_.won = levelWon;
+  view_.lost = levelFail;
 }
 
 void GameManager::LateUpdate() {

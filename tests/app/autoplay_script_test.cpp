@@ -20,7 +20,7 @@ struct GoodLine {
   ads::VideoOutcome outcome;
 };
 
-const GoodLine kGood[] = {
+const GoodLine kGoodLines[] = {
     {"TapPathInQuotes", R"(tap "Main Menu/Play Button")", AutoplayStepKind::Tap, "Main Menu/Play Button", 0, false,
      ads::VideoOutcome::Finish},
     {"TapWordWithComment", "tap PLAY   # the big one", AutoplayStepKind::Tap, "PLAY", 0, false,
@@ -74,7 +74,7 @@ TEST_P(AutoplayScriptGoodLine, ParsesToItsStep) {
   EXPECT_EQ(again.steps[0].kind, st.kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, AutoplayScriptGoodLine, ::testing::ValuesIn(kGood),
+INSTANTIATE_TEST_SUITE_P(Lines, AutoplayScriptGoodLine, ::testing::ValuesIn(kGoodLines),
                          [](const ::testing::TestParamInfo<GoodLine>& i) { return std::string(i.param.name); });
 
 struct BadLine {

@@ -49,7 +49,7 @@ class PathsTest : public ::testing::Test {
   fs::path root;
 };
 
-struct Case {
+struct DirCase {
   const char* name;
   std::optional<std::string> cli;   // relative to the test's root unless empty
   std::optional<std::string> xdg;   // "" stays empty, "rel" stays relative, others go under root
@@ -58,7 +58,7 @@ struct Case {
 };
 
 TEST_F(PathsTest, FlagBeatsXdgBeatsHome) {
-  const Case cases[] = {
+  const DirCase cases[] = {
       {"flag wins over both", "flag", "xdg", "home", "flag"},
       {"empty flag is no flag", "", "xdg", "home", "xdg/zorvanta"},
       {"xdg wins over home", std::nullopt, "xdg", "home", "xdg/zorvanta"},
@@ -66,7 +66,7 @@ TEST_F(PathsTest, FlagBeatsXdgBeatsHome) {
       {"relative xdg is ignored", std::nullopt, "rel", "home", "home/.local/share/zorvanta"},
       {"home when nothing else", std::nullopt, std::nullopt, "home", "home/.local/share/zorvanta"},
   };
-  for (const Case& c : cases) {
+  for (const DirCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto under = [&](const std::optional<std::string>& v) -> std::optional<std::string> {
       if (!v || v->empty() || *v == "rel") return v;

@@ -18,7 +18,7 @@ using zv::testing::LoadNow;
 
 namespace {
 
-constexpr float kDt = 1.0f / 20;
+constexpr float kIntroDt = 1.0f / 20;
 
 // The intro rig: three virtual cameras, the intro camera, the hidden-at-start object, the driving camera,
 // one AI car and the player's car on a race controller that is not live.
@@ -68,19 +68,19 @@ struct IntroTest : ::testing::Test {
     return true;
   }
   void RunUntil(double t) {
-    while (engine.time() + 1e-6 < t) engine.Frame(kDt);
+    while (engine.time() + 1e-6 < t) engine.Frame(kIntroDt);
   }
 };
 
 }  // namespace
 
 TEST_F(IntroTest, AimsTheCamerasOneSecondAfterStartAndPauseHoldsIt) {
-  engine.Frame(kDt);  // the intro starts: SetTarget due one second of game time later
+  engine.Frame(kIntroDt);  // the intro starts: SetTarget due one second of game time later
   const double startedAt = engine.time();
   RunUntil(startedAt + 0.9);
   EXPECT_FALSE(Aimed());
   engine.SetTimeScale(0);
-  for (int i = 0; i < 200; ++i) engine.Frame(kDt);
+  for (int i = 0; i < 200; ++i) engine.Frame(kIntroDt);
   EXPECT_FALSE(Aimed()) << "a paused game holds the scheduled call";
   engine.SetTimeScale(1);
   RunUntil(startedAt + 1.0);
@@ -107,7 +107,7 @@ TEST_F(IntroTest, CountdownOperationsPlayTheirCues) {
 TEST_F(IntroTest, GoHandsOverToTheDrivingCameraAndStartsTheRace) {
   drivingCam->SetActive(false);
   race->gm->isGameOver = true;
-  engine.Frame(kDt);
+  engine.Frame(kIntroDt);
   tl->Go();
   EXPECT_TRUE(drivingCam->activeSelf());
   EXPECT_FALSE(introCam->activeSelf());

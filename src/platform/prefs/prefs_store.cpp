@@ -270,6 +270,8 @@ class StoreLock {
       ::close(fd_);
       fd_ = -1;
     }
+#else
+    (void)file;  // the page has one process: nothing to lock
 #endif
   }
   ~StoreLock() {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-ClipRef MakeClip(std::string name, std::vector<float> samples, int rate = 44100) {
+ClipRef MakeSpatialClip(std::string name, std::vector<float> samples, int rate = 44100) {
   auto c = std::make_shared<AudioClip>();
   c->name = std::move(name);
   c->sampleRate = rate;
@@ -24,7 +24,7 @@ ClipRef MakeClip(std::string name, std::vector<float> samples, int rate = 44100)
   return c;
 }
 ClipRef Constant(float value, float seconds) {
-  return MakeClip("const", std::vector<float>(static_cast<std::size_t>(seconds * 44100), value));
+  return MakeSpatialClip("const", std::vector<float>(static_cast<std::size_t>(seconds * 44100), value));
 }
 
 // ---------------------------------------------------------------- pan and distance laws
@@ -233,7 +233,7 @@ TEST_F(SpatialMixTest, PitchSetsThePlaybackRateAndAChangeGlidesOverOneCall) {
   for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i);
   SceneObject* o = scene->CreateObject("Ramp");
   auto* s = o->AddComponent<AudioSource>();
-  s->clip = MakeClip("ramp", ramp, 4);
+  s->clip = MakeSpatialClip("ramp", ramp, 4);
   s->pitch = 2.0f;
   s->Play();
   mixer.Sync();
@@ -298,7 +298,7 @@ TEST_F(SpatialMixTest, RenderNeverLeavesTheUnitRangeHoweverLoudTheSum) {
   for (std::size_t i = 0; i < square.size(); ++i) square[i] = i < 220 ? 1.0f : -1.0f;
   for (int i = 0; i < 20; ++i) {
     auto* s = scene->CreateObject("Loud " + std::to_string(i))->AddComponent<AudioSource>();
-    s->clip = MakeClip("square", square);
+    s->clip = MakeSpatialClip("square", square);
     s->loop = true;
     s->Play();
   }

@@ -13,9 +13,9 @@ using namespace zv;
 
 namespace {
 
-std::vector<std::string>* g_log = nullptr;
+std::vector<std::string>* g_hook_log = nullptr;
 void Log(const std::string& s) {
-  if (g_log) g_log->push_back(s);
+  if (g_hook_log) g_hook_log->push_back(s);
 }
 
 // Uses all three per-frame hooks; `onUpdate` runs once, at its first Update.
@@ -57,8 +57,8 @@ class Derived : public Base {
 struct HookPassTest : ::testing::Test {
   std::vector<std::string> log;
   Engine engine;
-  void SetUp() override { g_log = &log; }
-  void TearDown() override { g_log = nullptr; }
+  void SetUp() override { g_hook_log = &log; }
+  void TearDown() override { g_hook_log = nullptr; }
   void Load(std::function<void(Scene&)> b) { engine.LoadSceneNow(engine.RegisterScene("S", std::move(b))); }
   // One frame; what it logged that ends with `suffix` (".U", ".F", ".L").
   std::vector<std::string> Frame(const std::string& suffix, float dt = 0.02f) {

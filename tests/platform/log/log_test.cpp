@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A directory of this test's own.
-struct TempDir : zv::test::TempDir {
-  TempDir() : zv::test::TempDir("zv-log") {}
+struct LogDir : zv::test::TempDir {
+  LogDir() : zv::test::TempDir("zv-log") {}
 };
 using zv::test::ReadAll;
 
@@ -30,7 +30,7 @@ class LogTest : public ::testing::Test {
     zv::log::SetSink(nullptr);
     zv::log::SetEchoToStderr(true);
   }
-  TempDir dir;
+  LogDir dir;
 };
 
 TEST_F(LogTest, FileInDataDirIsAppendedAcrossRunsWithLevelPrefixes) {
