@@ -344,8 +344,10 @@ void SceneRenderer::Free(GpuMesh& g) {
 }
 
 SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
-  const std::uint64_t hash = GeometryHash(m);
   auto it = cache_.find(&m);
+  // The world and the map both ask in one frame; a mesh's geometry does not change between them.
+  if (it != cache_.end() && it->second.lastUsed == frame_) return &it->second;
+  const std::uint64_t hash = GeometryHash(m);
   if (it != cache_.end() && it->second.hash == hash) {
     it->second.lastUsed = frame_;
     return &it->second;

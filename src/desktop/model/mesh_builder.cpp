@@ -404,9 +404,19 @@ MeshData Prism(const std::vector<Vec3>& pts) {
 
 struct Fnv {
   std::uint64_t h = 1469598103934665603ull;
+  // Eight bytes a step: the renderer hashes every mesh's points every frame, and a merged mesh has
+  // tens of thousands of them.
   void Bytes(const void* data, std::size_t len) {
     const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < len; ++i) {
+    std::size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, b + i, sizeof w);
+      h ^= w;
+      h *= 1099511628211ull;
+      h ^= h >> 29;
+    }
+    for (; i < len; ++i) {
       h ^= b[i];
       h *= 1099511628211ull;
     }
