@@ -14,8 +14,8 @@ namespace zv {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-// The look's origin above the car's ground, and its wheel centres below the origin.
-constexpr float kLookHeight = 0.55f, kAxleY = -0.25f;
+// The look's origin above the car's ground.
+constexpr float kLookHeight = 0.55f;
 
 Color Rgb(std::uint32_t rgb, float scale = 1.0f) { return Color::FromRgb(rgb, 1.0f, scale); }
 Color Mix(Color a, Color b, float t) {
