@@ -420,6 +420,15 @@ SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const MeshRenderer& m) {
 }
 
 void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
+  CollectDraws(engine, pass);
+  // Two programs: lit colour, and lit colour with a surface pattern (the high tier's ground, road and
+  // kerbs). Their shared uniforms are set once a pass.
+  const BoundProgram plain = PrepareProgram(world_, pass);
+  const BoundProgram detail = pass.patterns ? PrepareProgram(detail_, pass) : plain;
+  IssueDraws(pass, plain, detail);
+}
+
+void SceneRenderer::CollectDraws(Engine& engine, const Pass& pass) {
   draws_.clear();
   ranges_.clear();
   const std::array<glm::vec4, 6> planes = FrustumPlanes(pass.viewProj);
@@ -431,27 +440,8 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     GpuMesh* g = MeshFor(*m);
     if (!g || g->count == 0) continue;
     const glm::mat4 model = WorldMatrix(m->gameObject());
-    // Outside the view: not drawn (a software renderer pays for every triangle it sets up).
-    const float scale = LargestScale(model);
-    if (!SphereInView(planes, glm::vec3(model * glm::vec4(g->centre, 1.0f)), g->radius * scale)) continue;
     const auto firstRange = static_cast<std::uint32_t>(ranges_.size());
-    if (g->chunks.empty()) {
-      ranges_.push_back({0, g->count});
-    } else {
-      for (const Chunk& c : g->chunks) {
-        const glm::vec3 centre(model * glm::vec4(c.centre, 1.0f));
-        if (!SphereInView(planes, centre, c.radius * scale)) continue;
-        // Far enough away, a piece with a stand-in draws that: its fine triangles would be a pixel or
-        // two each, and a software renderer pays for every one it sets up.
-        const bool coarse = c.coarseCount > 0 && glm::length(centre - pass.eye) - c.radius * scale > pass.coarseBeyond;
-        const GLsizei first = coarse ? c.coarseFirst : c.first, count = coarse ? c.coarseCount : c.count;
-        if (ranges_.size() > firstRange && ranges_.back().first + ranges_.back().count == first)
-          ranges_.back().count += count;  // runs next to each other go in one draw
-        else
-          ranges_.push_back({first, count});
-      }
-      if (ranges_.size() == firstRange) continue;
-    }
+    if (!AddRanges(*g, model, planes, pass)) continue;
     draws_.push_back({m, g, model, glm::length(glm::vec3(model[3]) - pass.eye), firstRange,
                       static_cast<std::uint32_t>(ranges_.size()) - firstRange});
   }
@@ -466,40 +456,59 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
     if (a.mesh->layer != b.mesh->layer) return a.mesh->layer > b.mesh->layer;
     return a.distance < b.distance;
   });
+}
 
-  // Two programs: lit colour, and lit colour with a surface pattern (the high tier's ground, road and
-  // kerbs). Their shared uniforms are set once a pass.
-  struct Bound {
-    const Program* program;
-    GLint model, normal, color, uvMap, alpha;
-  };
-  auto prepare = [&](const Program& p) {
-    p.Use();
-    SetUniform(p.Uniform("u_viewProj"), pass.viewProj);
-    SetUniform(p.Uniform("u_eye"), pass.eye);
-    SetUniform(p.Uniform("u_toSun"), sky_.toSun);
-    SetUniform(p.Uniform("u_sunColor"), sky_.sunColor * 0.7f);
-    SetUniform(p.Uniform("u_skyAmbient"), glm::vec3(0.45f, 0.50f, 0.58f));
-    SetUniform(p.Uniform("u_groundAmbient"), glm::vec3(0.30f, 0.28f, 0.26f));
-    SetUniform(p.Uniform("u_fogColor"), sky_.horizon);
-    SetUniform(p.Uniform("u_fogDensity"), pass.fogDensity);
-    SetUniform(p.Uniform("u_lit"), pass.lit);
-    SetUniform(p.Uniform("u_pattern"), 0);
-    return Bound{&p, p.Uniform("u_model"), p.Uniform("u_normalMatrix"), p.Uniform("u_color"), p.Uniform("u_uvMap"),
-                 p.Uniform("u_alpha")};
-  };
-  const Bound plain = prepare(world_);
-  const Bound detail = pass.patterns ? prepare(detail_) : plain;
-  const Bound* bound = nullptr;
+bool SceneRenderer::AddRanges(const GpuMesh& g, const glm::mat4& model, const std::array<glm::vec4, 6>& planes,
+                              const Pass& pass) {
+  // Outside the view: not drawn (a software renderer pays for every triangle it sets up).
+  const float scale = LargestScale(model);
+  if (!SphereInView(planes, glm::vec3(model * glm::vec4(g.centre, 1.0f)), g.radius * scale)) return false;
+  if (g.chunks.empty()) {
+    ranges_.push_back({0, g.count});
+    return true;
+  }
+  const std::size_t before = ranges_.size();
+  for (const Chunk& c : g.chunks) {
+    const glm::vec3 centre(model * glm::vec4(c.centre, 1.0f));
+    if (!SphereInView(planes, centre, c.radius * scale)) continue;
+    // Far enough away, a piece with a stand-in draws that: its fine triangles would be a pixel or
+    // two each, and a software renderer pays for every one it sets up.
+    const bool coarse = c.coarseCount > 0 && glm::length(centre - pass.eye) - c.radius * scale > pass.coarseBeyond;
+    const GLsizei first = coarse ? c.coarseFirst : c.first, count = coarse ? c.coarseCount : c.count;
+    if (ranges_.size() > before && ranges_.back().first + ranges_.back().count == first)
+      ranges_.back().count += count;  // runs next to each other go in one draw
+    else
+      ranges_.push_back({first, count});
+  }
+  return ranges_.size() > before;
+}
+
+SceneRenderer::BoundProgram SceneRenderer::PrepareProgram(const Program& p, const Pass& pass) {
+  p.Use();
+  SetUniform(p.Uniform("u_viewProj"), pass.viewProj);
+  SetUniform(p.Uniform("u_eye"), pass.eye);
+  SetUniform(p.Uniform("u_toSun"), sky_.toSun);
+  SetUniform(p.Uniform("u_sunColor"), sky_.sunColor * 0.7f);
+  SetUniform(p.Uniform("u_skyAmbient"), glm::vec3(0.45f, 0.50f, 0.58f));
+  SetUniform(p.Uniform("u_groundAmbient"), glm::vec3(0.30f, 0.28f, 0.26f));
+  SetUniform(p.Uniform("u_fogColor"), sky_.horizon);
+  SetUniform(p.Uniform("u_fogDensity"), pass.fogDensity);
+  SetUniform(p.Uniform("u_lit"), pass.lit);
+  SetUniform(p.Uniform("u_pattern"), 0);
+  return BoundProgram{&p, p.Uniform("u_model"), p.Uniform("u_normalMatrix"), p.Uniform("u_color"),
+                      p.Uniform("u_uvMap"), p.Uniform("u_alpha")};
+}
+
+void SceneRenderer::IssueDraws(const Pass& pass, const BoundProgram& plain, const BoundProgram& detail) {
+  const BoundProgram* bound = nullptr;
   GLuint boundTexture = 0;
   glActiveTexture(GL_TEXTURE0);
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
+  glDisable(GL_POLYGON_OFFSET_FILL);
   bool blending = false;
   int offsetLayer = 0;
-  glDisable(GL_POLYGON_OFFSET_FILL);
   for (const Draw& d : draws_) {
     const bool transparent = d.mesh->color.a < 1.0f;
     if (transparent != blending) {
@@ -507,32 +516,24 @@ void SceneRenderer::DrawMeshes(Engine& engine, const Pass& pass) {
       if (blending) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
       } else {
         glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
       }
+      glDepthMask(blending ? GL_FALSE : GL_TRUE);
     }
     if (d.mesh->layer != offsetLayer) {
       // The road's layers are done: a software renderer's threads start on their pixels while the
       // rest of the world is set up.
       if (d.mesh->layer == 0) glFlush();
       offsetLayer = d.mesh->layer;
-      if (offsetLayer == 0) {
-        glDisable(GL_POLYGON_OFFSET_FILL);
-      } else {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        const float l = static_cast<float>(offsetLayer);
-        glPolygonOffset(-1.0f * l, -4.0f * l);
-      }
+      if (offsetLayer == 0) glDisable(GL_POLYGON_OFFSET_FILL);
+      else glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1.0f * static_cast<float>(offsetLayer), -4.0f * static_cast<float>(offsetLayer));
     }
     const auto pi = static_cast<std::size_t>(d.mesh->pattern);
     const bool patterned = pass.patterns && pi > 0 && pi < patterns_.size() && patterns_[pi].texture;
-    const Bound& want = patterned ? detail : plain;
-    if (bound != &want) {
-      bound = &want;
-      want.program->Use();
-    }
+    const BoundProgram& want = patterned ? detail : plain;
+    if (bound != &want) (bound = &want)->program->Use();
     if (patterned) {
       const PatternTexture& t = patterns_[pi];
       if (boundTexture != t.texture) glBindTexture(GL_TEXTURE_2D, boundTexture = t.texture);

@@ -124,7 +124,18 @@ class SceneRenderer {
 
   GpuMesh* MeshFor(const MeshRenderer& m);
   void Free(GpuMesh& g);
+  // One pass over the meshes: those in view (with the parts of long ones in view) into draws_, in
+  // drawing order, then drawn.
   void DrawMeshes(Engine& engine, const Pass& pass);
+  void CollectDraws(Engine& engine, const Pass& pass);
+  // The parts of `g` in view into ranges_, merged where they follow each other; false: none is.
+  bool AddRanges(const GpuMesh& g, const glm::mat4& model, const std::array<glm::vec4, 6>& planes, const Pass& pass);
+  struct BoundProgram {
+    const Program* program;
+    GLint model, normal, color, uvMap, alpha;
+  };
+  BoundProgram PrepareProgram(const Program& p, const Pass& pass);
+  void IssueDraws(const Pass& pass, const BoundProgram& plain, const BoundProgram& detail);
   bool DrawWorldInto(Engine& engine, glm::ivec2 size);
   // An offscreen picture with a depth buffer, (re)made at the size asked for.
   struct Target {
