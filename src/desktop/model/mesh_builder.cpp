@@ -213,6 +213,101 @@ MeshData Ribbon(std::vector<Vec3> pts, float width, bool closed) {
   return m;
 }
 
+// A long straight as steps of at most `step` (the last point kept on an open path).
+std::vector<Vec3> SpreadPoints(const std::vector<Vec3>& p0, bool closed, float step) {
+  std::vector<Vec3> p;
+  const std::size_t n0 = p0.size();
+  for (std::size_t s = 0; s < (closed ? n0 : n0 - 1); ++s) {
+    const Vec3 a = p0[s], b = p0[(s + 1) % n0];
+    const int k = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / step)));
+    for (int i = 0; i < k; ++i) p.push_back(a + (b - a) * (static_cast<float>(i) / static_cast<float>(k)));
+  }
+  if (!closed) p.push_back(p0.back());
+  return p;
+}
+
+// Per point of a ribbon: the mitred side direction (scaled so a lateral offset keeps its width), the
+// surface normal (tilted with the slope along the road) and the distance along.
+struct RibbonFrame {
+  std::vector<Vec3> side, normal;
+  std::vector<float> along;
+};
+
+RibbonFrame FrameAlong(const std::vector<Vec3>& p, bool closed) {
+  const std::size_t n = p.size();
+  const std::size_t segments = closed ? n : n - 1;
+  const Vec3 up{0, 1, 0};
+  std::vector<Vec3> segRight(segments);
+  Vec3 lastRight{1, 0, 0};
+  for (std::size_t s = 0; s < segments; ++s) {
+    const Vec3 d = Horizontal(p[(s + 1) % n] - p[s]);
+    if (glm::length(d) > 1e-6f) lastRight = glm::normalize(glm::cross(up, d));
+    segRight[s] = lastRight;
+  }
+  RibbonFrame f{std::vector<Vec3>(n), std::vector<Vec3>(n), std::vector<float>(n, 0.0f)};
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3 before = closed ? segRight[(i + segments - 1) % segments] : segRight[i == 0 ? 0 : i - 1];
+    const Vec3 after = closed ? segRight[i % segments] : segRight[i < segments ? i : segments - 1];
+    Vec3 miter = before + after;
+    miter = glm::length(miter) > 1e-6f ? glm::normalize(miter) : after;
+    f.side[i] = miter / std::max(glm::dot(miter, after), 0.35f);
+    const Vec3 tangent = closed ? p[(i + 1) % n] - p[(i + n - 1) % n] : p[std::min(i + 1, n - 1)] - p[i == 0 ? 0 : i - 1];
+    Vec3 nn = glm::cross(tangent, miter);
+    nn = glm::length(nn) > 1e-6f ? glm::normalize(nn) : up;
+    f.normal[i] = nn.y < 0 ? -nn : nn;
+    if (i > 0) f.along[i] = f.along[i - 1] + glm::length(p[i] - p[i - 1]);
+  }
+  return f;
+}
+
+// The bands across a ribbon's points, emitted a stretch at a time.
+struct BandStrip {
+  const std::vector<Vec3>& p;
+  const RibbonFrame& frame;
+  const std::vector<MeshRenderer::Band>& bands;
+  float total;  // the bands' widths together
+  bool closed;
+  MeshData& mesh;
+
+  // One quad per band from point i to point i + steps, in the band's colour at the middle of that
+  // stretch; corners shared with the neighbouring quads wander alike, so a band's grain has no seams,
+  // and a coarse quad's corners are exactly those of the fine quads it stands in for.
+  void Emit(std::size_t i, std::size_t steps, std::vector<std::uint32_t>& out) const {
+    const std::size_t n = p.size(), j = (i + steps) % n;
+    float length = 0.0f;
+    for (std::size_t t = 0; t < steps; ++t) length += glm::length(p[(i + t + 1) % n] - p[(i + t) % n]);
+    const float mid = frame.along[i] + 0.5f * length;
+    const auto jj = static_cast<std::int64_t>(closed && j == 0 ? n : j);
+    float offset = -0.5f * total;
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+      const MeshRenderer::Band& b = bands[k];
+      const float w = std::max(b.width, 0.0f);
+      if (w <= 0.0f) continue;
+      const Vec3 c = Colour(b, steps, length, mid);
+      const float l = offset, r = offset + w;
+      const float u0 = (l + 0.5f * total) / total, u1 = (r + 0.5f * total) / total;
+      auto vert = [&](std::size_t pi, std::int64_t at, float o, float u, std::size_t edge) {
+        return MeshVertex{p[pi] + frame.side[pi] * o, frame.normal[pi], Vec2(u, frame.along[pi]),
+                          c * Grain(at % static_cast<std::int64_t>(n), static_cast<std::int64_t>(edge), b.grain, 29u)};
+      };
+      const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+      mesh.vertices.push_back(vert(i, static_cast<std::int64_t>(i), l, u0, k));
+      mesh.vertices.push_back(vert(i, static_cast<std::int64_t>(i), r, u1, k + 1));
+      mesh.vertices.push_back(vert(j, jj, r, u1, k + 1));
+      mesh.vertices.push_back(vert(j, jj, l, u0, k));
+      for (std::uint32_t q : {0u, 1u, 2u, 0u, 2u, 3u}) out.push_back(base + q);
+      offset = r;
+    }
+  }
+
+  static Vec3 Colour(const MeshRenderer::Band& b, std::size_t steps, float length, float mid) {
+    auto rgb = [](const Color& c) { return Vec3(c.r, c.g, c.b); };
+    if (steps > 1 && b.dash > 0.0f && length > b.dash) return 0.5f * (rgb(b.color) + rgb(b.alternate));  // finer dashes: their mean
+    const bool alt = b.dash > 0.0f && static_cast<long>(std::floor(mid / b.dash)) % 2 == 1;
+    return rgb(alt ? b.alternate : b.color);
+  }
+};
+
 // The ribbon's bands side by side, each segment of each band a quad of its own (so that dashes and
 // band edges stay sharp); the points are first spread at most kBandStep apart.
 MeshData BandedRibbon(const std::vector<Vec3>& pts, const std::vector<MeshRenderer::Band>& bands, bool closed) {
@@ -225,98 +320,23 @@ MeshData BandedRibbon(const std::vector<Vec3>& pts, const std::vector<MeshRender
   for (const MeshRenderer::Band& b : bands) total += std::max(b.width, 0.0f);
   if (p0.size() < 2 || !(total > 0.0f)) return m;
   if (p0.size() < 3) closed = false;
-  // Spread the points: a long straight becomes steps of at most kBandStep.
-  std::vector<Vec3> p;
-  const std::size_t n0 = p0.size();
-  const std::size_t segs0 = closed ? n0 : n0 - 1;
-  for (std::size_t s = 0; s < segs0; ++s) {
-    const Vec3 a = p0[s], b = p0[(s + 1) % n0];
-    const int k = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / kBandStep)));
-    for (int i = 0; i < k; ++i) p.push_back(a + (b - a) * (static_cast<float>(i) / static_cast<float>(k)));
-  }
-  if (!closed) p.push_back(p0.back());
-  const std::size_t n = p.size();
-  const std::size_t segments = closed ? n : n - 1;
-  const Vec3 up{0, 1, 0};
-  std::vector<Vec3> segRight(segments);
-  Vec3 lastRight{1, 0, 0};
-  for (std::size_t s = 0; s < segments; ++s) {
-    const Vec3 d = Horizontal(p[(s + 1) % n] - p[s]);
-    if (glm::length(d) > 1e-6f) lastRight = glm::normalize(glm::cross(up, d));
-    segRight[s] = lastRight;
-  }
-  // Per point: the mitred side direction (scaled so a lateral offset keeps its width), the normal and
-  // the distance along.
-  std::vector<Vec3> side(n), normal(n);
-  std::vector<float> along(n, 0.0f);
-  for (std::size_t i = 0; i < n; ++i) {
-    Vec3 before, after;
-    if (closed) {
-      before = segRight[(i + segments - 1) % segments];
-      after = segRight[i % segments];
-    } else {
-      before = segRight[i == 0 ? 0 : i - 1];
-      after = segRight[i < segments ? i : segments - 1];
-    }
-    Vec3 miter = before + after;
-    miter = glm::length(miter) > 1e-6f ? glm::normalize(miter) : after;
-    side[i] = miter / std::max(glm::dot(miter, after), 0.35f);
-    const Vec3 tangent = closed ? p[(i + 1) % n] - p[(i + n - 1) % n] : p[std::min(i + 1, n - 1)] - p[i == 0 ? 0 : i - 1];
-    Vec3 nn = glm::cross(tangent, miter);
-    nn = glm::length(nn) > 1e-6f ? glm::normalize(nn) : up;
-    normal[i] = nn.y < 0 ? -nn : nn;
-    if (i > 0) along[i] = along[i - 1] + glm::length(p[i] - p[i - 1]);
-  }
-  auto rgb = [](const Color& c) { return Vec3(c.r, c.g, c.b); };
-  // One quad per band from point i to point j (`steps` segments on), in the band's colour at the
-  // middle of that stretch; corners shared with the neighbouring quads wander alike, so a band's grain
-  // has no seams, and a coarse quad's corners are exactly those of the fine quads it stands in for.
-  auto emit = [&](std::size_t i, std::size_t steps, std::vector<std::uint32_t>& out) {
-    const std::size_t j = (i + steps) % n;
-    float length = 0.0f;
-    for (std::size_t t = 0; t < steps; ++t) length += glm::length(p[(i + t + 1) % n] - p[(i + t) % n]);
-    const float mid = along[i] + 0.5f * length;
-    float offset = -0.5f * total;
-    for (std::size_t k = 0; k < bands.size(); ++k) {
-      const MeshRenderer::Band& b = bands[k];
-      const float w = std::max(b.width, 0.0f);
-      if (w <= 0.0f) continue;
-      Vec3 c;
-      if (steps > 1 && b.dash > 0.0f && length > b.dash) {
-        c = 0.5f * (rgb(b.color) + rgb(b.alternate));  // dashes finer than the quad: their mean
-      } else {
-        const bool alt = b.dash > 0.0f && static_cast<long>(std::floor(mid / b.dash)) % 2 == 1;
-        c = rgb(alt ? b.alternate : b.color);
-      }
-      const float l = offset, r = offset + w;
-      const float u0 = (l + 0.5f * total) / total, u1 = (r + 0.5f * total) / total;
-      const auto jj = static_cast<std::int64_t>(closed && j == 0 ? n : j);
-      auto vert = [&](std::size_t pi, std::int64_t at, float o, float u, std::size_t edge) {
-        return MeshVertex{p[pi] + side[pi] * o, normal[pi], Vec2(u, along[pi]),
-                          c * Grain(at % static_cast<std::int64_t>(n), static_cast<std::int64_t>(edge), b.grain, 29u)};
-      };
-      const auto base = static_cast<std::uint32_t>(m.vertices.size());
-      m.vertices.push_back(vert(i, static_cast<std::int64_t>(i), l, u0, k));
-      m.vertices.push_back(vert(i, static_cast<std::int64_t>(i), r, u1, k + 1));
-      m.vertices.push_back(vert(j, jj, r, u1, k + 1));
-      m.vertices.push_back(vert(j, jj, l, u0, k));
-      for (std::uint32_t q : {0u, 1u, 2u, 0u, 2u, 3u}) out.push_back(base + q);
-      offset = r;
-    }
-  };
+  const std::vector<Vec3> p = SpreadPoints(p0, closed, kBandStep);
+  const std::size_t segments = closed ? p.size() : p.size() - 1;
+  const RibbonFrame frame = FrameAlong(p, closed);
+  const BandStrip strip{p, frame, bands, total, closed, m};
   // The segments go in pieces of kRibbonChunk, each with a stand-in of quads kRibbonCoarse segments
   // long for when it is far away (the renderer picks one per piece).
   for (std::size_t first = 0; first < segments; first += kRibbonChunk) {
     MeshChunk chunk;
     chunk.first = static_cast<std::uint32_t>(m.indices.size());
-    for (std::size_t s = first; s < std::min(first + kRibbonChunk, segments); ++s) emit(s, 1, m.indices);
+    for (std::size_t s = first; s < std::min(first + kRibbonChunk, segments); ++s) strip.Emit(s, 1, m.indices);
     chunk.count = static_cast<std::uint32_t>(m.indices.size()) - chunk.first;
     m.chunks.push_back(chunk);
   }
   for (std::size_t c = 0; c < m.chunks.size(); ++c) {
     const std::size_t first = c * kRibbonChunk, last = std::min(first + kRibbonChunk, segments);
     m.chunks[c].coarseFirst = static_cast<std::uint32_t>(m.indices.size());
-    for (std::size_t s = first; s < last; s += kRibbonCoarse) emit(s, std::min(kRibbonCoarse, last - s), m.indices);
+    for (std::size_t s = first; s < last; s += kRibbonCoarse) strip.Emit(s, std::min(kRibbonCoarse, last - s), m.indices);
     m.chunks[c].coarseCount = static_cast<std::uint32_t>(m.indices.size()) - m.chunks[c].coarseFirst;
   }
   return m;
