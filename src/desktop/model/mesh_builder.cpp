@@ -157,77 +157,9 @@ MeshData Plane(float sx, float sz, float grain, float cell) {
 
 Vec3 Horizontal(Vec3 v) { return {v.x, 0.0f, v.z}; }
 
-// A flat strip along the path: each point gets a left and a right vertex, level across the road, offset
-// along the mitred side direction so that the strip keeps its width through bends.
-MeshData Ribbon(std::vector<Vec3> pts, float width, bool closed) {
-  MeshData m;
-  // Consecutive duplicates (and a closing point repeating the first) add nothing.
-  std::vector<Vec3> p;
-  for (Vec3 q : pts)
-    if (p.empty() || glm::length(q - p.back()) > 1e-4f) p.push_back(q);
-  if (closed && p.size() > 2 && glm::length(p.front() - p.back()) <= 1e-4f) p.pop_back();
-  if (p.size() < 2 || !(width > 0.0f)) return m;
-  if (p.size() < 3) closed = false;
-  const std::size_t n = p.size();
-  const std::size_t segments = closed ? n : n - 1;
-
-  // Side (right) direction of each segment, horizontal; a vertical segment keeps the previous one.
-  const Vec3 up{0, 1, 0};
-  std::vector<Vec3> segRight(segments);
-  Vec3 lastRight{1, 0, 0};
-  for (std::size_t s = 0; s < segments; ++s) {
-    const Vec3 d = Horizontal(p[(s + 1) % n] - p[s]);
-    if (glm::length(d) > 1e-6f) lastRight = glm::normalize(glm::cross(up, d));
-    segRight[s] = lastRight;
-  }
-  const float half = width * 0.5f;
-  float along = 0.0f;  // metres from the first point
-  for (std::size_t i = 0; i < n; ++i) {
-    Vec3 before, after;
-    if (closed) {
-      before = segRight[(i + segments - 1) % segments];
-      after = segRight[i % segments];
-    } else {
-      before = segRight[i == 0 ? 0 : i - 1];
-      after = segRight[i < segments ? i : segments - 1];
-    }
-    Vec3 miter = before + after;
-    miter = glm::length(miter) > 1e-6f ? glm::normalize(miter) : after;
-    // Mitre length, limited so a hairpin does not throw a vertex far away.
-    const float scale = half / std::max(glm::dot(miter, after), 0.35f);
-    // Surface normal: tilted with the slope along the road.
-    const Vec3 tangent = closed ? p[(i + 1) % n] - p[(i + n - 1) % n]
-                                : p[std::min(i + 1, n - 1)] - p[i == 0 ? 0 : i - 1];
-    Vec3 normal = glm::cross(tangent, miter);
-    normal = glm::length(normal) > 1e-6f ? glm::normalize(normal) : up;
-    if (normal.y < 0) normal = -normal;
-    if (i > 0) along += glm::length(p[i] - p[i - 1]);
-    m.vertices.push_back({p[i] - miter * scale, normal, Vec2(0.0f, along)});
-    m.vertices.push_back({p[i] + miter * scale, normal, Vec2(1.0f, along)});
-  }
-  for (std::size_t s = 0; s < segments; ++s) {
-    const auto a = static_cast<std::uint32_t>(2 * s);
-    const auto b = static_cast<std::uint32_t>(2 * ((s + 1) % n));
-    for (std::uint32_t k : {a, a + 1, b + 1, a, b + 1, b}) m.indices.push_back(k);
-  }
-  return m;
-}
-
-// A long straight as steps of at most `step` (the last point kept on an open path).
-std::vector<Vec3> SpreadPoints(const std::vector<Vec3>& p0, bool closed, float step) {
-  std::vector<Vec3> p;
-  const std::size_t n0 = p0.size();
-  for (std::size_t s = 0; s < (closed ? n0 : n0 - 1); ++s) {
-    const Vec3 a = p0[s], b = p0[(s + 1) % n0];
-    const int k = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / step)));
-    for (int i = 0; i < k; ++i) p.push_back(a + (b - a) * (static_cast<float>(i) / static_cast<float>(k)));
-  }
-  if (!closed) p.push_back(p0.back());
-  return p;
-}
-
 // Per point of a ribbon: the mitred side direction (scaled so a lateral offset keeps its width), the
-// surface normal (tilted with the slope along the road) and the distance along.
+// surface normal (tilted with the slope along the road) and the distance along. A vertical segment keeps
+// the previous one's side; the mitre is limited so that a hairpin does not throw a vertex far away.
 struct RibbonFrame {
   std::vector<Vec3> side, normal;
   std::vector<float> along;
@@ -258,6 +190,46 @@ RibbonFrame FrameAlong(const std::vector<Vec3>& p, bool closed) {
     if (i > 0) f.along[i] = f.along[i - 1] + glm::length(p[i] - p[i - 1]);
   }
   return f;
+}
+
+// A flat strip along the path: each point gets a left and a right vertex, level across the road, offset
+// along the mitred side direction so that the strip keeps its width through bends.
+MeshData Ribbon(std::vector<Vec3> pts, float width, bool closed) {
+  MeshData m;
+  // Consecutive duplicates (and a closing point repeating the first) add nothing.
+  std::vector<Vec3> p;
+  for (Vec3 q : pts)
+    if (p.empty() || glm::length(q - p.back()) > 1e-4f) p.push_back(q);
+  if (closed && p.size() > 2 && glm::length(p.front() - p.back()) <= 1e-4f) p.pop_back();
+  if (p.size() < 2 || !(width > 0.0f)) return m;
+  if (p.size() < 3) closed = false;
+  const std::size_t n = p.size();
+  const std::size_t segments = closed ? n : n - 1;
+  const RibbonFrame f = FrameAlong(p, closed);
+  const float half = width * 0.5f;
+  for (std::size_t i = 0; i < n; ++i) {
+    m.vertices.push_back({p[i] - f.side[i] * half, f.normal[i], Vec2(0.0f, f.along[i])});
+    m.vertices.push_back({p[i] + f.side[i] * half, f.normal[i], Vec2(1.0f, f.along[i])});
+  }
+  for (std::size_t s = 0; s < segments; ++s) {
+    const auto a = static_cast<std::uint32_t>(2 * s);
+    const auto b = static_cast<std::uint32_t>(2 * ((s + 1) % n));
+    for (std::uint32_t k : {a, a + 1, b + 1, a, b + 1, b}) m.indices.push_back(k);
+  }
+  return m;
+}
+
+// A long straight as steps of at most `step` (the last point kept on an open path).
+std::vector<Vec3> SpreadPoints(const std::vector<Vec3>& p0, bool closed, float step) {
+  std::vector<Vec3> p;
+  const std::size_t n0 = p0.size();
+  for (std::size_t s = 0; s < (closed ? n0 : n0 - 1); ++s) {
+    const Vec3 a = p0[s], b = p0[(s + 1) % n0];
+    const int k = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / step)));
+    for (int i = 0; i < k; ++i) p.push_back(a + (b - a) * (static_cast<float>(i) / static_cast<float>(k)));
+  }
+  if (!closed) p.push_back(p0.back());
+  return p;
 }
 
 // The bands across a ribbon's points, emitted a stretch at a time.
